@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace pi::import {
+
+// Batch status codes.
+inline const QString kPendente = QStringLiteral("P");
+inline const QString kDivergente = QStringLiteral("D");
+inline const QString kImportado = QStringLiteral("I");
+inline const QString kCancelado = QStringLiteral("C");
+
+// Positions of the layout combo ("Padrão Leiaute"), which choose the reader.
+enum LayoutIndex { LayoutERP = 0, LayoutCSV = 1, Layout218 = 2, Layout251 = 3 };
+
+// Batch LAYOUT code for a combo position; empty for any other position.
+QString layoutCode(int index);
+// Combo position for a batch LAYOUT code: "CSV" 1, "218" 2, "251" 3, anything else 0.
+int layoutIndex(const QVariant& code);
+// Combo texts in order.
+QStringList layoutNames();
+
+// The batch record an operation works on: on screen the list's current record, edited in
+// place and saved through its cached updates.
+class BatchRecord {
+ public:
+  virtual ~BatchRecord() = default;
+  virtual QVariant value(const QString& field) const = 0;
+  // Sets the fields (record into edit state first when needed) and saves the record. Joins
+  // a transaction already open on the database and commits it; otherwise runs its own.
+  virtual void save(const QVariantMap& changes) = 0;
+
+  qint64 id() const { return value(QStringLiteral("ID_IMPORTACAO_PRODUTO")).toLongLong(); }
+  QVariant empresa() const { return value(QStringLiteral("CODIGO_EMPRESA")); }
+  QVariant fornecedor() const { return value(QStringLiteral("CODIGO_FORNECEDOR")); }
+  QVariant romaneio() const { return value(QStringLiteral("SEQUENCIAL_ROMANEIO")); }
+  // First character of STATUS ("" when empty).
+  QString status() const { return value(QStringLiteral("STATUS")).toString().left(1); }
+};
+
+// Progress of a long operation: a caption and a bar.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void setCaption(const QString& caption) = 0;
+  virtual void setMaximum(int maximum) = 0;
+  virtual void setValue(int value) = 0;
+};
+
+}  // namespace pi::import

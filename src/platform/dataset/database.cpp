@@ -1,0 +1,138 @@
+#include "platform/dataset/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlError>
+
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/decimal.h"
+
+namespace pi {
+
+QString Dialect::nextValueSql(const QString& sequence) const {
+  if (isPostgres()) return QStringLiteral("SELECT nextval('%1') AS SEQUENCIAL").arg(sequence);
+  // On SQLite a sequence is a one-row table; RETURNING gives the new value in one step.
+  return QStringLiteral("UPDATE %1 SET last_value = last_value + 1 RETURNING last_value AS SEQUENCIAL").arg(sequence);
+}
+
+QVariant Dialect::bindValue(const QVariant& value) const {
+  if (!value.isValid()) return value;
+  if (value.userType() == qMetaTypeId<Decimal3>()) {
+    if (value.isNull()) return QVariant(QMetaType::fromType<QString>());
+    return value.value<Decimal3>().toString();
+  }
+  if (isSqlite() && !value.isNull()) {
+    // Dates are ISO text on SQLite, in the same form the server clock writes them.
+    if (value.typeId() == QMetaType::QDateTime)
+      return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (value.typeId() == QMetaType::QDate) return value.toDate().toString(Qt::ISODate);
+  }
+  return value;
+}
+
+namespace {
+QHash<QString, Database*>& registry() {
+  static QHash<QString, Database*> r;
+  return r;
+}
+}  // namespace
+
+Database::Database(const QString& databaseName, QObject* parent) : QObject(parent), name_(databaseName) {
+  registry().insert(name_.toLower(), this);
+}
+
+Database::~Database() {
+  close();
+  auto& r = registry();
+  if (r.value(name_.toLower()) == this) r.remove(name_.toLower());
+}
+
+Database* Database::find(const QString& databaseName) { return registry().value(databaseName.toLower()); }
+
+void Database::adopt(const QSqlDatabase& handle) {
+  if (!handle.isValid() || !handle.isOpen()) throw DbError(QStringLiteral("Conexão com o banco de dados inválida ou fechada."));
+  db_ = handle;
+  adopted_ = true;
+  own_ = false;
+  dialect_ = Dialect(server::backendOf(db_));
+}
+
+void Database::detach() {
+  if (adopted_) {
+    db_ = QSqlDatabase();
+    adopted_ = false;
+  }
+}
+
+void Database::close() {
+  emit closing();
+  if (adopted_) {
+    detach();
+  } else if (own_) {
+    const QString connectionName = db_.connectionName();
+    db_.close();
+    db_ = QSqlDatabase();
+    own_ = false;
+    if (!connectionName.isEmpty()) QSqlDatabase::removeDatabase(connectionName);
+  }
+  inTransaction_ = false;
+}
+
+bool Database::connected() const { return (adopted_ || own_) && db_.isValid() && db_.isOpen(); }
+
+QSqlDatabase Database::connection() {
+  if (connected()) return db_;
+  if (!opener_) throw DbError(QStringLiteral("Banco de dados \"%1\" não conectado.").arg(name_));
+  db_ = opener_(*this);
+  own_ = true;
+  adopted_ = false;
+  dialect_ = Dialect(server::backendOf(db_));
+  if (afterConnect_) afterConnect_(*this);
+  return db_;
+}
+
+const Dialect& Database::dialect() {
+  if (!connected()) connection();
+  return dialect_;
+}
+
+QString Database::param(const QString& name, const QString& fallback) const {
+  const QString prefix = name + QLatin1Char('=');
+  for (const QString& line : params_)
+    if (line.startsWith(prefix, Qt::CaseInsensitive)) return line.mid(prefix.size());
+  return fallback;
+}
+
+bool Database::hasParam(const QString& name) const {
+  const QString prefix = name + QLatin1Char('=');
+  for (const QString& line : params_)
+    if (line.startsWith(prefix, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+void Database::startTransaction() {
+  QSqlDatabase c = connection();
+  if (inTransaction_) throw DbError(QStringLiteral("Já existe uma transação aberta."));
+  if (!c.transaction()) throw DbError(c.lastError().text());
+  inTransaction_ = true;
+}
+
+void Database::commit() {
+  QSqlDatabase c = connection();
+  if (!c.commit()) {
+    const QString message = c.lastError().text();
+    c.rollback();
+    inTransaction_ = false;
+    throw DbError(message);
+  }
+  inTransaction_ = false;
+}
+
+void Database::rollback() {
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  if (connected()) db_.rollback();
+}
+
+}  // namespace pi

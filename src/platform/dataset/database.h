@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <functional>
+
+#include "server/backend.h"
+
+namespace pi {
+
+using server::Backend;
+
+// What cannot be written once for both backends. Nothing else belongs here.
+class Dialect {
+ public:
+  explicit Dialect(Backend backend = Backend::SQLite) : backend_(backend) {}
+  Backend backend() const { return backend_; }
+  bool isSqlite() const { return backend_ == Backend::SQLite; }
+  bool isPostgres() const { return backend_ == Backend::PostgreSQL; }
+
+  // One statement whose single row holds the sequence's next value as SEQUENCIAL.
+  // `sequence` must already be checked as a schema-qualified identifier.
+  QString nextValueSql(const QString& sequence) const;
+  // A value as it is bound on this backend (dates as ISO text on SQLite, Decimal3 as text).
+  QVariant bindValue(const QVariant& value) const;
+
+ private:
+  Backend backend_;
+};
+
+// The database component every query names ("Data_Base"). It either adopts the host's
+// open connection (sharing it, never closing it) or connects by itself through an
+// opener that the session layer installs.
+class Database : public QObject {
+  Q_OBJECT
+ public:
+  explicit Database(const QString& databaseName = QStringLiteral("Data_Base"), QObject* parent = nullptr);
+  ~Database() override;
+
+  QString databaseName() const { return name_; }
+  // Registry of live databases; names compare without regard to case.
+  static Database* find(const QString& databaseName);
+
+  // Adopting shares the host's connection and counts as connected; after-connect does not run.
+  void adopt(const QSqlDatabase& handle);
+  // Lets go of an adopted connection without closing it.
+  void detach();
+  // Closes every dataset on this database, then detaches an adopted connection or closes
+  // an own one.
+  void close();
+  bool connected() const;
+  bool adopted() const { return adopted_; }
+
+  using Opener = std::function<QSqlDatabase(Database&)>;
+  using AfterConnect = std::function<void(Database&)>;
+  void setOpener(Opener opener) { opener_ = std::move(opener); }
+  void setAfterConnect(AfterConnect handler) { afterConnect_ = std::move(handler); }
+
+  // The live connection; connects by itself (opener, then after-connect) when needed.
+  QSqlDatabase connection();
+  const Dialect& dialect();
+
+  // Parameter list, one "NAME=VALUE" a line; a lookup finds the first line of a name.
+  QStringList params() const { return params_; }
+  void setParams(const QStringList& params) { params_ = params; }
+  QString param(const QString& name, const QString& fallback = QString()) const;
+  bool hasParam(const QString& name) const;
+
+  bool inTransaction() const { return inTransaction_; }
+  void startTransaction();
+  void commit();
+  void rollback();
+
+ signals:
+  // Datasets on this database close themselves when it closes.
+  void closing();
+
+ private:
+  QString name_;
+  QSqlDatabase db_;
+  bool adopted_ = false;
+  bool own_ = false;
+  bool inTransaction_ = false;
+  QStringList params_;
+  Opener opener_;
+  AfterConnect afterConnect_;
+  Dialect dialect_;
+};
+
+}  // namespace pi

@@ -1,0 +1,45 @@
+#include "platform/dataset/sql.h"
+
+#include <QSqlError>
+
+namespace pi {
+
+QString databaseMessage(const QSqlError& error) {
+  QString text = error.databaseText().trimmed();
+  if (text.isEmpty()) text = error.text().trimmed();
+  return text;
+}
+
+Sql::Sql(Database& db, const QString& text) : db_(db), q_(db.connection()), text_(text) {
+  q_.setForwardOnly(true);
+  if (!q_.prepare(text)) throw DbError(databaseMessage(q_.lastError()));
+}
+
+Sql& Sql::bind(const QString& name, const QVariant& value) {
+  const QString placeholder = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+  q_.bindValue(placeholder, db_.dialect().bindValue(value));
+  return *this;
+}
+
+Sql& Sql::exec() {
+  if (!q_.exec()) throw DbError(databaseMessage(q_.lastError()));
+  return *this;
+}
+
+bool Sql::next() { return q_.next(); }
+
+bool Sql::first() {
+  exec();
+  return q_.next();
+}
+
+QVariant Sql::value(int column) const { return q_.value(column); }
+QVariant Sql::value(const QString& column) const { return q_.value(column); }
+int Sql::numRowsAffected() const { return q_.numRowsAffected(); }
+
+void Sql::run(Database& db, const QString& text) {
+  QSqlQuery q(db.connection());
+  if (!q.exec(text)) throw DbError(databaseMessage(q.lastError()));
+}
+
+}  // namespace pi

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <stdexcept>
+
+#include "server/backend.h"
+
+namespace pi::server {
+
+// A failure to reach or prepare the ERP database; the message names what is wrong.
+class ConnectionError : public std::runtime_error {
+ public:
+  explicit ConnectionError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromStdString(what()); }
+};
+
+struct ConnectionOptions {
+  // Folder of the embedded database, or a postgresql:// URL.
+  QString location;
+  // Database user. On SQLite it is the connection's USER NAME; on PostgreSQL the login
+  // (the URL's user wins when it names one).
+  QString user;
+  // PostgreSQL password; empty means the URL's, else PGPASSWORD.
+  QString password;
+  // Qt connection name; must be unique in the process.
+  QString connectionName;
+  // Create the embedded folder and its files when missing (installing a new database).
+  bool create = false;
+};
+
+bool isServerLocation(const QString& location);
+
+// Opens the ERP database: on SQLite attaches every schema file, turns on the rollback
+// journal and registers the server functions for this connection. Throws ConnectionError.
+QSqlDatabase openErpDatabase(const ConnectionOptions& options);
+
+// Closes and removes a connection opened by openErpDatabase.
+void closeErpDatabase(const QString& connectionName);
+
+}  // namespace pi::server

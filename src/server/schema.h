@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace pi::server {
+
+// Creates every table, index, sequence, view and server function of the ERP schema the
+// module works on. Idempotent: running it on an installed database changes nothing.
+// Throws ConnectionError naming the statement that failed.
+void installSchema(QSqlDatabase& db);
+
+// Companies, suppliers, products, stock, parameters, a reception and the demo user.
+// Idempotent. `demoUser` is granted every company.
+void installDemoData(QSqlDatabase& db, const QString& demoUser);
+
+// Writes the sample supplier files (clean and faulty, all four layouts) into `folder`.
+void writeSampleFiles(const QString& folder);
+
+// Stores the role password (as a salted hash) that velta_set_role checks.
+void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password);
+
+}  // namespace pi::server

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace pi::server {
+
+// Logical column types, mapped to each backend's DDL.
+enum class ColType {
+  Key,      // integer key or code
+  Number,   // number of free scale (document, series, ids from files)
+  Qty,      // exact, three decimals
+  Text,     // short text, `size` characters
+  Date,     // date only
+  DateTime, // date and time
+  Clob,     // large text
+  Blob,     // binary large object
+};
+
+struct ColumnDef {
+  const char* name;
+  ColType type;
+  int size = 0;
+  const char* defaultValue = nullptr;  // SQL literal
+  bool notNull = false;
+};
+
+struct IndexDef {
+  const char* name;
+  const char* columns;  // comma separated
+};
+
+struct TableDef {
+  const char* schema;
+  const char* name;
+  std::vector<ColumnDef> columns;
+  const char* primaryKey = nullptr;  // comma separated, or null
+  std::vector<IndexDef> indexes;
+};
+
+const std::vector<TableDef>& erpTables();
+// Schema-qualified names of the sequences.
+const std::vector<QString>& erpSequences();
+
+}  // namespace pi::server

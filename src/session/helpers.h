@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "platform/dataset/database.h"
+
+namespace pi {
+
+class Query;  // platform/dataset dataset
+
+// Small reads from the database session. Each runs one statement of its own on `db`
+// and starts, commits or rolls back nothing.
+
+// "<Todas>" for 0 or less without touching the database; else the company name in upper case.
+QString NomeEmpresa(Database& db, double codigo);
+// Logo of the session's current company; nullopt when absent or unreadable (never throws).
+std::optional<QImage> LogotipoEmpresa(Database& db);
+QString UsuarioBanco(Database& db);
+// Value of `campo` of the first row where `campoChave` = valor (bound as text), and `condicao`
+// when given; Null when none. Table, column and condition are constants of the caller.
+QVariant BuscaValorCampo(Database& db, const QString& tabela, const QString& campo, const QString& campoChave,
+                         const QString& condicao, const QVariant& valor);
+int EmpresaAtual(Database& db);
+// Next value of a sequence; any failure becomes "Sequence <name> não existe!".
+double ProximoSequencial(Database& db, const QString& nomeSequence);
+QDateTime DataHoraServidor(Database& db);
+// Whether the current record of a dataset holds unsaved changes.
+bool RegistroModificado(const Query* query);
+QVariant EscolheValor(const QVariant& condicao, const QVariant& seVerdadeiro, const QVariant& seFalso);
+
+// Prepared once, read many times: the sequence fetch of per-line work.
+class SequenceReader {
+ public:
+  SequenceReader(Database& db, const QString& nomeSequence);
+  ~SequenceReader();
+  double next();
+  qint64 nextId() { return static_cast<qint64>(next()); }
+
+ private:
+  struct Impl;
+  Impl* d_;
+};
+
+}  // namespace pi

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+#include "platform/dataset/database.h"
+
+namespace pi::test {
+
+// A fresh, installed ERP database for one test, on the backend the parameter names.
+// SQLite: a temporary folder. PostgreSQL: a database cloned from an installed template
+// on the server that PRODIMPORT_TEST_PG names (a libpq URL); skipped when it is unset.
+class DbTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The module's "Data_Base" database, adopting this test's connection.
+  Database& db() { return *database_; }
+  QSqlDatabase& conn() { return conn_; }
+  Backend backend() const { return GetParam(); }
+  bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
+  // Location as the host and the CLI take it (folder or postgresql:// URL).
+  QString location() const { return location_; }
+  // Database user of the connection.
+  QString user() const { return QStringLiteral("TESTE"); }
+
+  // Runs a statement outside any dataset; fails the test on error.
+  void exec(const QString& sql);
+  // First column of the first row (invalid QVariant when no row).
+  QVariant scalar(const QString& sql);
+  qint64 count(const QString& tableOrSelect);
+  // The demo data of the server side (companies, suppliers, products, stock, parameters).
+  void installDemo();
+  // Grants `user()` every company and clears its restrictions (done by SetUp).
+  void grantAllCompanies();
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString location_;
+  QString pgDatabase_;
+  QString connectionName_;
+  QSqlDatabase conn_;
+  std::unique_ptr<Database> database_;
+};
+
+QString backendName(const ::testing::TestParamInfo<Backend>& info);
+
+}  // namespace pi::test
+
+// Runs every TEST_P of `Suite` on SQLite and on PostgreSQL.
+#define PI_DB_TEST_SUITE(Suite)                                                                       \
+  INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values(::pi::Backend::SQLite, ::pi::Backend::PostgreSQL), \
+                           ::pi::test::backendName)
