@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "server/backend.h"
+
 namespace pi::server {
 
 // Creates every table, index, sequence, view and server function of the ERP schema the
@@ -16,6 +18,10 @@ void installDemoData(QSqlDatabase& db, const QString& demoUser);
 
 // Writes the sample supplier files (clean and faulty, all four layouts) into `folder`.
 void writeSampleFiles(const QString& folder);
+
+// A short hash of everything installSchema creates on a backend: tells an installed
+// template database from a stale one.
+QString schemaFingerprint(Backend backend);
 
 // Stores the role password (as a salted hash) that velta_set_role checks.
 void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password);

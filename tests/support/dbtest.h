@@ -27,8 +27,8 @@ class DbTest : public ::testing::TestWithParam<Backend> {
   bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
   // Location as the host and the CLI take it (folder or postgresql:// URL).
   QString location() const { return location_; }
-  // Database user of the connection.
-  QString user() const { return QStringLiteral("TESTE"); }
+  // Database user of the connection (the USER NAME on SQLite, the login on PostgreSQL).
+  QString user() const { return user_; }
 
   // Runs a statement outside any dataset; fails the test on error.
   void exec(const QString& sql);
@@ -44,12 +44,13 @@ class DbTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<QTemporaryDir> dir_;
   QString location_;
   QString pgDatabase_;
+  QString user_ = QStringLiteral("TESTE");
   QString connectionName_;
   QSqlDatabase conn_;
   std::unique_ptr<Database> database_;
 };
 
-QString backendName(const ::testing::TestParamInfo<Backend>& info);
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 }  // namespace pi::test
 

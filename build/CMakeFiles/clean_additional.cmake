@@ -1,0 +1,40 @@
+# Additional clean files
+cmake_minimum_required(VERSION 3.16)
+
+if("${CONFIG}" STREQUAL "" OR "${CONFIG}" STREQUAL "Debug")
+  file(REMOVE_RECURSE
+  "CMakeFiles/erp-host_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/erp-host_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_errors_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_errors_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_forms_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_forms_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_import_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_import_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_lookup_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_lookup_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_platform_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_platform_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_server_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_server_autogen.dir/ParseCache.txt"
+  "CMakeFiles/pi_session_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/pi_session_autogen.dir/ParseCache.txt"
+  "CMakeFiles/prodimport_module_autogen.dir/AutogenUsed.txt"
+  "CMakeFiles/prodimport_module_autogen.dir/ParseCache.txt"
+  "erp-host_autogen"
+  "pi_errors_autogen"
+  "pi_forms_autogen"
+  "pi_import_autogen"
+  "pi_lookup_autogen"
+  "pi_platform_autogen"
+  "pi_server_autogen"
+  "pi_session_autogen"
+  "prodimport_module_autogen"
+  "tests/CMakeFiles/pi_test_support_autogen.dir/AutogenUsed.txt"
+  "tests/CMakeFiles/pi_test_support_autogen.dir/ParseCache.txt"
+  "tests/CMakeFiles/test_server_autogen.dir/AutogenUsed.txt"
+  "tests/CMakeFiles/test_server_autogen.dir/ParseCache.txt"
+  "tests/pi_test_support_autogen"
+  "tests/test_server_autogen"
+  )
+endif()

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QBitArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/dataset/field.h"
+
+namespace pi {
+
+class UpdateSql;
+
+// The record set every query and in-memory table shares: rows held in memory, a current
+// row, the browse/edit/insert states with an edit buffer, old and new values, cached
+// updates and the record events.
+//
+// Editing: edit()/insert()/append() fill an edit buffer; post() writes it into the row
+// (the before-post event may change fields or abort by throwing), cancel() discards it.
+// Moving to another row while editing posts first.
+//
+// Cached updates (cachedUpdates() true): posts and deletes are held in memory;
+// applyUpdates() sends them through the update object in the order they were made,
+// commitUpdates() marks them applied (old values := new values), cancelUpdates() puts
+// every row back as it was read. Without cached updates a post or delete with an update
+// object is sent at once; without an update object changes stay in memory.
+class DataSet : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Inactive, Browse, Edit, Insert };
+  enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+  using Bookmark = qint64;
+  using Event = std::function<void(DataSet&)>;
+
+  // Record events; a before- event may throw pi::Abort (or any error) to stop the step.
+  struct Events {
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete, afterScroll;
+  };
+  Events events;
+
+  explicit DataSet(QObject* parent = nullptr);
+  ~DataSet() override;
+
+  // --- fields
+  // Declares a persistent field; allowed while closed. Returns the field for its settings.
+  Field& addField(const QString& name, FieldType type, int size = 0);
+  int fieldCount() const { return static_cast<int>(fields_.size()); }
+  Field& field(int index) const;
+  // FieldByName: case-insensitive; throws AppError when the dataset has no such field.
+  Field& field(const QString& name) const;
+  Field& operator[](const QString& name) const { return field(name); }
+  Field* findField(const QString& name) const;
+  QList<Field*> fields() const;
+  QStringList fieldNames() const;
+
+  // --- open / close
+  void open();
+  void close();
+  bool isActive() const { return state_ != State::Inactive; }
+  State state() const { return state_; }
+  bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+
+  // --- navigation
+  bool isEmpty() const { return rows_.empty(); }
+  int recordCount() const { return static_cast<int>(rows_.size()); }
+  // Index of the current row, -1 when there is none.
+  int recNo() const { return cur_; }
+  void first();
+  void last();
+  void next();
+  void prior();
+  // Moves to a row index (clamped); posts a pending edit first.
+  void moveTo(int row);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  Bookmark bookmark() const;
+  bool bookmarkValid(Bookmark bookmark) const;
+  void gotoBookmark(Bookmark bookmark);
+  // Moves to the first row whose fields equal the values; false leaves the position.
+  bool locate(const QString& fieldName, const QVariant& value, bool caseInsensitive = false);
+  bool locate(const QStringList& fieldNames, const QVariantList& values, bool caseInsensitive = false);
+
+  // --- editing
+  void edit();
+  // Insert puts the new row before the current one, append at the end.
+  void insert();
+  void append();
+  void post();
+  void cancel();
+  // Delete of the current row (Delphi's Delete).
+  void deleteRecord();
+  // Posts a pending edit or insert.
+  void checkBrowseMode();
+  // Appends and posts one row; values by field position.
+  void appendRecord(const QVariantList& values);
+
+  // --- cached updates
+  bool cachedUpdates() const { return cachedUpdates_; }
+  void setCachedUpdates(bool on) { cachedUpdates_ = on; }
+  UpdateSql* updateObject() const { return updateObject_; }
+  void setUpdateObject(UpdateSql* updateObject) { updateObject_ = updateObject; }
+  bool updatesPending() const;
+  UpdateStatus updateStatus() const;
+  void applyUpdates();
+  void commitUpdates();
+  void cancelUpdates();
+
+  // Whether the current record holds changes not yet saved: a large object assigned, or
+  // in edit state a field whose text differs from its old text, or in insert state a
+  // field that is not null.
+  bool recordModified() const;
+
+  // Bound controls and models stop following the data set until enableControls().
+  void disableControls();
+  void enableControls();
+  bool controlsDisabled() const { return disableCount_ > 0; }
+
+  // Value of any row (the edit buffer for the row being edited), for models and grids.
+  QVariant valueAt(int row, int column) const;
+  UpdateStatus updateStatusAt(int row) const;
+
+ signals:
+  void stateChanged();
+  void currentChanged(int row);
+  // Rows replaced wholesale (open, close, cancelUpdates, enableControls).
+  void rowsReset();
+  void rowInserted(int row);
+  void rowRemoved(int row);
+  // Values of a row changed (posted, cancelled, or a field of the buffer assigned).
+  void rowChanged(int row);
+  void fieldChanged(pi::Field* field);
+
+ protected:
+  struct Row {
+    Bookmark id = 0;
+    QVector<QVariant> values;
+    QVector<QVariant> old;
+    QBitArray blobModified;
+    UpdateStatus status = UpdateStatus::Unmodified;
+    qint64 changeSeq = 0;
+    int position = 0;  // index at deletion, for cancelUpdates
+  };
+
+  // The subclass fills the rows on open: it calls setColumns() once, then addRow() per row.
+  virtual void doOpen() = 0;
+  virtual void doClose() {}
+  // Sends one change through the update object; the default sends nothing.
+  virtual void applyRow(UpdateStatus kind, const Row& row);
+
+  // Column list of the opened data: matched against persistent fields by name.
+  // `types` gives a type for columns nobody declared.
+  void setColumns(const QStringList& names, const QList<FieldType>& types);
+  void addRow(QVector<QVariant> values);  // converted to the field types
+
+ private:
+  friend class Field;
+  void setState(State s);
+  void requireActive() const;
+  void requireBrowse(const char* what);
+  void startInsert(int at);
+  void finishScroll(int oldRow);
+  void applyOne(Row& row);
+  void markApplied(Row& row);
+  const QVector<QVariant>* currentValues() const;
+  void assign(Field& f, const QVariant& value);
+  void signalReset();
+
+  std::vector<std::unique_ptr<Field>> fields_;
+  QList<Row> rows_;
+  QList<Row> deleted_;
+  QVector<QVariant> buffer_;
+  QBitArray bufferBlobModified_;
+  State state_ = State::Inactive;
+  int cur_ = -1;
+  bool eof_ = true;
+  bool bof_ = true;
+  Bookmark nextId_ = 1;
+  qint64 nextSeq_ = 1;
+  bool cachedUpdates_ = false;
+  UpdateSql* updateObject_ = nullptr;
+  int disableCount_ = 0;
+  bool resetWhileDisabled_ = false;
+};
+
+}  // namespace pi

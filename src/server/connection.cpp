@@ -1,0 +1,149 @@
+#include "server/connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "server/sqlite_functions.h"
+
+namespace pi::server {
+
+bool isServerLocation(const QString& location) {
+  return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+namespace {
+
+QString connectionNameOr(const ConnectionOptions& o) {
+  return o.connectionName.isEmpty() ? QStringLiteral("erp-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                    : o.connectionName;
+}
+
+void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text());
+}
+
+QSqlDatabase openSqlite(const ConnectionOptions& o) {
+  const QDir dir(o.location);
+  const QString mainFile = dir.filePath(QStringLiteral("main.db"));
+  if (!o.create) {
+    if (!dir.exists())
+      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: a pasta \"%1\" não existe.").arg(o.location));
+    if (!QFileInfo::exists(mainFile))
+      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: \"%1\" não existe.").arg(mainFile));
+    for (const char* schema : kSchemas) {
+      const QString f = dir.filePath(QLatin1String(schema) + QStringLiteral(".db"));
+      if (!QFileInfo::exists(f))
+        throw ConnectionError(QStringLiteral("Banco de dados incompleto: \"%1\" não existe.").arg(f));
+    }
+  } else if (!QDir().mkpath(o.location)) {
+    throw ConnectionError(QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(o.location));
+  }
+  const QString name = connectionNameOr(o);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+  db.setDatabaseName(mainFile);
+  // Another workstation may hold a write lock for a moment; wait for it instead of failing.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  if (!db.open()) {
+    const QString err = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw ConnectionError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, err));
+  }
+  try {
+    // A transaction that spans schema files commits atomically only with a rollback journal.
+    execOrThrow(db, QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("journal"));
+    execOrThrow(db, QStringLiteral("PRAGMA case_sensitive_like = ON"), QStringLiteral("like"));
+    for (const char* schema : kSchemas) {
+      QSqlQuery q(db);
+      q.prepare(QStringLiteral("ATTACH DATABASE :file AS %1").arg(QLatin1String(schema)));
+      q.bindValue(QStringLiteral(":file"), dir.filePath(QLatin1String(schema) + QStringLiteral(".db")));
+      if (!q.exec())
+        throw ConnectionError(QStringLiteral("Não foi possível anexar o esquema %1: %2")
+                                  .arg(QLatin1String(schema), q.lastError().text()));
+      execOrThrow(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(QLatin1String(schema)),
+                  QStringLiteral("journal"));
+    }
+    execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
+    execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
+                QStringLiteral("dual"));
+    registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
+  } catch (...) {
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw;
+  }
+  return db;
+}
+
+QSqlDatabase openPostgres(const ConnectionOptions& o) {
+  const QUrl url(o.location);
+  if (!url.isValid() || url.path().size() <= 1)
+    throw ConnectionError(QStringLiteral("Endereço PostgreSQL inválido: informe postgresql://usuario@servidor:porta/banco."));
+  const QUrlQuery query(url);
+  QString host = url.host();
+  if (query.hasQueryItem(QStringLiteral("host"))) host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+  QString user = url.userName(QUrl::FullyDecoded);
+  if (user.isEmpty()) user = o.user;
+  QString password = o.password;
+  if (password.isEmpty()) password = url.password(QUrl::FullyDecoded);
+  if (password.isEmpty()) password = qEnvironmentVariable("PGPASSWORD");
+
+  const QString name = connectionNameOr(o);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+  if (!db.isValid()) {
+    QSqlDatabase::removeDatabase(name);
+    throw ConnectionError(QStringLiteral("O driver PostgreSQL (QPSQL) não está instalado."));
+  }
+  db.setHostName(host);
+  int port = url.port();
+  if (query.hasQueryItem(QStringLiteral("port"))) port = query.queryItemValue(QStringLiteral("port")).toInt();
+  if (port > 0) db.setPort(port);
+  db.setDatabaseName(url.path().mid(1));
+  db.setUserName(user);
+  db.setPassword(password);
+  db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=prodimport"));
+  if (!db.open()) {
+    const QString err = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    // The password never goes into the message.
+    throw ConnectionError(QStringLiteral("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\": %4")
+                              .arg(host.isEmpty() ? QStringLiteral("localhost") : host, url.path().mid(1), user, err));
+  }
+  // Numbers come back as exact text; the dataset converts them.
+  db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  try {
+    execOrThrow(db, QStringLiteral("SET search_path TO public"), QStringLiteral("search_path"));
+    execOrThrow(db, QStringLiteral("SET DateStyle TO 'ISO, DMY'"), QStringLiteral("DateStyle"));
+  } catch (...) {
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw;
+  }
+  return db;
+}
+
+}  // namespace
+
+QSqlDatabase openErpDatabase(const ConnectionOptions& options) {
+  if (options.location.trimmed().isEmpty()) throw ConnectionError(QStringLiteral("Banco de dados não informado."));
+  return isServerLocation(options.location) ? openPostgres(options) : openSqlite(options);
+}
+
+void closeErpDatabase(const QString& connectionName) {
+  {
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (db.isValid()) db.close();
+  }
+  QSqlDatabase::removeDatabase(connectionName);
+}
+
+}  // namespace pi::server

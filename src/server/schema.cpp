@@ -1,0 +1,213 @@
+#include "server/schema.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include "server/backend.h"
+#include "server/connection.h"
+#include "server/tables.h"
+
+namespace pi::server {
+
+namespace {
+
+QString columnType(const ColumnDef& c, Backend b) {
+  const bool pg = b == Backend::PostgreSQL;
+  switch (c.type) {
+    case ColType::Key: return pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+    case ColType::Number: return pg ? QStringLiteral("numeric") : QStringLiteral("NUMERIC");
+    case ColType::Qty: return pg ? QStringLiteral("numeric(15,3)") : QStringLiteral("NUMERIC");
+    case ColType::Text: return pg ? QStringLiteral("varchar(%1)").arg(c.size) : QStringLiteral("TEXT");
+    case ColType::Date: return pg ? QStringLiteral("date") : QStringLiteral("DATE");
+    case ColType::DateTime: return pg ? QStringLiteral("timestamp(0)") : QStringLiteral("DATETIME");
+    case ColType::Clob: return pg ? QStringLiteral("text") : QStringLiteral("TEXT");
+    case ColType::Blob: return pg ? QStringLiteral("bytea") : QStringLiteral("BLOB");
+  }
+  return {};
+}
+
+QStringList tableDdl(const TableDef& t, Backend b) {
+  const bool pg = b == Backend::PostgreSQL;
+  const QString qualified = QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(t.name));
+  // The session table is private per connection on the server: the rows live in a table
+  // keyed by backend and the module sees them through a view.
+  const bool privateSession = pg && QLatin1String(t.name) == QLatin1String("velta_session");
+  QStringList cols;
+  if (privateSession) cols << QStringLiteral("pid integer NOT NULL DEFAULT pg_backend_pid()");
+  for (const ColumnDef& c : t.columns) {
+    QString col = QStringLiteral("%1 %2").arg(QLatin1String(c.name), columnType(c, b));
+    if (c.notNull) col += QStringLiteral(" NOT NULL");
+    if (c.defaultValue) col += QStringLiteral(" DEFAULT ") + QLatin1String(c.defaultValue);
+    cols << col;
+  }
+  if (t.primaryKey) cols << QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(t.primaryKey));
+  QStringList ddl;
+  const QString tableName = privateSession ? qualified + QStringLiteral("_dados") : qualified;
+  ddl << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(tableName, cols.join(QStringLiteral(", ")));
+  for (const IndexDef& ix : t.indexes) {
+    if (pg)
+      ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                 .arg(QLatin1String(ix.name), qualified, QLatin1String(ix.columns));
+    else
+      ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
+                 .arg(QLatin1String(t.schema), QLatin1String(ix.name), QLatin1String(t.name), QLatin1String(ix.columns));
+  }
+  if (privateSession) {
+    ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS velta_session_dados_pid ON velta.velta_session_dados (pid)");
+    ddl << QStringLiteral(
+        "CREATE OR REPLACE VIEW velta.velta_session AS "
+        "SELECT name, c_value, n_value FROM velta.velta_session_dados WHERE pid = pg_backend_pid()");
+  }
+  return ddl;
+}
+
+QStringList sequenceDdl(Backend b) {
+  QStringList ddl;
+  for (const QString& s : erpSequences()) {
+    if (b == Backend::PostgreSQL) {
+      ddl << QStringLiteral("CREATE SEQUENCE IF NOT EXISTS %1").arg(s);
+    } else {
+      ddl << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (last_value INTEGER NOT NULL)").arg(s);
+      ddl << QStringLiteral("INSERT INTO %1 (last_value) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(s);
+    }
+  }
+  return ddl;
+}
+
+// Server functions on PostgreSQL, named as the SQLite connection registers them.
+QStringList pgFunctions() {
+  return {
+      QStringLiteral("CREATE TABLE IF NOT EXISTS public.dual (dummy varchar(1))"),
+      QStringLiteral("INSERT INTO public.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM public.dual)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_user() RETURNS varchar
+        LANGUAGE sql STABLE AS $f$ SELECT CAST(session_user AS varchar) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_permissao_empresa(p_codigo numeric) RETURNS integer
+        LANGUAGE sql STABLE AS $f$
+          SELECT CASE WHEN EXISTS (SELECT 1 FROM velta.usuario_empresa u
+                                    WHERE upper(u.usuario) = upper(session_user) AND u.codigo_empresa = p_codigo)
+                      THEN 1 ELSE 0 END $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_get_empresa() RETURNS bigint
+        LANGUAGE sql STABLE AS $f$ SELECT CAST(NULLIF(current_setting('velta.empresa', true), '') AS bigint) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_set_empresa(p_codigo numeric) RETURNS bigint
+        LANGUAGE plpgsql AS $f$ BEGIN
+          PERFORM set_config('velta.empresa', CAST(CAST(p_codigo AS bigint) AS text), false);
+          RETURN CAST(p_codigo AS bigint); END $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_get_no_insert() RETURNS bigint
+        LANGUAGE sql STABLE AS $f$ SELECT no_insert FROM velta.usuario_restricao WHERE upper(usuario) = upper(session_user) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_get_no_update() RETURNS bigint
+        LANGUAGE sql STABLE AS $f$ SELECT no_update FROM velta.usuario_restricao WHERE upper(usuario) = upper(session_user) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_get_no_delete() RETURNS bigint
+        LANGUAGE sql STABLE AS $f$ SELECT no_delete FROM velta.usuario_restricao WHERE upper(usuario) = upper(session_user) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_mensagem_erro(p_texto text) RETURNS text
+        LANGUAGE sql STABLE AS $f$
+          SELECT COALESCE((SELECT m.mensagem FROM velta.mensagem_erro m
+                            WHERE strpos(p_texto, m.padrao) > 0 ORDER BY m.id_mensagem_erro LIMIT 1), p_texto) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_set_nls_parameters() RETURNS integer
+        LANGUAGE plpgsql AS $f$ BEGIN
+          PERFORM set_config('DateStyle', 'ISO, DMY', false); RETURN 1; END $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_set_role(p_role text, p_senha text) RETURNS integer
+        LANGUAGE plpgsql AS $f$ DECLARE r record; BEGIN
+          SELECT salt, hash INTO r FROM velta.role_senha WHERE upper(role) = upper(p_role);
+          IF NOT FOUND OR encode(sha256(convert_to(r.salt || p_senha, 'UTF8')), 'hex') <> r.hash THEN
+            RAISE EXCEPTION 'invalid password for role %', upper(p_role) USING ERRCODE = '28P01';
+          END IF;
+          RETURN 1; END $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_sysdate() RETURNS timestamp(0)
+        LANGUAGE sql STABLE AS $f$
+          SELECT CAST(clock_timestamp() AT TIME ZONE current_setting('TimeZone') AS timestamp(0))
+                 + make_interval(secs => COALESCE((SELECT CAST(valor AS numeric) FROM velta.parametro_servidor
+                                                     WHERE nome = 'CLOCK_OFFSET_SECONDS'), 0)) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_sysdate_trunc() RETURNS date
+        LANGUAGE sql STABLE AS $f$ SELECT CAST(public.velta_sysdate() AS date) $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_data_texto(p_valor timestamp) RETURNS text
+        LANGUAGE sql IMMUTABLE AS $f$
+          SELECT CASE WHEN p_valor = date_trunc('day', p_valor) THEN to_char(p_valor, 'DD/MM/YYYY')
+                      ELSE to_char(p_valor, 'DD/MM/YYYY HH24:MI:SS') END $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_fis_grava_inconsistencia() RETURNS integer
+        LANGUAGE plpgsql AS $f$ BEGIN
+          INSERT INTO velta_fis.inconsistencia_contabilizacao SELECT * FROM velta_fis.inconsistencia_contabil_pendente;
+          DELETE FROM velta_fis.inconsistencia_contabil_pendente;
+          RETURN 1; END $f$)"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION public.velta_fis_zera_inconsistencia() RETURNS integer
+        LANGUAGE sql AS $f$ SELECT 1 $f$)"),
+      // The module's role: login roles get their rights through it.
+      QStringLiteral(R"(DO $f$ BEGIN
+          IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'velta_user') THEN CREATE ROLE velta_user NOLOGIN; END IF;
+        END $f$)"),
+  };
+}
+
+QStringList pgGrants() {
+  QStringList g;
+  for (const char* s : kSchemas) {
+    const QString schema = QLatin1String(s);
+    g << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO velta_user").arg(schema)
+      << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO velta_user").arg(schema)
+      << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO velta_user").arg(schema);
+  }
+  g << QStringLiteral("GRANT SELECT ON public.dual TO velta_user");
+  return g;
+}
+
+void run(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  if (!q.exec(sql))
+    throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: %1\n%2").arg(q.lastError().text(), sql.left(300)));
+}
+
+}  // namespace
+
+namespace {
+QStringList schemaDdl(Backend b) {
+  QStringList ddl;
+  if (b == Backend::PostgreSQL) {
+    // Two installers must not race on the same database.
+    ddl << QStringLiteral("SELECT pg_advisory_xact_lock(4242001)");
+    for (const char* s : kSchemas) ddl << QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(s));
+  }
+  for (const TableDef& t : erpTables()) ddl << tableDdl(t, b);
+  ddl << sequenceDdl(b);
+  if (b == Backend::PostgreSQL) ddl << pgFunctions() << pgGrants();
+  return ddl;
+}
+}  // namespace
+
+QString schemaFingerprint(Backend backend) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(schemaDdl(backend).join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+}
+
+void installSchema(QSqlDatabase& db) {
+  const QStringList ddl = schemaDdl(backendOf(db));
+  if (!db.transaction()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
+  try {
+    for (const QString& s : ddl) run(db, s);
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
+}
+
+void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password) {
+  QByteArray saltBytes(16, Qt::Uninitialized);
+  for (char& c : saltBytes) c = static_cast<char>(QRandomGenerator::system()->bounded(256));
+  const QString salt = QString::fromLatin1(saltBytes.toHex());
+  const QString hash = QString::fromLatin1(
+      QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
+  QSqlQuery del(db);
+  del.prepare(QStringLiteral("DELETE FROM velta.role_senha WHERE upper(role) = upper(:role)"));
+  del.bindValue(QStringLiteral(":role"), role);
+  if (!del.exec()) throw ConnectionError(del.lastError().text());
+  QSqlQuery ins(db);
+  ins.prepare(QStringLiteral("INSERT INTO velta.role_senha (role, salt, hash) VALUES (:role, :salt, :hash)"));
+  ins.bindValue(QStringLiteral(":role"), role.toUpper());
+  ins.bindValue(QStringLiteral(":salt"), salt);
+  ins.bindValue(QStringLiteral(":hash"), hash);
+  if (!ins.exec()) throw ConnectionError(ins.lastError().text());
+}
+
+}  // namespace pi::server

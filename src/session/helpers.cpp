@@ -1,0 +1,115 @@
+#include "session/helpers.h"
+
+#include <QRegularExpression>
+
+#include "platform/dataset/sql.h"
+
+namespace pi {
+
+QString NomeEmpresa(Database& db, double codigo) {
+  if (codigo <= 0) return QStringLiteral("<Todas>");
+  Sql q(db, QStringLiteral("select RAZAO_SOCIAL NOME from VELTA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
+  q.bind(QStringLiteral("empresa"), codigo);
+  return q.first() ? q.value(0).toString().toUpper() : QString();
+}
+
+std::optional<QImage> LogotipoEmpresa(Database& db) {
+  try {
+    Sql q(db, QStringList{QStringLiteral("SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA"),
+                          QStringLiteral(" WHERE CODIGO_EMPRESA = velta_get_empresa()")});
+    if (!q.first() || q.value(0).isNull()) return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(q.value(0).toByteArray())) return std::nullopt;
+    return image;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+QString UsuarioBanco(Database& db) {
+  Sql q(db, QStringLiteral("select velta_user() \"USER\" from dual"));
+  q.first();
+  return q.value(0).toString();
+}
+
+QVariant BuscaValorCampo(Database& db, const QString& tabela, const QString& campo, const QString& campoChave,
+                         const QString& condicao, const QVariant& valor) {
+  QStringList lines{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") +
+                    campoChave + QStringLiteral(" = :1")};
+  if (!condicao.isEmpty()) lines << QStringLiteral("AND (") + condicao + QLatin1Char(')');
+  Sql q(db, lines);
+  // A whole number goes as "5", not "5.0", so the server converts it back for a numeric key.
+  QString text = valor.toString();
+  if (valor.typeId() == QMetaType::Double && valor.toDouble() == static_cast<double>(valor.toLongLong()))
+    text = QString::number(valor.toLongLong());
+  q.bind(QStringLiteral("1"), text);
+  return q.first() ? q.value(0) : QVariant();
+}
+
+int EmpresaAtual(Database& db) {
+  Sql q(db, QStringLiteral("select velta_get_empresa() EMPRESA from dual"));
+  q.first();
+  return q.value(0).toInt();
+}
+
+namespace {
+QString checkedSequence(const QString& nome) {
+  static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+  const QString trimmed = nome.trimmed();
+  if (!ident.match(trimmed).hasMatch()) throw AppError(QStringLiteral("Sequence ") + trimmed + QStringLiteral(" não existe!"));
+  return trimmed;
+}
+}  // namespace
+
+double ProximoSequencial(Database& db, const QString& nomeSequence) {
+  const QString name = nomeSequence.trimmed();
+  try {
+    Sql q(db, db.dialect().nextValueSql(checkedSequence(name)));
+    if (!q.first()) throw AppError(QString());
+    return q.value(0).toDouble();
+  } catch (const std::exception&) {
+    throw AppError(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+  }
+}
+
+QDateTime DataHoraServidor(Database& db) {
+  Sql q(db, QStringLiteral("SELECT velta_sysdate() \"Data\" FROM DUAL"));
+  q.first();
+  const QVariant v = q.value(0);
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+  return QDateTime::fromString(v.toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant EscolheValor(const QVariant& condicao, const QVariant& seVerdadeiro, const QVariant& seFalso) {
+  return condicao.toBool() ? seVerdadeiro : seFalso;
+}
+
+struct SequenceReader::Impl {
+  QString name;
+  Sql sql;
+};
+
+SequenceReader::SequenceReader(Database& db, const QString& nomeSequence) : d_(nullptr) {
+  const QString name = nomeSequence.trimmed();
+  try {
+    d_ = new Impl{name, Sql(db, db.dialect().nextValueSql(checkedSequence(name)))};
+  } catch (const std::exception&) {
+    throw AppError(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+  }
+}
+
+SequenceReader::~SequenceReader() { delete d_; }
+
+double SequenceReader::next() {
+  try {
+    if (!d_->sql.first()) throw AppError(QString());
+    const double v = d_->sql.value(0).toDouble();
+    d_->sql.query().finish();
+    return v;
+  } catch (const std::exception&) {
+    throw AppError(QStringLiteral("Sequence ") + d_->name + QStringLiteral(" não existe!"));
+  }
+}
+
+}  // namespace pi
