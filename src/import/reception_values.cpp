@@ -1,0 +1,53 @@
+#include "import/reception_values.h"
+
+#include "import/reception.h"
+#include "platform/ui/apperror.h"
+
+namespace pi::import::values {
+
+QVariant dateTimeParam(const QDateTime& value) {
+  if (!value.isValid()) return QVariant(QMetaType::fromType<QString>());
+  return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant dateParam(const QDate& value) {
+  if (!value.isValid()) return QVariant(QMetaType::fromType<QString>());
+  return value.toString(Qt::ISODate);
+}
+
+QVariant param(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::QDateTime: return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : dateTimeParam(value.toDateTime());
+    case QMetaType::QDate: return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : dateParam(value.toDate());
+    default: return value;
+  }
+}
+
+QDateTime readDateTime(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return {};
+  switch (value.typeId()) {
+    case QMetaType::QDateTime: return value.toDateTime();
+    case QMetaType::QDate: return value.toDate().startOfDay();
+    default: break;
+  }
+  // SQLite keeps dates as ISO text: "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]".
+  const QString text = value.toString().trimmed();
+  if (text.size() == 10) return QDate::fromString(text, Qt::ISODate).startOfDay();
+  QString normal = text.left(19);
+  normal[10] = QLatin1Char('T');
+  return QDateTime::fromString(normal, Qt::ISODate);
+}
+
+QVariant numberParam(const std::optional<Decimal3>& value) {
+  if (!value) return QVariant(QMetaType::fromType<double>());
+  if (value->milli() % 1000 == 0) return QVariant(static_cast<qint64>(value->milli() / 1000));
+  return QVariant::fromValue(*value);
+}
+
+Decimal3 parseUserNumber(const QString& text, const QLocale& locale) {
+  const std::optional<Decimal3> n = Decimal3::parse(text, locale.decimalPoint().at(0));
+  if (!n) throw AppError(msg::kNumeroInvalido.arg(text));
+  return *n;
+}
+
+}  // namespace pi::import::values

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "platform/dataset/decimal.h"
+
+// Value conversions shared by Importar, its undo and the stored batch record.
+namespace pi::import::values {
+
+// Dates go to the server as its plain text form, so no backend driver shifts them by a
+// time zone on the way (the zero date of 1899 included).
+QVariant dateTimeParam(const QDateTime& value);
+QVariant dateParam(const QDate& value);
+// A value for a bound parameter: dates and date-times as above, anything else unchanged.
+QVariant param(const QVariant& value);
+
+// A date or date-time read back from either backend (QDate, QDateTime or ISO text);
+// invalid when null or unreadable.
+QDateTime readDateTime(const QVariant& value);
+// Whole numbers bound as integers, others as exact decimals; null when absent.
+QVariant numberParam(const std::optional<Decimal3>& value);
+
+// A number typed by the user, read with the workstation's decimal separator; throws
+// AppError naming the text when it is not a number.
+Decimal3 parseUserNumber(const QString& text, const QLocale& locale);
+
+}  // namespace pi::import::values
