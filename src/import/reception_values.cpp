@@ -33,6 +33,7 @@ QDateTime readDateTime(const QVariant& value) {
   // SQLite keeps dates as ISO text: "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]".
   const QString text = value.toString().trimmed();
   if (text.size() == 10) return QDate::fromString(text, Qt::ISODate).startOfDay();
+  if (text.size() < 19) return {};
   QString normal = text.left(19);
   normal[10] = QLatin1Char('T');
   return QDateTime::fromString(normal, Qt::ISODate);
