@@ -1,1 +1,140 @@
-int main() { return 0; }
+// erp-host: the stand-in host ERP. Opens the ERP database, leaves the connection
+// parameters in the session table, loads the module and calls its exports in order.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+
+#include "server/connection.h"
+#include "server/schema.h"
+#include "session/settings.h"
+
+namespace {
+
+int fail(const QString& message, bool gui) {
+  std::fprintf(stderr, "erp-host: %s\n", qPrintable(message));
+  if (gui) QMessageBox::critical(nullptr, QStringLiteral("erp-host"), message);
+  return 1;
+}
+
+QString generatedRolePassword() {
+  // Upper-case letters and digits, 29 characters, as the server expects.
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString s;
+  for (int i = 0; i < 29; ++i) s += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
+  return s;
+}
+
+void writeSessionRows(QSqlDatabase& db, const QStringList& params) {
+  QSqlQuery del(db);
+  if (!del.exec(QStringLiteral("DELETE FROM velta.velta_session WHERE name LIKE '*BDE*%'")))
+    throw pi::server::ConnectionError(QStringLiteral("Tabela de sessão velta.velta_session indisponível: ") +
+                                      del.lastError().text());
+  int n = 0;
+  for (const QString& p : params) {
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (:name, :value, :n)"));
+    ins.bindValue(QStringLiteral(":name"), QStringLiteral("*BDE*") + p.section(QLatin1Char('='), 0, 0));
+    ins.bindValue(QStringLiteral(":value"), p.section(QLatin1Char('='), 1));
+    ins.bindValue(QStringLiteral(":n"), ++n);
+    if (!ins.exec()) throw pi::server::ConnectionError(ins.lastError().text());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("erp-host"));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Host ERP stand-in: opens the product-import module on an ERP database."));
+  parser.addHelpOption();
+  parser.addOption({QStringLiteral("db"), QStringLiteral("Embedded database folder or postgresql:// URL."), QStringLiteral("LOCATION")});
+  parser.addOption({QStringLiteral("init-demo"), QStringLiteral("Create the ERP schema and the demo data first.")});
+  parser.addOption({QStringLiteral("user"), QStringLiteral("Database user (USER NAME)."), QStringLiteral("NAME")});
+  parser.addOption({QStringLiteral("company"), QStringLiteral("Current company (DEFAULT COMPANY)."), QStringLiteral("CODE")});
+  parser.addOption({QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."), QStringLiteral("N"), QStringLiteral("1")});
+  parser.addOption({QStringLiteral("modeless"), QStringLiteral("Open the screen modeless and run the host's event loop.")});
+  parser.addOption({QStringLiteral("no-gui"), QStringLiteral("With --init-demo: build the database and exit.")});
+  parser.addOption({QStringLiteral("module"), QStringLiteral("Path of libprodimport.so (default: beside erp-host)."), QStringLiteral("PATH")});
+  parser.process(app);
+
+  const bool gui = !parser.isSet(QStringLiteral("no-gui"));
+  pi::ModuleSettings settings = pi::ModuleSettings::load();
+  QString location = parser.value(QStringLiteral("db"));
+  if (location.isEmpty()) location = settings.serverAlias;
+  if (location.isEmpty()) location = QDir::current().filePath(QStringLiteral("prodimport-data"));
+  QString user = parser.value(QStringLiteral("user"));
+  if (user.isEmpty()) user = settings.user.isEmpty() ? QStringLiteral("DEMO") : settings.user;
+  QString company = parser.value(QStringLiteral("company"));
+  if (company.isEmpty()) company = QString::number(settings.defaultCompany);
+
+  pi::server::ConnectionOptions options;
+  options.location = location;
+  options.user = user;
+  options.password = settings.password;
+  options.connectionName = QStringLiteral("erp-host");
+  options.create = parser.isSet(QStringLiteral("init-demo"));
+  QSqlDatabase db;
+  try {
+    db = pi::server::openErpDatabase(options);
+    if (parser.isSet(QStringLiteral("init-demo"))) {
+      pi::server::installSchema(db);
+      QSqlQuery who(db);
+      who.exec(QStringLiteral("SELECT velta_user() FROM dual"));
+      pi::server::installDemoData(db, who.next() ? who.value(0).toString() : user);
+      if (settings.rolePassword.isEmpty()) {
+        settings.rolePassword = generatedRolePassword();
+        pi::ModuleSettings::store(QStringLiteral("database/rolePassword"), settings.rolePassword);
+      }
+      pi::server::setRolePassword(db, QStringLiteral("VELTA_USER"), settings.rolePassword);
+      if (!pi::server::isServerLocation(location))
+        pi::server::writeSampleFiles(QDir(location).filePath(QStringLiteral("samples")));
+      std::printf("erp-host: demo database ready at %s\n", qPrintable(location));
+      if (!gui) return 0;
+    }
+    QSqlQuery setCompany(db);
+    setCompany.prepare(QStringLiteral("SELECT velta_set_empresa(:c) FROM dual"));
+    setCompany.bindValue(QStringLiteral(":c"), company.toDouble());
+    if (!setCompany.exec()) throw pi::server::ConnectionError(setCompany.lastError().text());
+    writeSessionRows(db, {QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")),
+                          QStringLiteral("DEFAULT COMPANY=") + company, QStringLiteral("USER NAME=") + user,
+                          QStringLiteral("SERVER NAME=") + location});
+  } catch (const pi::server::ConnectionError& e) {
+    return fail(e.message(), gui && !parser.isSet(QStringLiteral("no-gui")));
+  }
+
+  QString modulePath = parser.value(QStringLiteral("module"));
+  if (modulePath.isEmpty()) modulePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libprodimport.so"));
+  void* lib = dlopen(qPrintable(modulePath), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return fail(QStringLiteral("não foi possível carregar %1: %2").arg(modulePath, QString::fromLocal8Bit(dlerror())), gui);
+  using DBSyncFn = void (*)(void*, void*, void*);
+  using OpenFn = void (*)(void*, unsigned char);
+  using ExitFn = void (*)();
+  auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+  auto open = reinterpret_cast<OpenFn>(dlsym(lib, "Ex_F_ImportacaoProduto"));
+  auto libExit = reinterpret_cast<ExitFn>(dlsym(lib, "LibExit"));
+  if (!dbSync || !open || !libExit) return fail(QStringLiteral("%1 não exporta DBSync, Ex_F_ImportacaoProduto e LibExit.").arg(modulePath), gui);
+
+  int rc = 0;
+  try {
+    dbSync(nullptr, &db, nullptr);
+    const bool modeless = parser.isSet(QStringLiteral("modeless"));
+    open(nullptr, modeless ? 0 : 1);
+    if (modeless) rc = app.exec();
+  } catch (const std::exception& e) {
+    rc = fail(QString::fromUtf8(e.what()), gui);
+  }
+  libExit();
+  db.close();
+  db = QSqlDatabase();
+  // The module's objects are gone with LibExit; unloading it is safe now.
+  dlclose(lib);
+  return rc;
+}

@@ -1,6 +1,86 @@
-// The module's boundary with the host: three C exports. Filled in with the data module.
+// The module's boundary with the host: the start-up at load and three C exports.
+#include <QApplication>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <cstdio>
+
+#include "errors/errordialog.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/application.h"
+#include "platform/ui/guarded.h"
+#include "session/module.h"
+#include "session/settings.h"
+
+namespace {
+
+QString hostDirectory() {
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+void installErrorDialog() {
+  pi::setExceptionHandler([](std::exception_ptr e) {
+    try {
+      if (pi::F_Erro) return pi::F_Erro->Translate(e);
+    } catch (...) {
+      e = std::current_exception();
+    }
+    // Before the error dialog can reach the server: a plain message.
+    try {
+      std::rethrow_exception(e);
+    } catch (const pi::Abort&) {
+    } catch (const std::exception& x) {
+      pi::dialogs().error(QString::fromStdString(x.what()));
+    } catch (...) {
+      pi::dialogs().error(QStringLiteral("Erro desconhecido."));
+    }
+  });
+}
+
+bool startModule() {
+  pi::Module& m = pi::Module::instance();
+  if (m.started()) return true;
+  try {
+    m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
+    m.setExceptionHandlerInstaller(installErrorDialog);
+    m.startup(pi::ModuleSettings::load(), hostDirectory());
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
+}
+
+// Runs when the host loads the library.
+__attribute__((constructor)) void onLoad() { startModule(); }
+
+// Runs when the host unloads it: what is left (modeless screens) goes with the
+// application object.
+__attribute__((destructor)) void onUnload() {
+  if (pi::ModuleApp::exists()) pi::ModuleApp::destroy();
+}
+
+void requireStarted() {
+  if (!pi::Module::instance().started() && !startModule())
+    throw pi::AppError(QStringLiteral("prodimport: módulo não iniciado (sem QApplication no hospedeiro)."));
+}
+
+}  // namespace
+
 extern "C" {
-__attribute__((visibility("default"))) void DBSync(void*, void*, void*) {}
-__attribute__((visibility("default"))) void Ex_F_ImportacaoProduto(void*, bool) {}
-__attribute__((visibility("default"))) void LibExit() {}
+
+// DatabaseHandle points to the host's open QSqlDatabase.
+__attribute__((visibility("default"))) void DBSync(void* /*reserved1*/, void* databaseHandle, void* /*reserved2*/) {
+  requireStarted();
+  pi::Module::instance().DBSync(static_cast<QSqlDatabase*>(databaseHandle));
+}
+
+__attribute__((visibility("default"))) void Ex_F_ImportacaoProduto(void* /*reserved*/, unsigned char modal) {
+  requireStarted();
+  pi::Module::instance().Ex_F_ImportacaoProduto(modal != 0);
+}
+
+__attribute__((visibility("default"))) void LibExit() {
+  pi::Module::instance().LibExit();
+  pi::F_Erro = nullptr;
+}
 }

@@ -1,0 +1,152 @@
+#include "errors/errordialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/dataset/sql.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
+#include "platform/ui/modal.h"
+
+namespace pi {
+
+TF_Erro* F_Erro = nullptr;
+
+QString mensagemErro(Database& db, const QString& message) {
+  Sql q(db, QStringLiteral("select velta_mensagem_erro(:1) mensagem from dual"));
+  q.bind(QStringLiteral("1"), message);
+  q.first();
+  return q.value(0).toString();
+}
+
+QString technicalInformation(const QString& shown, const QString& technical) {
+  QStringList lines{QStringLiteral("****** Mensagem Exibida ******"), shown.endsWith(QLatin1Char('\n')) ? shown.chopped(1) : shown,
+                    QString(), QStringLiteral("****** Mensagem Técnica ******"), technical};
+  QString text;
+  for (const QString& l : lines) text += l + QStringLiteral("\r\n");
+  return text;
+}
+
+bool isAccountingMessage(const QString& message) { return message.contains(QStringLiteral("CTB_ONLINE")); }
+
+TF_Erro::~TF_Erro() {
+  if (F_Erro == this) F_Erro = nullptr;
+}
+
+TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("F_Erro"));
+  setWindowTitle(QStringLiteral("Mensagem"));
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setStyleSheet(QStringLiteral("TF_Erro { background: white; border: 1px solid #888; }"));
+  auto* layout = new QVBoxLayout(this);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  Memo1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* copy = new QAction(QStringLiteral("Copiar informações técnicas"), Memo1);
+  auto* close = new QAction(QStringLiteral("Fechar"), Memo1);
+  close->setShortcut(Qt::Key_Return);
+  Memo1->addAction(copy);
+  Memo1->addAction(close);
+  layout->addWidget(Memo1);
+  SpeedButton1 = new QPushButton(QStringLiteral("&OK"), this);
+  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  SpeedButton1->setFlat(true);
+  SpeedButton1->setCursor(Qt::PointingHandCursor);
+  SpeedButton1->setDefault(true);
+  layout->addWidget(SpeedButton1, 0, Qt::AlignHCenter);
+  connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+  connect(close, &QAction::triggered, this, guarded([this] { SpeedButton1Click(); }));
+  connect(copy, &QAction::triggered, this, guarded([this] { Copiarinformaestcnicas1Click(); }));
+  resize(460, 220);
+}
+
+QString TF_Erro::shownText() const { return Memo1->toPlainText(); }
+
+void TF_Erro::SpeedButton1Click() {
+  setResult(QDialog::Accepted);
+  hide();
+}
+
+void TF_Erro::Copiarinformaestcnicas1Click() {
+  QApplication::clipboard()->setText(technicalInformation(Memo1->toPlainText(), sMensagemTecnica));
+}
+
+void TF_Erro::Translate(std::exception_ptr error) {
+  QString message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const Abort&) {
+    return;
+  } catch (const std::exception& e) {
+    message = QString::fromStdString(e.what());
+  } catch (...) {
+    message = QStringLiteral("Erro desconhecido.");
+  }
+  Translate(message);
+}
+
+void TF_Erro::Translate(const QString& message) {
+  Database* db = Database::find(QStringLiteral("Data_Base"));
+  if (isAccountingMessage(message)) {
+    if (db) showAccountingInconsistencies();
+    return;
+  }
+  sMensagemTecnica = message;
+  // Without a database the raw text is all there is to show.
+  Memo1->setPlainText(db ? mensagemErro(*db, message) : message);
+  runModal(*this);
+}
+
+void TF_Erro::showAccountingInconsistencies() {
+  Database& db = *Database::find(QStringLiteral("Data_Base"));
+  auto reset = [&db] {
+    Sql::run(db, QStringLiteral("SELECT velta_fis_zera_inconsistencia() FROM dual"));
+    Sql::run(db, QStringLiteral("DELETE FROM velta_fis.inconsistencia_contabilizacao"));
+  };
+  try {
+    Sql::run(db, QStringLiteral("SELECT velta_fis_grava_inconsistencia() FROM dual"));
+    Sql q(db, QStringLiteral("SELECT i.codigo_empresa, velta_data_texto(i.data), i.chave, i.especie, i.documento, "
+                             "substr(i.descricao_erro, 1, 250) FROM velta_fis.inconsistencia_contabilizacao i "
+                             "ORDER BY i.data, i.especie"));
+    q.exec();
+    QList<QStringList> rows;
+    while (q.next()) {
+      QStringList r;
+      for (int c = 0; c < 6; ++c) r << q.value(c).toString();
+      rows << r;
+    }
+    if (!rows.isEmpty()) {
+      QDialog window;
+      window.setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
+      auto* layout = new QVBoxLayout(&window);
+      auto* grid = new QTableWidget(rows.size(), 6, &window);
+      grid->setHorizontalHeaderLabels({QStringLiteral("Empresa"), QStringLiteral("Data"), QStringLiteral("Chave"),
+                                       QStringLiteral("Espécie"), QStringLiteral("Documento"), QStringLiteral("Descrição")});
+      grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+      grid->horizontalHeader()->setStretchLastSection(true);
+      layout->addWidget(grid);
+      layout->addWidget(new QLabel(QStringLiteral("Total: %1").arg(rows.size()), &window));
+      runModal(window);
+    }
+  } catch (...) {
+    reset();
+    throw;
+  }
+  reset();
+}
+
+}  // namespace pi

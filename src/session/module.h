@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "session/settings.h"
+
+namespace pi {
+
+// Whether the server and local clocks are close enough to open the screen modally:
+// they may differ by 0.125 day (3 hours) at most, either way.
+bool clockWithinTolerance(const QDateTime& server, const QDateTime& local);
+
+// The module's life between load and unload: start-up, DBSync, opening the import
+// screen and LibExit. The global forms of the other areas are registered as factories
+// by the shared library's start-up, so this stays testable without them.
+class Module {
+ public:
+  struct Global {
+    QString name;
+    std::function<QObject*()> create;
+    bool freedByLibExit;
+    QPointer<QObject> instance;
+  };
+
+  static Module& instance();
+
+  // Global forms in creation order (before start-up).
+  void addGlobal(const QString& name, std::function<QObject*()> create, bool freedByLibExit);
+  // Creates the list screen for Ex_F_ImportacaoProduto (owned by the application object).
+  void setListFactory(std::function<QWidget*()> factory) { listFactory_ = std::move(factory); }
+  // Installs the error dialog's handler (DBSync step 2).
+  void setExceptionHandlerInstaller(std::function<void()> installer) { installHandler_ = std::move(installer); }
+
+  // Start-up at load: needs the host's QApplication; throws AppError without one.
+  void startup(const ModuleSettings& settings, const QString& hostDir);
+  bool started() const { return started_; }
+  void DBSync(QSqlDatabase* handle);
+  // With `modal`, the clock check and a modal screen freed afterwards; else shown at once.
+  void Ex_F_ImportacaoProduto(bool modal);
+  void LibExit();
+
+  QObject* global(const QString& name) const;
+  QWidget* lastList() const { return lastList_; }
+
+ private:
+  std::vector<Global> globals_;
+  std::function<QWidget*()> listFactory_;
+  std::function<void()> installHandler_;
+  QPointer<QWidget> lastList_;
+  bool started_ = false;
+};
+
+}  // namespace pi

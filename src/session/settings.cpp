@@ -1,0 +1,63 @@
+#include "session/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace pi {
+
+QString ModuleSettings::filePath() {
+  const QString env = qEnvironmentVariable("PRODIMPORT_SETTINGS");
+  if (!env.isEmpty()) return env;
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/prodimport/prodimport.ini");
+}
+
+namespace {
+void restrict(const QString& path) {
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString pick(const char* env, const QString& fallback) {
+  const QString v = qEnvironmentVariable(env);
+  return v.isEmpty() ? fallback : v;
+}
+}  // namespace
+
+ModuleSettings ModuleSettings::load() {
+  const QString path = filePath();
+  if (!QFileInfo::exists(path)) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.close();
+  }
+  restrict(path);
+  QSettings s(path, QSettings::IniFormat);
+  ModuleSettings m;
+  m.serverAlias = pick("PRODIMPORT_DB", s.value(QStringLiteral("database/serverAlias")).toString());
+  m.user = pick("PRODIMPORT_USER", s.value(QStringLiteral("database/user")).toString());
+  m.password = pick("PGPASSWORD", s.value(QStringLiteral("database/password")).toString());
+  m.rolePassword = pick("PRODIMPORT_ROLE_PASSWORD", s.value(QStringLiteral("database/rolePassword")).toString());
+  m.codePage = pick("PRODIMPORT_CODEPAGE", s.value(QStringLiteral("workstation/codePage"), m.codePage).toString());
+  m.locale = pick("PRODIMPORT_LOCALE", s.value(QStringLiteral("workstation/locale"), m.locale).toString());
+  bool ok = false;
+  const int company = pick("PRODIMPORT_COMPANY", s.value(QStringLiteral("workstation/defaultCompany")).toString()).toInt(&ok);
+  if (ok) m.defaultCompany = company;
+  return m;
+}
+
+void ModuleSettings::store(const QString& key, const QString& value) {
+  const QString path = filePath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  {
+    QSettings s(path, QSettings::IniFormat);
+    s.setValue(key, value);
+    s.sync();
+  }
+  restrict(path);
+}
+
+}  // namespace pi
