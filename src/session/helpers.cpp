@@ -113,3 +113,14 @@ double SequenceReader::next() {
 }
 
 }  // namespace pi
+
+#include "platform/dataset/query.h"
+
+namespace pi {
+
+bool RegistroModificado(const Query* query) {
+  if (!query || !query->isActive() || query->isEmpty()) return false;
+  return query->recordModified();
+}
+
+}  // namespace pi
