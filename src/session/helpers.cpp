@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 
 namespace pi {
@@ -113,8 +114,6 @@ double SequenceReader::next() {
 }
 
 }  // namespace pi
-
-#include "platform/dataset/query.h"
 
 namespace pi {
 
