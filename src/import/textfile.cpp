@@ -104,7 +104,8 @@ QString decodeSingleByte(const QByteArray& bytes, const Table& table) {
 }
 
 QString decodeWith(const QByteArray& bytes, QStringDecoder decoder) {
-  return canonicalLines(decoder.decode(bytes));
+  const QString text = decoder.decode(bytes);
+  return canonicalLines(text);
 }
 
 // The encoding a byte-order mark at the start announces.

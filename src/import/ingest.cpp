@@ -1,0 +1,355 @@
+#include "import/ingest.h"
+
+#include <QFileInfo>
+#include <climits>
+#include <memory>
+#include <new>
+
+#include "platform/dataset/database.h"
+#include "platform/dataset/sql.h"
+#include "session/helpers.h"
+
+namespace pi::import {
+
+namespace msg {
+QString falhaGravarArquivo(const QString& databaseMessage) {
+  return QStringLiteral("Falha ao gravar o arquivo.\rErro: ") + databaseMessage +
+         QStringLiteral("\rProcessamento Cancelado !");
+}
+QString falhaGravarItens(const QString& databaseMessage) {
+  return QStringLiteral("Falha ao gravar os itens do arquivo.\rErro: ") + databaseMessage +
+         QStringLiteral("\rProcessamento Cancelado !");
+}
+QString falhaRemover(const QString& databaseMessage) {
+  return QStringLiteral("Falha ao remover o arquivo selecionado. ") + databaseMessage;
+}
+}  // namespace msg
+
+namespace {
+
+const QString kSeqArquivo = QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO_ARQUIVO");
+const QString kSeqItem = QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO_ITEM");
+
+class NoProgress final : public Progress {
+ public:
+  void setCaption(const QString&) override {}
+  void setMaximum(int) override {}
+  void setValue(int) override {}
+};
+
+// A failure of the reading with the text the user reads. `clearsProgress`: the caption is
+// emptied and the bar set to 0 (inconsistencies, failed inserts); other failures keep the
+// caption of their pass.
+struct ReadingFailure {
+  QString message;
+  bool clearsProgress = false;
+};
+
+// Reads one row of a prepared SELECT and lets the statement go, so nothing stays open on
+// the connection between lines.
+bool firstRow(Sql& q, QVariant* value = nullptr) {
+  const bool found = q.first();
+  if (found && value) *value = q.value(0);
+  q.query().finish();
+  return found;
+}
+
+// The content pass's questions, each statement prepared once per reading.
+class DbConsultas final : public Consultas {
+ public:
+  DbConsultas(Database& db, const QVariant& empresa, const QVariant& fornecedor)
+      : db_(db),
+        caixa_(db, QStringLiteral(
+                       "SELECT IPA.NOME_ARQUIVO\n"
+                       "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
+                       "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
+                       " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                       "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
+                       "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
+                       "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
+                       "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
+                       "   AND IP.STATUS <> 'C'\n"
+                       "   AND IPI.NUMERO_CAIXA = :NUMERO_CAIXA\n"
+                       "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")),
+        produto_(db, QStringLiteral(
+                         "SELECT /*PRG# 0000*/ PR.SEQUENCIAL_PRODUTO\n"
+                         "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
+                         " WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL\n"
+                         "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
+                         "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
+                         "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
+    caixa_.bind(QStringLiteral(":CODIGO_EMPRESA"), empresa);
+    produto_.bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor);
+  }
+
+  std::optional<QString> caixaImportada(const QString& numeroCaixa) override {
+    caixa_.bind(QStringLiteral(":NUMERO_CAIXA"), numeroCaixa);
+    QVariant nome;
+    if (!firstRow(caixa_, &nome)) return std::nullopt;
+    return nome.toString();
+  }
+
+  std::optional<qint64> produto(const QString& codigo) override {
+    produto_.bind(QStringLiteral(":CODIGO_MATERIAL_FORNECEDOR"), codigo);
+    QVariant seq;
+    if (!firstRow(produto_, &seq)) return std::nullopt;
+    return seq.toLongLong();
+  }
+
+  bool fornecedorIntegracao(const QString& cnpj) override {
+    if (!fornecedor_)
+      fornecedor_ = std::make_unique<Sql>(db_, QStringLiteral("select f.codigo_fornecedor, f.razao_social\n"
+                                                              "  from velta_ven.fornecedor_integracao fi, velta_mat.fornecedor f\n"
+                                                              " where fi.cnpj = f.cgc\n"
+                                                              "   and f.cgc = :cnpj"));
+    fornecedor_->bind(QStringLiteral(":cnpj"), cnpj);
+    return firstRow(*fornecedor_);
+  }
+
+  bool especieIntegracao(const QString& cnpj, Decimal3 especie) override {
+    if (!especie_) especie_ = mapping(QStringLiteral("especie_gado_integra"), QStringLiteral("id_especie_gado_origem"));
+    especie_->bind(QStringLiteral(":cnpj"), cnpj).bind(QStringLiteral(":id_especie_gado_origem"), QVariant::fromValue(especie));
+    return firstRow(*especie_);
+  }
+
+  bool idadeIntegracao(const QString& cnpj, Decimal3 idade) override {
+    if (!idade_) idade_ = mapping(QStringLiteral("idade_integra"), QStringLiteral("id_idade_origem"));
+    idade_->bind(QStringLiteral(":cnpj"), cnpj).bind(QStringLiteral(":id_idade_origem"), QVariant::fromValue(idade));
+    return firstRow(*idade_);
+  }
+
+ private:
+  // The species and age mappings differ only in their table and origin column.
+  std::unique_ptr<Sql> mapping(const QString& table, const QString& column) {
+    return std::make_unique<Sql>(db_, QStringLiteral("select f.codigo_fornecedor, f.razao_social\n"
+                                                     "  from velta_pec.%1 ei, velta_ven.fornecedor_integracao fi, velta_mat.fornecedor f\n"
+                                                     " where ei.id_fornecedor_integracao = fi.id_fornecedor_integracao\n"
+                                                     "   and fi.cnpj = f.cgc\n"
+                                                     "   and f.cgc = :cnpj\n"
+                                                     "   and ei.%2 = :%2")
+                                          .arg(table, column));
+  }
+
+  Database& db_;
+  Sql caixa_;
+  Sql produto_;
+  std::unique_ptr<Sql> fornecedor_;
+  std::unique_ptr<Sql> especie_;
+  std::unique_ptr<Sql> idade_;
+};
+
+QString insertFileSql(const LayoutReader& reader) {
+  QString columns = QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO");
+  QString values = QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO");
+  if (!reader.layoutArquivo().isEmpty()) {
+    columns += QStringLiteral(", LAYOUT");
+    values += QStringLiteral(", :LAYOUT");
+  }
+  return QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO (%1) VALUES (%2)").arg(columns, values);
+}
+
+// The item insert of a layout, prepared once; a line binds its values by position in the
+// layout's column list.
+class ItemInsert {
+ public:
+  ItemInsert(Database& db, const LayoutReader& reader) : colunas_(reader.colunas()) {
+    QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                         QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
+    for (Coluna c : colunas_) names << nomeColuna(c);
+    for (const QString& n : names) placeholders_ << QLatin1Char(':') + n;
+    sql_ = std::make_unique<Sql>(db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ITEM (%1) VALUES (%2)")
+                                         .arg(names.join(QStringLiteral(", ")), placeholders_.join(QStringLiteral(", "))));
+  }
+
+  void exec(qint64 id, qint64 idArquivo, const QString& codigo, qint64 produto, const ItemRow& row) {
+    sql_->bind(placeholders_[0], id).bind(placeholders_[1], idArquivo).bind(placeholders_[2], codigo.isEmpty() ? QVariant() : QVariant(codigo));
+    sql_->bind(placeholders_[3], produto);
+    for (size_t i = 0; i < colunas_.size(); ++i) sql_->bind(placeholders_[static_cast<qsizetype>(i) + 4], row[colunas_[i]]);
+    sql_->exec();
+  }
+
+ private:
+  const std::vector<Coluna>& colunas_;
+  QStringList placeholders_;
+  std::unique_ptr<Sql> sql_;
+};
+
+}  // namespace
+
+FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList& lista, IngestOptions options,
+                             Progress* progress)
+    : db_(db), batch_(batch), lista_(lista), options_(std::move(options)), progress_(progress) {}
+
+IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute) {
+  lista_.clear();
+  IngestOutcome out;
+  auto refuse = [&](const QString& reason) {
+    out.result = IngestOutcome::Refused;
+    out.message = msg::kFalhaImportar + reason;
+    return out;
+  };
+  const QString status = batch_.status();
+  if (status == kImportado || status == kCancelado) return refuse(msg::kInclusaoStatus);
+  if (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0) return refuse(msg::kInformeEmpresa);
+  if (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0) return refuse(msg::kInformeFornecedor);
+  if (!QFileInfo(caminho).isFile()) return refuse(msg::kArquivoNaoExiste);
+  switch (leiaute) {
+    case LayoutERP: return LerArquivoLayoutERP(caminho);
+    case LayoutCSV: return LerArquivoLayoutCSV(caminho);
+    case Layout218: return LerArquivoLayout218(caminho);
+    case Layout251: return LerArquivoLayout251(caminho);
+    default: return out;
+  }
+}
+
+IngestOutcome FileIngestion::LerArquivoLayoutERP(const QString& caminho) { return lerArquivo(caminho, *readerERP()); }
+IngestOutcome FileIngestion::LerArquivoLayout218(const QString& caminho) {
+  return lerArquivo(caminho, *reader218(options_.cabecalho));
+}
+IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { return lerArquivo(caminho, *reader251()); }
+IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
+
+IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
+  NoProgress silent;
+  Progress& progress = progress_ ? *progress_ : silent;
+  IngestOutcome out;
+  lista_.setGerouInconsistencia(false);
+  reader.inicia();
+  const Conversor conversor(options_.locale);
+  const QString nome = QFileInfo(caminho).fileName();
+
+  auto fail = [&](const ReadingFailure& f) {
+    if (f.clearsProgress) {
+      progress.setCaption(QString());
+      progress.setValue(0);
+    }
+    throw f;
+  };
+
+  bool started = false;
+  try {
+    try {
+      db_.startTransaction();
+      started = true;
+      const SupplierFile file = readSupplierFile(caminho, options_.codePage);
+      out.linhas = file.count();
+      const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
+      progress.setMaximum(count);
+      progress.setCaption(msg::kCaptionEstrutura);
+      if (file.isEmpty()) fail({msg::kArquivoVazio});
+
+      DbConsultas consultas(db_, batch_.empresa(), batch_.fornecedor());
+      using Check = void (*)(LayoutReader&, LinhaVerificada&);
+      auto pass = [&](Check check) {
+        progress.setValue(0);
+        for (int i = 0; i < count; ++i) {
+          LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
+          check(reader, linha);
+          progress.setValue(i + 1);
+        }
+      };
+      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); });
+      progress.setCaption(msg::kCaptionConteudo);
+      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); });
+      if (lista_.gerouInconsistencia()) {
+        out.enableInconsistencies = true;
+        fail({msg::kExistemInconsistencias, true});
+      }
+
+      progress.setCaption(msg::kCaptionImportando);
+      progress.setValue(0);
+      const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
+      try {
+        Sql insert(db_, insertFileSql(reader));
+        insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
+            .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
+            .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
+            .bind(QStringLiteral(":ARQUIVO"), file.arquivo());
+        if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
+        insert.exec();
+      } catch (const DbError& e) {
+        fail({msg::falhaGravarArquivo(e.message()), true});
+      }
+
+      std::unique_ptr<ItemInsert> items;
+      try {
+        items = std::make_unique<ItemInsert>(db_, reader);
+      } catch (const DbError& e) {
+        fail({msg::falhaGravarItens(e.message()), true});
+      }
+      SequenceReader sequence(db_, kSeqItem);
+      ItemRow row;
+      for (int i = 0; i < count; ++i) {
+        const QStringView linha = file.linha(i);
+        const QString codigo = reader.codigoProduto(linha);
+        // The cross-reference may have changed since the content pass: a code that no longer
+        // resolves would store a box without its product, so the reading fails instead.
+        const std::optional<qint64> produto = consultas.produto(codigo);
+        if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
+        const qint64 id = sequence.nextId();
+        row.clear();
+        reader.valores(linha, i + 1, conversor, row);
+        try {
+          items->exec(id, idArquivo, codigo, *produto, row);
+        } catch (const DbError& e) {
+          fail({msg::falhaGravarItens(e.message()), true});
+        }
+        progress.setValue(i + 1);
+      }
+      db_.commit();
+      progress.setValue(0);
+      progress.setCaption(msg::kCaptionConcluida);
+      out.result = IngestOutcome::Stored;
+      out.idArquivo = idArquivo;
+      return out;
+    } catch (const std::bad_alloc&) {
+      throw ReadingFailure{QStringLiteral("Memória insuficiente para ler o arquivo \"%1\".").arg(nome)};
+    } catch (const std::exception& e) {
+      throw ReadingFailure{messageOf(e)};
+    }
+  } catch (const ReadingFailure& f) {
+    if (started) db_.rollback();
+    out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
+    out.message = f.message;
+    try {
+      batch_.save({{QStringLiteral("STATUS"), kDivergente}});
+    } catch (const std::exception& e) {
+      out.statusSaveError = messageOf(e);
+    }
+    return out;
+  }
+}
+
+RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idArquivo) {
+  const QString status = batch.status();
+  if (status != kDivergente && status != kPendente) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
+  const bool own = !db.inTransaction();
+  try {
+    Sql owner(db, QStringLiteral("SELECT ID_IMPORTACAO_PRODUTO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO\n"
+                                 " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
+    owner.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
+    QVariant lote;
+    if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
+      return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
+    if (own) db.startTransaction();
+    for (const char* table : {"IMPORTACAO_PRODUTO_ITEM", "IMPORTACAO_PRODUTO_ARQUIVO"}) {
+      Sql del(db, QStringLiteral("DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
+                      .arg(QLatin1String(table)));
+      del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
+    }
+    if (own) db.commit();
+  } catch (const std::exception& e) {
+    if (own) db.rollback();
+    return {RemovalOutcome::Failed, msg::falhaRemover(messageOf(e))};
+  }
+  return {};
+}
+
+QString sqlPesquisaArquivos(qint64 idImportacao) {
+  return QStringLiteral(
+             "SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO \"Código\",        NOME_ARQUIVO \"Arquivo\"                    FROM "
+             "VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO     WHERE ID_IMPORTACAO_PRODUTO = ") +
+         QString::number(idImportacao);
+}
+
+}  // namespace pi::import

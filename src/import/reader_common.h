@@ -1,0 +1,25 @@
+#pragma once
+
+// Helpers the layout readers share for their item rows.
+#include "import/reader.h"
+
+namespace pi::import {
+
+// A text column's value: an empty text is stored as null, as the server treats it.
+inline QVariant texto(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+// The storing pass's conversions of one fixed-width line, by column range.
+struct Campos {
+  QStringView linha;
+  int numeroLinha;
+  const Conversor& c;
+
+  QString campo(int a, int b) const { return CampoAparado(linha, a, b); }
+  QVariant numero(int a, int b) const { return QVariant::fromValue(c.numero(campo(a, b), numeroLinha, Posicao(a, b))); }
+  QVariant milesimos(int a, int b) const {
+    return QVariant::fromValue(c.milesimos(campo(a, b), numeroLinha, Posicao(a, b)));
+  }
+  QVariant data(int a, int b) const { return c.data(Colunas(linha, a, b - a + 1), numeroLinha, Posicao(a, b)); }
+};
+
+}  // namespace pi::import
