@@ -16,7 +16,8 @@ class ModuleApp : public QObject {
   // Frees the application object and everything it owns.
   static void destroy();
 
-  // Takes ownership of a global object (QObject parent; widgets stay top-level windows).
+  // Takes ownership of a global object: a QObject parent for objects, a list of owned
+  // top-level windows for widgets.
   template <class T>
   T* own(T* object) {
     adopt(object);
@@ -30,6 +31,8 @@ class ModuleApp : public QObject {
  private:
   ModuleApp();
   ~ModuleApp() override;
+  // Windows cannot take a non-widget parent: they are kept here and freed by the destructor.
+  QList<QPointer<QObject>> windows_;
 };
 
 }  // namespace pi

@@ -1,0 +1,316 @@
+#include "platform/dataset/field.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/format.h"
+#include "platform/ui/apperror.h"
+
+namespace pi {
+
+namespace {
+
+const QStringList kDateForms = {QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), QStringLiteral("dd/MM/yy"),
+                                QStringLiteral("yyyy-MM-dd")};
+const QStringList kDateTimeForms = {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("dd/MM/yyyy HH:mm"),
+                                    QStringLiteral("d/M/yyyy H:mm:ss"),    QStringLiteral("d/M/yyyy H:mm"),
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
+                                    QStringLiteral("yyyy-MM-dd HH:mm")};
+
+QDate parseDate(const QString& text) {
+  const QString t = text.trimmed();
+  for (const QString& f : kDateForms) {
+    QDate d = QDate::fromString(t, f);
+    if (d.isValid()) {
+      if (f == QLatin1String("dd/MM/yy") && d.year() < 1950) d = d.addYears(100);
+      return d;
+    }
+  }
+  // A date-time text (ISO from SQLite) keeps its date part.
+  if (t.size() > 10) {
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid()) return d;
+  }
+  return {};
+}
+
+QDateTime parseDateTime(const QString& text) {
+  const QString t = text.trimmed();
+  for (const QString& f : kDateTimeForms) {
+    const QDateTime d = QDateTime::fromString(t, f);
+    if (d.isValid()) return d;
+  }
+  // Fractions of any length or a time zone suffix from a server text form.
+  static const QRegularExpression iso(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[ T](\\d{2}:\\d{2}:\\d{2})"));
+  const auto m = iso.match(t);
+  if (m.hasMatch()) {
+    const QDateTime d = QDateTime::fromString(m.captured(1) + QLatin1Char(' ') + m.captured(2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (d.isValid()) return d;
+  }
+  const QDate d = parseDate(t);
+  if (d.isValid()) return d.startOfDay();
+  return {};
+}
+
+[[noreturn]] void badValue(const QVariant& value, FieldType type) {
+  Q_UNUSED(type);
+  throw AppError(QStringLiteral("'%1' não é um valor válido.").arg(value.toString()));
+}
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+}  // namespace
+
+QVariant convertToFieldType(const QVariant& value, FieldType type) {
+  if (isNullValue(value)) return {};
+  const int id = value.userType();
+  const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray;
+  switch (type) {
+    case FieldType::String:
+    case FieldType::Clob:
+      if (id == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
+      if (id == qMetaTypeId<Decimal3>()) return value.value<Decimal3>().toString();
+      if (id == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
+      return value.toString();
+    case FieldType::Integer: {
+      if (id == qMetaTypeId<Decimal3>()) return QVariant::fromValue<qlonglong>(value.value<Decimal3>().milli() / 1000);
+      if (id == QMetaType::Double || id == QMetaType::Float) return QVariant::fromValue<qlonglong>(std::llround(value.toDouble()));
+      if (isText) {
+        const QString t = value.toString().trimmed();
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok) return QVariant::fromValue(n);
+        const double d = t.toDouble(&ok);
+        if (ok) return QVariant::fromValue<qlonglong>(std::llround(d));
+        badValue(value, type);
+      }
+      bool ok = false;
+      const qlonglong n = value.toLongLong(&ok);
+      if (!ok) badValue(value, type);
+      return QVariant::fromValue(n);
+    }
+    case FieldType::Float: {
+      if (id == qMetaTypeId<Decimal3>()) return value.value<Decimal3>().toDouble();
+      bool ok = false;
+      const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+      if (!ok) badValue(value, type);
+      return d;
+    }
+    case FieldType::Decimal: {
+      const auto d = Decimal3::fromVariant(value);
+      if (!d) badValue(value, type);
+      return QVariant::fromValue(*d);
+    }
+    case FieldType::Date: {
+      if (id == QMetaType::QDate) return value.toDate().isValid() ? value : QVariant();
+      if (id == QMetaType::QDateTime) return value.toDateTime().date();
+      const QDate d = parseDate(value.toString());
+      if (!d.isValid()) badValue(value, type);
+      return d;
+    }
+    case FieldType::DateTime: {
+      if (id == QMetaType::QDateTime) {
+        QDateTime d = value.toDateTime();
+        if (!d.isValid()) return {};
+        // Server times are wall-clock times: drop any zone the driver attached.
+        return QDateTime(d.date(), d.time());
+      }
+      if (id == QMetaType::QDate) return value.toDate().startOfDay();
+      const QDateTime d = parseDateTime(value.toString());
+      if (!d.isValid()) badValue(value, type);
+      return d;
+    }
+    case FieldType::Boolean: {
+      if (id == QMetaType::Bool) return value;
+      if (isText) {
+        const QString t = value.toString().trimmed().toLower();
+        if (t == QLatin1String("1") || t == QLatin1String("t") || t == QLatin1String("true") || t == QLatin1String("s") ||
+            t == QLatin1String("sim"))
+          return true;
+        if (t == QLatin1String("0") || t == QLatin1String("f") || t == QLatin1String("false") || t == QLatin1String("n") ||
+            t == QLatin1String("não") || t == QLatin1String("nao"))
+          return false;
+        badValue(value, type);
+      }
+      return value.toDouble() != 0.0;
+    }
+    case FieldType::Blob:
+      if (id == QMetaType::QByteArray) return value;
+      return value.toString().toUtf8();
+  }
+  return value;
+}
+
+Field::Field(DataSet* dataSet, const QString& name, FieldType type, int size)
+    : dataSet_(dataSet), name_(name), type_(type), size_(size) {}
+
+void Field::setDisplayFormat(const QString& format) {
+  displayFormat_ = format;
+  if (dataSet_ && dataSet_->isActive()) emit dataSet_->rowsReset();
+}
+
+bool Field::isNull() const { return isNullValue(value()); }
+
+QVariant Field::value() const {
+  const QVector<QVariant>* values = dataSet_ ? dataSet_->currentValues() : nullptr;
+  if (!values || index_ < 0 || index_ >= values->size()) return {};
+  return values->at(index_);
+}
+
+void Field::setValue(const QVariant& v) {
+  if (!dataSet_) return;
+  dataSet_->assign(*this, v);
+}
+
+QVariant Field::oldValue() const {
+  if (!dataSet_ || index_ < 0) return {};
+  const int row = dataSet_->recNo();
+  if (row < 0 || row >= dataSet_->recordCount()) return {};
+  const auto& old = dataSet_->rows_[row].old;
+  return index_ < old.size() ? old[index_] : QVariant();
+}
+
+bool Field::modified() const {
+  if (!dataSet_ || index_ < 0) return false;
+  if (dataSet_->isEditing()) return dataSet_->bufferBlobModified_.size() > index_ && dataSet_->bufferBlobModified_.testBit(index_);
+  const int row = dataSet_->recNo();
+  if (row < 0) return false;
+  const QBitArray& bits = dataSet_->rows_[row].blobModified;
+  return bits.size() > index_ && bits.testBit(index_);
+}
+
+QString Field::textOf(const QVariant& v) const {
+  if (isNullValue(v)) return QString();
+  QLocale loc = displayLocale();
+  loc.setNumberOptions(QLocale::OmitGroupSeparator);
+  switch (type_) {
+    case FieldType::Integer:
+      return QString::number(v.toLongLong());
+    case FieldType::Float:
+      return loc.toString(v.toDouble(), 'g', 15);
+    case FieldType::Decimal: {
+      QString t = v.value<Decimal3>().toString();
+      t.replace(QLatin1Char('.'), loc.decimalPoint());
+      return t;
+    }
+    case FieldType::Date:
+      return formatDate(QString(), v.toDate());
+    case FieldType::DateTime:
+      return formatDateTime(QString(), v.toDateTime());
+    case FieldType::Boolean:
+      return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Blob:
+      return QString::fromLatin1(v.toByteArray());
+    case FieldType::String:
+    case FieldType::Clob:
+      return v.toString();
+  }
+  return v.toString();
+}
+
+QString Field::displayTextOf(const QVariant& v) const {
+  if (isNullValue(v)) return QString();
+  if (displayFormat_.isEmpty()) return textOf(v);
+  switch (type_) {
+    case FieldType::Integer:
+    case FieldType::Float:
+      return formatNumber(displayFormat_, v.toDouble());
+    case FieldType::Decimal:
+      return formatNumber(displayFormat_, v.value<Decimal3>());
+    case FieldType::Date:
+      return formatDate(displayFormat_, v.toDate());
+    case FieldType::DateTime:
+      return formatDateTime(displayFormat_, v.toDateTime());
+    default:
+      return textOf(v);
+  }
+}
+
+QVariant Field::parseText(const QString& input) const {
+  const QString text = upperCase_ ? input.toUpper() : input;
+  if (text.trimmed().isEmpty() && type_ != FieldType::Blob) return {};
+  const QLocale loc = displayLocale();
+  bool ok = false;
+  switch (type_) {
+    case FieldType::String:
+    case FieldType::Clob:
+      return text;
+    case FieldType::Blob:
+      return text.toLatin1();
+    case FieldType::Integer: {
+      const qlonglong n = loc.toLongLong(text.trimmed(), &ok);
+      if (ok) return QVariant::fromValue(n);
+      break;
+    }
+    case FieldType::Float: {
+      const double d = loc.toDouble(text.trimmed(), &ok);
+      if (ok) return d;
+      const double c = text.trimmed().toDouble(&ok);
+      if (ok) return c;
+      break;
+    }
+    case FieldType::Decimal: {
+      QString t = text.trimmed();
+      if (t.contains(loc.decimalPoint())) t.remove(loc.groupSeparator());
+      auto d = Decimal3::parse(t, loc.decimalPoint().at(0));
+      if (!d) d = Decimal3::parse(t, QLatin1Char('.'));
+      if (d) return QVariant::fromValue(*d);
+      break;
+    }
+    case FieldType::Date: {
+      const QDate d = parseDate(text);
+      if (d.isValid()) return d;
+      break;
+    }
+    case FieldType::DateTime: {
+      const QDateTime d = parseDateTime(text);
+      if (d.isValid()) return d;
+      break;
+    }
+    case FieldType::Boolean:
+      return convertToFieldType(text, type_);
+  }
+  throw AppError(QStringLiteral("'%1' não é um valor válido para o campo %2.").arg(text, name_));
+}
+
+QString Field::asString() const { return textOf(value()); }
+double Field::asFloat() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return 0.0;
+  return type_ == FieldType::Decimal ? v.value<Decimal3>().toDouble() : v.toDouble();
+}
+qint64 Field::asInteger() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return 0;
+  return convertToFieldType(v, FieldType::Integer).toLongLong();
+}
+Decimal3 Field::asDecimal() const {
+  const auto d = Decimal3::fromVariant(value());
+  return d ? *d : Decimal3();
+}
+QDate Field::asDate() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  return convertToFieldType(v, FieldType::Date).toDate();
+}
+QDateTime Field::asDateTime() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  return convertToFieldType(v, FieldType::DateTime).toDateTime();
+}
+bool Field::asBoolean() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return false;
+  return convertToFieldType(v, FieldType::Boolean).toBool();
+}
+QByteArray Field::asBytes() const {
+  const QVariant v = value();
+  if (isNullValue(v)) return {};
+  return convertToFieldType(v, FieldType::Blob).toByteArray();
+}
+void Field::setAsString(const QString& text) { setValue(parseText(text)); }
+QString Field::displayText() const { return displayTextOf(value()); }
+
+}  // namespace pi

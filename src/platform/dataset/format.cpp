@@ -1,0 +1,180 @@
+#include "platform/dataset/format.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace pi {
+
+namespace {
+
+QLocale& localeRef() {
+  static QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+  return locale;
+}
+
+struct NumberPattern {
+  QString prefix, suffix;
+  int minInt = 0;
+  int minDec = 0;
+  int maxDec = 0;
+  bool grouping = false;
+  bool plain = true;
+};
+
+bool isPatternChar(QChar c) {
+  return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.');
+}
+
+// Literal text with the desktop's quoting ('text' or "text") removed.
+QString literal(const QString& s) {
+  QString out;
+  for (QChar c : s)
+    if (c != QLatin1Char('\'') && c != QLatin1Char('"')) out += c;
+  return out;
+}
+
+NumberPattern parsePattern(const QString& format) {
+  NumberPattern p;
+  int first = -1, last = -1;
+  bool quoted = false;
+  for (int i = 0; i < format.size(); ++i) {
+    const QChar c = format[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) quoted = !quoted;
+    if (!quoted && isPatternChar(c)) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  if (first < 0) {
+    p.prefix = literal(format);
+    return p;
+  }
+  p.plain = false;
+  p.prefix = literal(format.left(first));
+  p.suffix = literal(format.mid(last + 1));
+  const QString body = format.mid(first, last - first + 1);
+  const int dot = body.indexOf(QLatin1Char('.'));
+  const QString intPart = dot < 0 ? body : body.left(dot);
+  const QString decPart = dot < 0 ? QString() : body.mid(dot + 1);
+  p.grouping = intPart.contains(QLatin1Char(','));
+  p.minInt = static_cast<int>(intPart.count(QLatin1Char('0')));
+  p.minDec = static_cast<int>(decPart.count(QLatin1Char('0')));
+  p.maxDec = p.minDec + static_cast<int>(decPart.count(QLatin1Char('#')));
+  return p;
+}
+
+QString group(const QString& digits, QChar sep) {
+  QString out;
+  const int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += sep;
+    out += digits[i];
+  }
+  return out;
+}
+
+// Builds the text from the absolute value's digits, already rounded to maxDec decimals.
+QString assemble(const NumberPattern& p, bool negative, QString intDigits, QString decDigits) {
+  while (decDigits.size() > p.minDec && decDigits.endsWith(QLatin1Char('0'))) decDigits.chop(1);
+  while (intDigits.size() > 1 && intDigits.startsWith(QLatin1Char('0'))) intDigits.remove(0, 1);
+  if (intDigits == QLatin1String("0") && p.minInt == 0) intDigits.clear();
+  while (intDigits.size() < p.minInt) intDigits.prepend(QLatin1Char('0'));
+  const QLocale loc = displayLocale();
+  QString text = p.grouping ? group(intDigits, loc.groupSeparator().at(0)) : intDigits;
+  if (!decDigits.isEmpty()) text += loc.decimalPoint() + decDigits;
+  const bool zero = !(intDigits + decDigits).contains(QRegularExpression(QStringLiteral("[1-9]")));
+  if (negative && !zero) text.prepend(QLatin1Char('-'));
+  return p.prefix + text + p.suffix;
+}
+
+QString plainNumber(double value) {
+  QLocale loc = displayLocale();
+  loc.setNumberOptions(QLocale::OmitGroupSeparator);
+  return loc.toString(value, 'g', 15);
+}
+
+QString toQtDateFormat(const QString& format) {
+  QString out;
+  bool afterHour = false;
+  for (int i = 0; i < format.size();) {
+    const QChar c = format[i].toLower();
+    int run = 1;
+    while (i + run < format.size() && format[i + run].toLower() == c) ++run;
+    QString piece;
+    if (c == QLatin1Char('d')) {
+      piece = QString(run, QLatin1Char('d'));
+    } else if (c == QLatin1Char('y')) {
+      piece = run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    } else if (c == QLatin1Char('m')) {
+      piece = afterHour ? QString(std::min(run, 2), QLatin1Char('m')) : QString(run, QLatin1Char('M'));
+    } else if (c == QLatin1Char('n')) {
+      piece = QString(std::min(run, 2), QLatin1Char('m'));
+    } else if (c == QLatin1Char('h')) {
+      piece = QString(std::min(run, 2), QLatin1Char('H'));
+    } else if (c == QLatin1Char('s')) {
+      piece = QString(std::min(run, 2), QLatin1Char('s'));
+    } else if (c == QLatin1Char('z')) {
+      piece = QStringLiteral("zzz");
+    } else if (c.isLetter()) {
+      piece = QLatin1Char('\'') + QString(format.mid(i, run)) + QLatin1Char('\'');
+    } else {
+      piece = format.mid(i, run);
+    }
+    if (c.isLetter()) afterHour = c == QLatin1Char('h');
+    out += piece;
+    i += run;
+  }
+  return out;
+}
+
+}  // namespace
+
+QLocale displayLocale() { return localeRef(); }
+void setDisplayLocale(const QLocale& locale) { localeRef() = locale; }
+
+QString formatNumber(const QString& format, double value) {
+  if (std::isnan(value) || std::isinf(value)) return QString();
+  const NumberPattern p = parsePattern(format);
+  if (p.plain) return p.prefix + plainNumber(value);
+  const QString fixed = QString::number(std::fabs(value), 'f', p.maxDec);
+  const int dot = fixed.indexOf(QLatin1Char('.'));
+  return assemble(p, value < 0, dot < 0 ? fixed : fixed.left(dot), dot < 0 ? QString() : fixed.mid(dot + 1));
+}
+
+QString formatNumber(const QString& format, Decimal3 value) {
+  const NumberPattern p = parsePattern(format);
+  if (p.plain) {
+    QString text = value.toString();
+    text.replace(QLatin1Char('.'), displayLocale().decimalPoint());
+    return p.prefix + text;
+  }
+  std::int64_t a = value.milli() < 0 ? -value.milli() : value.milli();
+  QString intDigits, decDigits;
+  if (p.maxDec >= 3) {
+    intDigits = QString::number(a / 1000);
+    decDigits = QStringLiteral("%1").arg(a % 1000, 3, 10, QLatin1Char('0')) + QString(p.maxDec - 3, QLatin1Char('0'));
+  } else {
+    std::int64_t divisor = 1;
+    for (int i = p.maxDec; i < 3; ++i) divisor *= 10;
+    const std::int64_t rounded = (a + divisor / 2) / divisor;  // half away from zero
+    std::int64_t scale = 1;
+    for (int i = 0; i < p.maxDec; ++i) scale *= 10;
+    intDigits = QString::number(rounded / scale);
+    if (p.maxDec > 0) decDigits = QStringLiteral("%1").arg(rounded % scale, p.maxDec, 10, QLatin1Char('0'));
+  }
+  return assemble(p, value.milli() < 0, intDigits, decDigits);
+}
+
+QString formatDate(const QString& format, const QDate& value) {
+  if (!value.isValid()) return QString();
+  return value.toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : toQtDateFormat(format));
+}
+
+QString formatDateTime(const QString& format, const QDateTime& value) {
+  if (!value.isValid()) return QString();
+  if (!format.isEmpty()) return value.toString(toQtDateFormat(format));
+  if (value.time() == QTime(0, 0)) return value.toString(QStringLiteral("dd/MM/yyyy"));
+  return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+}  // namespace pi

@@ -1,0 +1,265 @@
+#include "platform/dataset/query.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "platform/dataset/database.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/sql.h"
+
+namespace pi {
+
+namespace {
+
+bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// Text with comments removed and nothing else, to tell a comment-only statement.
+bool onlyComments(const QStringList& lines) {
+  const QString text = lines.join(QLatin1Char('\n'));
+  QString rest;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.mid(i, 2) == QLatin1String("/*")) {
+      const int end = text.indexOf(QLatin1String("*/"), i + 2);
+      if (end < 0) break;
+      i = end + 1;
+    } else if (text.mid(i, 2) == QLatin1String("--")) {
+      const int end = text.indexOf(QLatin1Char('\n'), i);
+      if (end < 0) break;
+      i = end;
+    } else {
+      rest += text[i];
+    }
+  }
+  return rest.trimmed().isEmpty();
+}
+
+QMetaType metaTypeOf(FieldType type) {
+  switch (type) {
+    case FieldType::Integer:
+      return QMetaType::fromType<qlonglong>();
+    case FieldType::Float:
+      return QMetaType::fromType<double>();
+    case FieldType::Date:
+      return QMetaType::fromType<QDate>();
+    case FieldType::DateTime:
+      return QMetaType::fromType<QDateTime>();
+    case FieldType::Boolean:
+      return QMetaType::fromType<bool>();
+    case FieldType::Blob:
+      return QMetaType::fromType<QByteArray>();
+    default:
+      return QMetaType::fromType<QString>();
+  }
+}
+
+// A value as it is bound: typed nulls, exact decimals as text, dates per backend.
+QVariant bindable(Database& db, const QVariant& value, FieldType type) {
+  if (!value.isValid() || value.isNull()) return QVariant(metaTypeOf(type));
+  return db.dialect().bindValue(value);
+}
+
+FieldType typeOfColumn(const QSqlField& f) {
+  switch (f.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return FieldType::Float;
+    case QMetaType::QDate:
+      return FieldType::Date;
+    case QMetaType::QDateTime:
+      return FieldType::DateTime;
+    case QMetaType::Bool:
+      return FieldType::Boolean;
+    case QMetaType::QByteArray:
+      return FieldType::Blob;
+    default:
+      return FieldType::String;
+  }
+}
+
+}  // namespace
+
+QStringList sqlParamNames(const QString& text) {
+  QStringList out;
+  const int n = static_cast<int>(text.size());
+  for (int i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      int j = i + 1;
+      while (j < n) {
+        if (text[j] == c) {
+          if (j + 1 < n && text[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      i = j;
+    } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+      const int end = text.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 1;
+    } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+      const int end = text.indexOf(QLatin1Char('\n'), i);
+      i = end < 0 ? n : end;
+    } else if (c == QLatin1Char(':') && i + 1 < n && identStart(text[i + 1]) && (i == 0 || text[i - 1] != QLatin1Char(':'))) {
+      int j = i + 1;
+      while (j < n && identChar(text[j])) ++j;
+      const QString name = text.mid(i + 1, j - i - 1);
+      if (!out.contains(name, Qt::CaseInsensitive)) out << name;
+      i = j - 1;
+    }
+  }
+  return out;
+}
+
+Query::Query(QObject* parent, const QString& databaseName) : DataSet(parent), databaseName_(databaseName) {}
+
+void Query::setDatabaseName(const QString& name) {
+  close();
+  databaseName_ = name;
+}
+
+Database& Query::database() const {
+  Database* db = Database::find(databaseName_);
+  if (!db) throw DbError(QStringLiteral("Banco de dados \"%1\" não encontrado.").arg(databaseName_));
+  return *db;
+}
+
+void Query::statementChanged() {
+  close();
+  paramOrder_ = sqlParamNames(sqlText());
+}
+
+void Query::setSql(const QStringList& lines) {
+  sql_ = lines;
+  statementChanged();
+}
+
+void Query::setSql(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  setSql(t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n')));
+}
+
+void Query::addSql(const QString& line) {
+  sql_ << line;
+  statementChanged();
+}
+
+void Query::insertSqlLine(int index, const QString& line) {
+  sql_.insert(std::clamp(index, 0, static_cast<int>(sql_.size())), line);
+  statementChanged();
+}
+
+void Query::setSqlLine(int index, const QString& line) {
+  if (index < 0 || index >= sql_.size()) throw AppError(QStringLiteral("Linha %1 fora dos limites.").arg(index));
+  sql_[index] = line;
+  statementChanged();
+}
+
+void Query::removeSqlLine(int index) {
+  if (index < 0 || index >= sql_.size()) throw AppError(QStringLiteral("Linha %1 fora dos limites.").arg(index));
+  sql_.removeAt(index);
+  statementChanged();
+}
+
+void Query::clearSql() {
+  sql_.clear();
+  statementChanged();
+}
+
+bool Query::hasParam(const QString& name) const { return paramOrder_.contains(name, Qt::CaseInsensitive); }
+
+Param& Query::param(const QString& name) {
+  if (!hasParam(name)) throw DbError(QStringLiteral("%1: Parâmetro '%2' não encontrado.").arg(objectName(), name));
+  const QString key = name.toUpper();
+  auto it = params_.find(key);
+  if (it == params_.end()) it = params_.insert(key, Param(name));
+  return it.value();
+}
+
+QStringList Query::paramNames() const { return paramOrder_; }
+
+namespace {
+void prepareAndBind(QSqlQuery& q, Database& db, const QString& text, const QStringList& names,
+                    const QMap<QString, Param>& params) {
+  if (!q.prepare(text)) throw DbError(databaseMessage(q.lastError()));
+  for (const QString& name : names) {
+    const Param p = params.value(name.toUpper(), Param(name));
+    q.bindValue(QLatin1Char(':') + name, bindable(db, p.value(), p.dataType()));
+  }
+}
+}  // namespace
+
+void Query::doOpen() {
+  if (sqlText().trimmed().isEmpty()) throw DbError(QStringLiteral("%1: Nenhum comando SQL.").arg(objectName()));
+  Database& db = database();
+  QSqlQuery q(db.connection());
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  prepareAndBind(q, db, sqlText(), paramOrder_, params_);
+  if (!q.exec()) throw DbError(databaseMessage(q.lastError()));
+  const QSqlRecord rec = q.record();
+  QStringList names;
+  QList<FieldType> types;
+  for (int i = 0; i < rec.count(); ++i) {
+    names << rec.fieldName(i);
+    types << typeOfColumn(rec.field(i));
+  }
+  setColumns(names, types);
+  const int n = rec.count();
+  while (q.next()) {
+    QVector<QVariant> values(n);
+    for (int i = 0; i < n; ++i) values[i] = q.value(i);
+    addRow(std::move(values));
+  }
+  if (q.lastError().isValid()) throw DbError(databaseMessage(q.lastError()));
+}
+
+int Query::execSQL() {
+  if (sqlText().trimmed().isEmpty()) throw DbError(QStringLiteral("%1: Nenhum comando SQL.").arg(objectName()));
+  Database& db = database();
+  QSqlQuery q(db.connection());
+  q.setForwardOnly(true);
+  prepareAndBind(q, db, sqlText(), paramOrder_, params_);
+  if (!q.exec()) throw DbError(databaseMessage(q.lastError()));
+  return q.numRowsAffected();
+}
+
+void Query::applyRow(UpdateStatus kind, const Row& row) {
+  UpdateSql* upd = updateObject();
+  if (!upd) return;
+  const QStringList& lines = kind == UpdateStatus::Inserted   ? upd->insertSql
+                             : kind == UpdateStatus::Modified ? upd->modifySql
+                                                              : upd->deleteSql;
+  if (onlyComments(lines)) return;
+  const QString text = lines.join(QLatin1Char('\n'));
+  Database& db = database();
+  QSqlQuery q(db.connection());
+  q.setForwardOnly(true);
+  if (!q.prepare(text)) throw DbError(databaseMessage(q.lastError()));
+  for (const QString& name : sqlParamNames(text)) {
+    const bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+    Field* f = old ? findField(name.mid(4)) : nullptr;
+    const bool useOld = f != nullptr;
+    if (!f) f = findField(name);
+    if (!f) throw DbError(QStringLiteral("%1: Parâmetro '%2' sem campo correspondente.").arg(objectName(), name));
+    const QVariant& v = useOld ? row.old.value(f->index()) : row.values.value(f->index());
+    q.bindValue(QLatin1Char(':') + name, bindable(db, v, f->dataType()));
+  }
+  if (!q.exec()) throw DbError(databaseMessage(q.lastError()));
+}
+
+}  // namespace pi

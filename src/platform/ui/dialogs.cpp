@@ -1,0 +1,111 @@
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/language/language.h"
+
+namespace pi {
+
+namespace {
+MessageBoxDialogs& defaultDialogs() {
+  static MessageBoxDialogs d;
+  return d;
+}
+Dialogs*& installed() {
+  static Dialogs* d = nullptr;
+  return d;
+}
+}  // namespace
+
+QString Dialogs::defaultTitle(Kind kind) {
+  switch (kind) {
+    case Kind::Information:
+      return messageCaption(MessageCaption::Information);
+    case Kind::Warning:
+      return messageCaption(MessageCaption::Warning);
+    case Kind::Error:
+      return messageCaption(MessageCaption::Error);
+    case Kind::Confirmation:
+      return messageCaption(MessageCaption::Confirm);
+  }
+  return QString();
+}
+
+Dialogs& dialogs() {
+  Dialogs* d = installed();
+  return d ? *d : defaultDialogs();
+}
+
+Dialogs* installDialogs(Dialogs* d) { return std::exchange(installed(), d); }
+
+Dialogs::Answer MessageBoxDialogs::show(Kind kind, const QString& title, const QString& text, Buttons buttons) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(title.isEmpty() ? defaultTitle(kind) : title);
+  box.setText(text);
+  switch (kind) {
+    case Kind::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case Kind::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case Kind::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case Kind::Confirmation:
+      box.setIcon(QMessageBox::Question);
+      break;
+  }
+  QAbstractButton* yes = nullptr;
+  QAbstractButton* no = nullptr;
+  QAbstractButton* cancel = nullptr;
+  QAbstractButton* ok = nullptr;
+  if (buttons == Buttons::Ok) {
+    ok = box.addButton(messageButton(MessageButton::Ok), QMessageBox::AcceptRole);
+    box.setDefaultButton(static_cast<QPushButton*>(ok));
+    box.setEscapeButton(ok);
+  } else {
+    yes = box.addButton(messageButton(MessageButton::Yes), QMessageBox::YesRole);
+    no = box.addButton(messageButton(MessageButton::No), QMessageBox::NoRole);
+    if (buttons == Buttons::YesNoCancel) {
+      cancel = box.addButton(messageButton(MessageButton::Cancel), QMessageBox::RejectRole);
+      box.setEscapeButton(cancel);
+    } else {
+      box.setEscapeButton(no);
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(yes));
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked && clicked == yes) return Answer::Yes;
+  if (clicked && clicked == no) return Answer::No;
+  if (clicked && clicked == cancel) return Answer::Cancel;
+  if (buttons == Buttons::Ok) return Answer::Ok;
+  return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+}
+
+QStringList ScriptedDialogs::texts() const {
+  QStringList out;
+  for (const Message& m : messages_) out << m.text;
+  return out;
+}
+
+Dialogs::Answer ScriptedDialogs::show(Kind kind, const QString& title, const QString& text, Buttons buttons) {
+  Answer answer = Answer::Ok;
+  if (buttons != Buttons::Ok) {
+    if (!answers_.empty()) {
+      answer = answers_.front();
+      answers_.pop_front();
+    } else {
+      answer = default_;
+    }
+    if (answer == Answer::Ok) answer = Answer::Yes;
+    if (answer == Answer::Cancel && buttons == Buttons::YesNo) answer = Answer::No;
+  }
+  messages_.append(Message{kind, title.isEmpty() ? defaultTitle(kind) : title, text, buttons, answer});
+  return answer;
+}
+
+}  // namespace pi
