@@ -1,0 +1,239 @@
+#pragma once
+
+// The batch detail without its widgets: the company and supplier lookups, the layout
+// choice, the status rules of every control (habilitaControles), the items query, adding
+// and removing files, and the Importar button's dispatch. The detail window
+// (f_importacaoprodutodetalhe.h) mirrors its state through the signals; the command line
+// calls the same handlers.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "import/batch.h"
+#include "import/inconsistency.h"
+#include "import/ingest.h"
+
+namespace pi {
+class Database;
+class Query;
+}  // namespace pi
+
+namespace pi::import {
+
+// ---- The batch record over the list's MainTable ----------------------------------------
+
+// value() reads the current record (the edit buffer while editing); save() puts the record
+// into edit state when needed, sets the fields and runs the detail form's Grava, which
+// joins a transaction already open on the database and commits it.
+class MainTableBatch : public BatchRecord {
+ public:
+  using Grava = std::function<void()>;
+  MainTableBatch(Query& mainTable, Grava grava);
+  QVariant value(const QString& field) const override;
+  void save(const QVariantMap& changes) override;
+
+ private:
+  Query& table_;
+  Grava grava_;
+};
+
+// ---- Lookups -----------------------------------------------------------------------------
+
+// One opening of the global search dialog (F_PesquisaGlobal5->Open): the statement, the
+// result column, the preselected search column and operator (1-based), word search, and
+// the initial order column (0: none). The runner returns the chosen value, Null when the
+// user cancelled.
+struct LookupRequest {
+  QString sql;
+  int resultField = 1;
+  int defaultField = 2;
+  int defaultOperator = 3;
+  bool wordSearch = true;
+  int orderField = 0;
+};
+using LookupRunner = std::function<QVariant(const LookupRequest&)>;
+
+// Search statements of the two lookups.
+QString sqlPesquisaEmpresa();
+QString sqlPesquisaFornecedor();
+
+// ---- Status rules ------------------------------------------------------------------------
+
+enum class Background { Window, ButtonFace, Menu };
+
+// HabilitaDocumentoSerie: writable in black on window colour for the layouts that need a
+// header document (CSV, 218, 251), read-only in red on menu colour for "Tervanox ERP".
+struct DocumentoSerieLook {
+  bool readOnly = true;
+  bool redText = true;
+  Background background = Background::Menu;
+  friend bool operator==(const DocumentoSerieLook&, const DocumentoSerieLook&) = default;
+};
+DocumentoSerieLook documentoSerieLook(bool editable);
+
+inline const QString kCaptionImportar = QStringLiteral("&Importar");
+inline const QString kCaptionDesfazer = QStringLiteral("&Desfaz Importação");
+
+// The controls a status decides. Read-only edits take the button-face colour, writable
+// ones the window colour.
+struct StatusControls {
+  bool empresaFornecedorReadOnly = false;  // edtEmpresa, edtFornecedor
+  bool lookupButtonsEnabled = true;        // btnEmpresa, btnFornecedor
+  bool layoutEnabled = true;               // cmbPadraoLayout
+  bool caminhoReadOnly = false;            // edtCaminhoArquivo
+  bool gravaEnabled = true;                // B_Grava, Grava1
+  bool importarEnabled = true;             // B_Importar
+  QString importarCaption = kCaptionImportar;
+  QString importarHint = QStringLiteral("Importar Produtos");
+  bool fileButtonsEnabled = true;  // btnAdicionaArquivo, btnRemoveArquivo
+  friend bool operator==(const StatusControls&, const StatusControls&) = default;
+};
+
+// Everything habilitaControles sets. `status` is empty for a status the rules do not know:
+// those controls stay as they are.
+struct DetailControls {
+  bool clearCaminho = true;  // edtCaminhoArquivo is always emptied
+  DocumentoSerieLook documentoSerie;
+  // edtDocumento and edtSerie take the button-face colour ("I"), read-only state unchanged.
+  bool documentoSerieButtonFace = false;
+  bool focusEmpresa = false;  // focus edtEmpresa first, if it can take it
+  std::optional<StatusControls> status;
+  friend bool operator==(const DetailControls&, const DetailControls&) = default;
+};
+
+// Pure: the rules for a status (its first character counts), whether the batch has items,
+// and the layout combo's position.
+DetailControls habilitaControles(const QString& status, bool hasItems, int layoutIndex);
+
+// ---- Texts -------------------------------------------------------------------------------
+
+namespace msg {
+inline const QString kEmpresaNaoLocalizada = QStringLiteral("ATENÇÃO! Empresa não localizada. Por favor verifique.");
+inline const QString kFornecedorNaoLocalizado =
+    QStringLiteral("ATENÇÃO! Fornecedor não localizado. Por favor verifique.");
+inline const QString kTituloErro = QStringLiteral("Erro");
+}  // namespace msg
+
+// ---- The controller ----------------------------------------------------------------------
+
+class BatchDetailController : public QObject, private Progress {
+  Q_OBJECT
+ public:
+  // Works on the current record of `mainTable` (the list's MainTable).
+  BatchDetailController(Database& db, Query& mainTable, QObject* parent = nullptr);
+  ~BatchDetailController() override;
+
+  Database& database() const { return db_; }
+  Query& mainTable() const { return mainTable_; }
+  BatchRecord& batch() { return batch_; }
+  // Q_ItensImportados, parameter ID_IMPORTACAO_PRODUTO; quantities formatted "#,##0.000".
+  Query& itens() const { return *itens_; }
+  bool hasItems() const;
+  // Q_Inconsistencia: the problems of the latest reading.
+  InconsistencyList& inconsistencias() { return inconsistencias_; }
+  const InconsistencyList& inconsistencias() const { return inconsistencias_; }
+
+  // --- seams
+  // The search dialog; the default is the one installed with setDefaultLookup().
+  void setLookup(LookupRunner runner) { lookup_ = std::move(runner); }
+  static void setDefaultLookup(LookupRunner runner);
+  // The detail form's Grava (default: post and apply MainTable in a transaction).
+  void setGrava(std::function<void()> grava) { grava_ = std::move(grava); }
+  void grava();
+  // The open-file dialog of "+" with a blank path: the chosen path, empty when cancelled.
+  void setFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+  // Code page, locale and header values of a reading (the header is taken from the record
+  // at each reading).
+  IngestOptions& ingestOptions() { return options_; }
+  // Reports of other modules, run by B_Inconsistencia, B_Layout and btnImprimir.
+  using Report = std::function<void(BatchDetailController&)>;
+  static void setInconsistencyReport(Report report);
+  static void setLayoutReport(Report report);
+  static void setItemsReport(Report report);
+
+  // --- state the window mirrors
+  int layoutIndex() const { return layoutIndex_; }
+  // cmbPadraoLayout changed (or entered, clicked, left): runs HabilitaDocumentoSerie.
+  void setLayoutIndex(int index);
+  QString caminhoArquivo() const { return caminho_; }
+  void setCaminhoArquivo(const QString& path);
+  bool inconsistenciaEnabled() const { return inconsistenciaEnabled_; }
+  // The state of the status-driven controls as last set (design state before any rule).
+  const StatusControls& controls() const { return controls_; }
+  const DocumentoSerieLook& documentoSerie() const { return documentoSerie_; }
+  // Header document and series as the bound edits show them.
+  QString documento() const;
+  QString serie() const;
+
+  // --- handlers
+  // FormShow after the base's: B_Inconsistencia disabled, items reloaded, list emptied,
+  // layout from the batch's LAYOUT, rules for its STATUS, progress caption emptied.
+  void FormShow();
+  // After the base's B_NovoClick: items of the new record, layout 0, rules for "P",
+  // Documento and Série cleared.
+  void B_NovoClick();
+  void btnEmpresaClick();
+  // The company check; false when the code is not found (or not permitted).
+  bool edtEmpresaExit();
+  void btnFornecedorClick();
+  bool edtFornecedorExit();
+  void HabilitaDocumentoSerie();
+  void habilitaControles(const QString& status);
+  void reloadItens();
+  void btnAdicionaArquivoClick();
+  void btnRemoveArquivoClick();
+  void B_ImportarClick();
+  void B_InconsistenciaClick();
+  void B_LayoutClick();
+  void btnImprimirClick();
+
+ signals:
+  void controlsChanged(const pi::import::DetailControls& controls);
+  void documentoSerieChanged(const pi::import::DocumentoSerieLook& look);
+  void layoutIndexChanged(int index);
+  void caminhoChanged(const QString& path);
+  void inconsistenciaEnabledChanged(bool enabled);
+  // "edtEmpresa", "edtFornecedor" or "edtCaminhoArquivo".
+  void focusRequested(const QString& control);
+  // Progress panel: shown by the first reading and never hidden while the window is open.
+  void progressPanelShown();
+  void progressCaptionChanged(const QString& caption);
+  void progressMaximumChanged(int maximum);
+  void progressValueChanged(int value);
+  // A long operation runs (wait cursor).
+  void busyChanged(bool busy);
+
+ private:
+  void setCaption(const QString& caption) override;
+  void setMaximum(int maximum) override;
+  void setValue(int value) override;
+  void setInconsistenciaEnabled(bool enabled);
+  void ensureEditing();
+  void reloadBatch();
+  QVariant runLookup(const LookupRequest& request);
+  bool checkName(const QString& codeField, const QString& nameField, const QString& table, const QString& keyField,
+                 const QString& condition, const QString& notFound, const QString& focus);
+  void lookup(const QString& sql, const QString& codeField, bool (BatchDetailController::*exit)());
+  void readFile(const QString& path);
+
+  Database& db_;
+  Query& mainTable_;
+  MainTableBatch batch_;
+  Query* itens_;
+  InconsistencyList inconsistencias_;
+  LookupRunner lookup_;
+  std::function<void()> grava_;
+  std::function<QString()> chooseFile_;
+  IngestOptions options_;
+  int layoutIndex_ = LayoutERP;
+  QString caminho_;
+  bool inconsistenciaEnabled_ = false;
+  bool panelShown_ = false;
+  StatusControls controls_;
+  DocumentoSerieLook documentoSerie_;
+};
+
+}  // namespace pi::import
