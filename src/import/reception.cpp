@@ -312,7 +312,6 @@ qint64 insertManifest(Database& db, qint64 empresa) {
 // Steps inside the transaction, up to the batch's save that commits it. Returns the
 // number of boxes written.
 qint64 writeReception(Operation& op, BatchRecord& batch) {
-  if (batch.status() != kPendente && batch.status() != kDivergente) throw AppError(msg::kStatusImportar);
   readMovementType(op);
 
   if (op.request.layout != LayoutERP) {
@@ -378,6 +377,14 @@ OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, 
                            {QStringLiteral("SEQUENCIAL_ROMANEIO"), batch.romaneio()}};
 
   OperationResult result;
+  result.manifest = batch.romaneio().toLongLong();
+  // An imported batch already has its rows and a cancelled one is closed for good: both are
+  // refused as they are, never turned divergent.
+  if (batch.status() != kPendente && batch.status() != kDivergente) {
+    result.message = msg::kStatusImportar;
+    return result;
+  }
+
   Operation op(db, request);
   op.empresa = batch.empresa().toLongLong();
   try {

@@ -44,9 +44,10 @@ struct ImportRequest {
 // transaction that the batch's save commits.
 //
 // Throws AppError, before anything is written or started, when the batch has no boxes or,
-// for layouts other than the ERP's own, the header document or series is blank. Every later
-// failure is rolled back, the batch is saved "D" (its import columns as they were) and the
-// message is returned for the "Erro" box.
+// for layouts other than the ERP's own, the header document or series is blank. A batch that
+// is neither pending nor divergent is refused with the status message and left unchanged.
+// Every later failure is rolled back, the batch is saved "D" (its import columns as they
+// were) and the message is returned for the "Erro" box.
 OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, const ImportRequest& request);
 
 // desmontar_pallet_ler_etq_exp of a company's production parameters; 0 when null or absent.
