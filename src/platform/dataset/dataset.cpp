@@ -374,9 +374,10 @@ void DataSet::post() {
     next.blobModified = bufferBlobModified_;
     if (next.status == UpdateStatus::Unmodified) next.status = UpdateStatus::Modified;
     if (next.changeSeq == 0) next.changeSeq = nextSeq_++;
-    if (!cachedUpdates_ && updateObject_) {
-      // Sent at once; a refusal leaves the record being edited.
-      applyRow(next.status, next);
+    if (!cachedUpdates_) {
+      // Sent at once (a refusal leaves the record being edited); what no update object
+      // sends simply becomes the record's value.
+      if (updateObject_) applyRow(next.status, next);
       markApplied(next);
     }
     row = next;

@@ -136,9 +136,25 @@ QString formatNumber(const QString& format, double value) {
   if (std::isnan(value) || std::isinf(value)) return QString();
   const NumberPattern p = parsePattern(format);
   if (p.plain) return p.prefix + plainNumber(value);
-  const QString fixed = QString::number(std::fabs(value), 'f', p.maxDec);
+  // Round the decimal text, not the binary value, half away from zero: 2.675 shows 2.68.
+  const QString fixed = QString::number(std::fabs(value), 'f', 15);
   const int dot = fixed.indexOf(QLatin1Char('.'));
-  return assemble(p, value < 0, dot < 0 ? fixed : fixed.left(dot), dot < 0 ? QString() : fixed.mid(dot + 1));
+  QString digits = fixed.left(dot) + fixed.mid(dot + 1, p.maxDec);
+  const bool up = fixed.size() > dot + 1 + p.maxDec && fixed[dot + 1 + p.maxDec] >= QLatin1Char('5');
+  if (up) {
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0; --i) {
+      if (digits[i] == QLatin1Char('9')) {
+        digits[i] = QLatin1Char('0');
+      } else {
+        digits[i] = QChar(digits[i].unicode() + 1);
+        break;
+      }
+    }
+    if (i < 0) digits.prepend(QLatin1Char('1'));
+  }
+  const int intLen = static_cast<int>(digits.size()) - p.maxDec;
+  return assemble(p, value < 0, digits.left(intLen), digits.mid(intLen));
 }
 
 QString formatNumber(const QString& format, Decimal3 value) {

@@ -103,6 +103,7 @@ class DbGrid : public QTableView {
   QWidget* footer_ = nullptr;
   QList<QLabel*> footerLabels_;
   CellColorHook colorHook_;
+  int focusedColumnWhenEmpty_ = 0;
 };
 
 }  // namespace pi
