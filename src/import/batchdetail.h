@@ -44,7 +44,7 @@ class MainTableBatch : public BatchRecord {
 
 // One opening of the global search dialog (F_PesquisaGlobal5->Open): the statement, the
 // result column, the preselected search column and operator (1-based), word search, and
-// the initial order column (0: none). The runner returns the chosen value, Null when the
+// the initial order column (empty: none). The runner returns the chosen value, Null when the
 // user cancelled.
 struct LookupRequest {
   QString sql;
@@ -52,7 +52,7 @@ struct LookupRequest {
   int defaultField = 2;
   int defaultOperator = 3;
   bool wordSearch = true;
-  int orderField = 0;
+  QString orderField;
 };
 using LookupRunner = std::function<QVariant(const LookupRequest&)>;
 
@@ -214,8 +214,8 @@ class BatchDetailController : public QObject, private Progress {
   void ensureEditing();
   void reloadBatch();
   QVariant runLookup(const LookupRequest& request);
-  bool checkName(const QString& codeField, const QString& nameField, const QString& table, const QString& keyField,
-                 const QString& condition, const QString& notFound, const QString& focus);
+  bool checkName(const QString& codeField, const QString& nameField, const QString& table, const QString& condition,
+                 const QString& notFound, const QString& focus);
   void lookup(const QString& sql, const QString& codeField, bool (BatchDetailController::*exit)());
   void readFile(const QString& path);
 

@@ -119,6 +119,9 @@ class BatchListController : public QObject {
   const QStringList& sqlAntiga() const { return sqlAntiga_; }
 
   // --- window steps
+  // Before each show: the list statement as designed, its parameters empty, so the list
+  // opens empty and a later show does not start from a previous search.
+  void resetStatement();
   // FormShow steps 4 and 5: saves the statement, reopens Q_Empresa and selects the
   // current company (filter().empresa := EmpresaAtual).
   void FormShow();

@@ -1,0 +1,446 @@
+#include "import/batchdetail.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include "forms/formlogic.h"
+#include "import/reception.h"
+#include "import/undo.h"
+#include "platform/dataset/database.h"
+#include "platform/dataset/query.h"
+#include "platform/ui/apperror.h"
+#include "platform/ui/dialogs.h"
+#include "session/helpers.h"
+
+namespace pi::import {
+
+namespace {
+
+const QString kId = QStringLiteral("ID_IMPORTACAO_PRODUTO");
+const QString kEmpresa = QStringLiteral("CODIGO_EMPRESA");
+const QString kFornecedor = QStringLiteral("CODIGO_FORNECEDOR");
+const QString kDocumento = QStringLiteral("NUMERO_DOCUMENTO");
+const QString kSerie = QStringLiteral("SERIE");
+const QString kEdtEmpresa = QStringLiteral("edtEmpresa");
+const QString kEdtFornecedor = QStringLiteral("edtFornecedor");
+const QString kEdtCaminho = QStringLiteral("edtCaminhoArquivo");
+
+LookupRunner& defaultLookup() {
+  static LookupRunner runner;
+  return runner;
+}
+BatchDetailController::Report& inconsistencyReport() {
+  static BatchDetailController::Report report;
+  return report;
+}
+BatchDetailController::Report& layoutReport() {
+  static BatchDetailController::Report report;
+  return report;
+}
+BatchDetailController::Report& itemsReport() {
+  static BatchDetailController::Report report;
+  return report;
+}
+
+// Runs `body`, then `after` whether or not `body` failed.
+template <class Body, class After>
+void thenAlways(Body&& body, After&& after) {
+  try {
+    body();
+  } catch (...) {
+    after();
+    throw;
+  }
+  after();
+}
+
+}  // namespace
+
+// ---- MainTableBatch ------------------------------------------------------------------------
+
+MainTableBatch::MainTableBatch(Query& mainTable, Grava grava) : table_(mainTable), grava_(std::move(grava)) {}
+
+QVariant MainTableBatch::value(const QString& field) const {
+  const Field* f = table_.isActive() ? table_.findField(field) : nullptr;
+  return f ? f->value() : QVariant();
+}
+
+void MainTableBatch::save(const QVariantMap& changes) {
+  if (!table_.isEditing()) table_.edit();
+  for (auto it = changes.cbegin(); it != changes.cend(); ++it) table_.field(it.key()).setValue(it.value());
+  grava_();
+}
+
+// ---- Lookups and rules ---------------------------------------------------------------------
+
+QString sqlPesquisaEmpresa() {
+  return QStringLiteral(
+      "SELECT E.CODIGO_EMPRESA \"Código\", E.RAZAO_SOCIAL \"Razão Social\"\n"
+      "  FROM VELTA_FIS.EMPRESA E\n"
+      " WHERE velta_permissao_empresa(E.CODIGO_EMPRESA) = 1\n"
+      " ORDER BY E.RAZAO_SOCIAL");
+}
+
+QString sqlPesquisaFornecedor() {
+  return QStringLiteral(
+      "SELECT F.CODIGO_FORNECEDOR \"Código\", F.RAZAO_SOCIAL \"Razão Social\"\n"
+      "  FROM VELTA_MAT.FORNECEDOR F\n"
+      " ORDER BY F.RAZAO_SOCIAL ASC");
+}
+
+DocumentoSerieLook documentoSerieLook(bool editable) {
+  if (editable) return {false, false, Background::Window};
+  return {true, true, Background::Menu};
+}
+
+DetailControls habilitaControles(const QString& status, bool hasItems, int layoutIndex) {
+  DetailControls c;
+  c.documentoSerie = documentoSerieLook(layoutIndex != LayoutERP);
+  const QString s = status.left(1);
+  c.focusEmpresa = s == kDivergente || s == kImportado || s == kCancelado;
+  StatusControls st;
+  if (s == kPendente || s == kDivergente) {
+    // Once a batch has boxes its company, supplier and layout are fixed.
+    st.empresaFornecedorReadOnly = hasItems;
+    st.lookupButtonsEnabled = !hasItems;
+    st.layoutEnabled = !hasItems;
+    st.importarHint = QStringLiteral("Importar Produtos.");
+  } else if (s == kImportado || s == kCancelado) {
+    st.empresaFornecedorReadOnly = true;
+    st.lookupButtonsEnabled = false;
+    st.layoutEnabled = false;
+    st.caminhoReadOnly = true;
+    st.gravaEnabled = false;
+    st.fileButtonsEnabled = false;
+    if (s == kImportado) {
+      st.importarCaption = kCaptionDesfazer;
+      st.importarHint = QStringLiteral("Desfazer Importação.");
+      c.documentoSerieButtonFace = true;
+    } else {
+      st.importarEnabled = false;
+    }
+  } else {
+    return c;
+  }
+  c.status = st;
+  return c;
+}
+
+// ---- The controller ------------------------------------------------------------------------
+
+BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QObject* parent)
+    : QObject(parent),
+      db_(db),
+      mainTable_(mainTable),
+      batch_(mainTable, [this] { grava(); }),
+      itens_(new Query(this, db.databaseName())) {
+  itens_->setSql(itensImportadosSql());
+  const struct {
+    const char* name;
+    FieldType type;
+  } fields[] = {
+      {"ID_IMPORTACAO_PRODUTO_ITEM", FieldType::Integer},    {"ID_IMPORTACAO_PRODUTO_ARQUIVO", FieldType::Integer},
+      {"ID_CONSISTENCIA_ITEM_RECEPCAO", FieldType::Integer}, {"CODIGO_PRODUTO_ARQUIVO", FieldType::String},
+      {"SEQUENCIAL_PRODUTO", FieldType::Integer},            {"SEQUENCIA_PESAGEM", FieldType::Integer},
+      {"NUMERO_CAIXA", FieldType::String},                   {"DATA_PRODUCAO", FieldType::Date},
+      {"DATA_VALIDADE", FieldType::Date},                    {"QUANTIDADE", FieldType::Decimal},
+      {"PESO_BRUTO", FieldType::Decimal},                    {"PESO_LIQUIDO", FieldType::Decimal},
+      {"TARA_INTERNA", FieldType::Decimal},                  {"TARA_EXTERNA", FieldType::Decimal},
+      {"TARA_TOTAL", FieldType::Decimal},                    {"SERIE", FieldType::Integer},
+      {"NUMERO_DOCUMENTO", FieldType::Integer},              {"NOME_ARQUIVO", FieldType::String},
+      {"CODIGO_PRODUTO", FieldType::String},                 {"DESCRICAO_PRODUTO", FieldType::String},
+  };
+  for (const auto& f : fields) itens_->addField(QLatin1String(f.name), f.type);
+  // Q_ItensImportadosAfterOpen: the quantities in thousandths with grouping.
+  for (const char* name : {"QUANTIDADE", "PESO_BRUTO", "PESO_LIQUIDO", "TARA_INTERNA", "TARA_EXTERNA", "TARA_TOTAL"})
+    itens_->field(QLatin1String(name)).setDisplayFormat(QStringLiteral("#,##0.000"));
+}
+
+BatchDetailController::~BatchDetailController() = default;
+
+void BatchDetailController::setDefaultLookup(LookupRunner runner) { defaultLookup() = std::move(runner); }
+void BatchDetailController::setInconsistencyReport(Report report) { inconsistencyReport() = std::move(report); }
+void BatchDetailController::setLayoutReport(Report report) { layoutReport() = std::move(report); }
+void BatchDetailController::setItemsReport(Report report) { itemsReport() = std::move(report); }
+
+void BatchDetailController::grava() {
+  if (grava_)
+    grava_();
+  else
+    gravaRegistro(mainTable_, [](bool) {});
+}
+
+bool BatchDetailController::hasItems() const { return itens_->isActive() && !itens_->isEmpty(); }
+
+QString BatchDetailController::documento() const { return batch_.value(kDocumento).toString(); }
+QString BatchDetailController::serie() const { return batch_.value(kSerie).toString(); }
+
+void BatchDetailController::setLayoutIndex(int index) {
+  if (index != layoutIndex_) {
+    layoutIndex_ = index;
+    emit layoutIndexChanged(index);
+  }
+  HabilitaDocumentoSerie();
+}
+
+void BatchDetailController::setCaminhoArquivo(const QString& path) {
+  if (path == caminho_) return;
+  caminho_ = path;
+  emit caminhoChanged(path);
+}
+
+void BatchDetailController::setInconsistenciaEnabled(bool enabled) {
+  inconsistenciaEnabled_ = enabled;
+  emit inconsistenciaEnabledChanged(enabled);
+}
+
+void BatchDetailController::ensureEditing() {
+  if (!mainTable_.isEditing()) mainTable_.edit();
+}
+
+void BatchDetailController::HabilitaDocumentoSerie() {
+  documentoSerie_ = documentoSerieLook(layoutIndex_ != LayoutERP);
+  emit documentoSerieChanged(documentoSerie_);
+}
+
+void BatchDetailController::habilitaControles(const QString& status) {
+  const DetailControls c = import::habilitaControles(status, hasItems(), layoutIndex_);
+  setCaminhoArquivo(QString());
+  documentoSerie_ = c.documentoSerie;
+  if (c.status) controls_ = *c.status;
+  emit controlsChanged(c);
+  if (c.focusEmpresa) emit focusRequested(kEdtEmpresa);
+}
+
+void BatchDetailController::reloadItens() {
+  itens_->close();
+  itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
+  itens_->open();
+}
+
+void BatchDetailController::FormShow() {
+  setInconsistenciaEnabled(false);
+  reloadItens();
+  inconsistencias_.clear();
+  setLayoutIndex(import::layoutIndex(batch_.value(QStringLiteral("LAYOUT"))));
+  habilitaControles(batch_.status());
+  emit progressCaptionChanged(QString());
+}
+
+void BatchDetailController::B_NovoClick() {
+  reloadItens();
+  setLayoutIndex(LayoutERP);
+  habilitaControles(kPendente);
+  ensureEditing();
+  mainTable_.field(kDocumento).clear();
+  mainTable_.field(kSerie).clear();
+}
+
+// ---- Company and supplier ------------------------------------------------------------------
+
+QVariant BatchDetailController::runLookup(const LookupRequest& request) {
+  const LookupRunner& runner = lookup_ ? lookup_ : defaultLookup();
+  if (!runner) throw AppError(QStringLiteral("Pesquisa indisponível."));
+  return runner(request);
+}
+
+void BatchDetailController::lookup(const QString& sql, const QString& codeField,
+                                   bool (BatchDetailController::*exit)()) {
+  emit focusRequested(codeField == kEmpresa ? kEdtEmpresa : kEdtFornecedor);
+  LookupRequest request;
+  request.sql = sql;
+  const QVariant value = runLookup(request);
+  if (value.isNull()) return;
+  ensureEditing();
+  mainTable_.field(codeField).setAsInteger(value.toLongLong());
+  (this->*exit)();
+}
+
+bool BatchDetailController::checkName(const QString& codeField, const QString& nameField, const QString& table,
+                                      const QString& condition, const QString& notFound, const QString& focus) {
+  const QVariant code = batch_.value(codeField);
+  if (code.isNull() || code.toLongLong() == 0) {
+    ensureEditing();
+    mainTable_.field(codeField).clear();
+    mainTable_.field(nameField).clear();
+    return true;
+  }
+  const QVariant name =
+      BuscaValorCampo(db_, table, QStringLiteral("RAZAO_SOCIAL"), codeField, condition, code.toLongLong());
+  if (name.isNull()) {
+    dialogs().error(notFound);
+    emit focusRequested(focus);
+    return false;
+  }
+  ensureEditing();
+  mainTable_.field(nameField).setValue(name);
+  return true;
+}
+
+void BatchDetailController::btnEmpresaClick() {
+  if (!controls_.lookupButtonsEnabled) return;
+  lookup(sqlPesquisaEmpresa(), kEmpresa, &BatchDetailController::edtEmpresaExit);
+}
+
+bool BatchDetailController::edtEmpresaExit() {
+  return checkName(kEmpresa, QStringLiteral("RAZAO_SOCIAL_EMPRESA"), QStringLiteral("VELTA_FIS.EMPRESA"),
+                   QStringLiteral("velta_permissao_empresa(CODIGO_EMPRESA) = 1"), msg::kEmpresaNaoLocalizada,
+                   kEdtEmpresa);
+}
+
+void BatchDetailController::btnFornecedorClick() {
+  if (!controls_.lookupButtonsEnabled) return;
+  lookup(sqlPesquisaFornecedor(), kFornecedor, &BatchDetailController::edtFornecedorExit);
+}
+
+bool BatchDetailController::edtFornecedorExit() {
+  return checkName(kFornecedor, QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), QStringLiteral("VELTA_MAT.FORNECEDOR"),
+                   QString(), msg::kFornecedorNaoLocalizado, kEdtFornecedor);
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+void BatchDetailController::btnAdicionaArquivoClick() {
+  if (!controls_.fileButtonsEnabled) return;
+  thenAlways(
+      [this] {
+        try {
+          if (mainTable_.isEditing()) grava();
+          QString path = caminho_.trimmed();
+          if (!path.isEmpty()) {
+            if (!QFileInfo::exists(path)) throw AppError(msg::kArquivoNaoLocalizado);
+          } else {
+            path = chooseFile_ ? chooseFile_() : QString();
+            if (path.isEmpty()) return;
+            setCaminhoArquivo(path);
+            if (!QFileInfo::exists(path)) return;
+          }
+          if (!dialogs().confirm(msg::kConfirmaImportar)) return;
+          readFile(path);
+        } catch (const Abort&) {
+          throw;
+        } catch (const std::exception& e) {
+          dialogs().error(msg::kFalhaImportar + messageOf(e));
+          setCaminhoArquivo(QString());
+        }
+      },
+      [this] {
+        ensureEditing();
+        habilitaControles(batch_.status());
+      });
+}
+
+void BatchDetailController::readFile(const QString& path) {
+  struct Busy {
+    BatchDetailController* c;
+    explicit Busy(BatchDetailController* controller) : c(controller) { emit c->busyChanged(true); }
+    ~Busy() { emit c->busyChanged(false); }
+  } busy(this);
+  inconsistencias_.clear();
+  options_.cabecalho = {documento(), serie()};
+  FileIngestion ingestion(db_, batch_, inconsistencias_, options_, this);
+  const IngestOutcome out = ingestion.ImportaArquivo(path, layoutIndex_);
+  switch (out.result) {
+    case IngestOutcome::Refused:
+      dialogs().error(out.message);
+      setCaminhoArquivo(QString());
+      break;
+    case IngestOutcome::Inconsistent:
+    case IngestOutcome::Failed:
+      if (out.enableInconsistencies) setInconsistenciaEnabled(true);
+      dialogs().error(out.message, msg::kTituloErro);
+      if (!out.statusSaveError.isEmpty()) dialogs().error(out.statusSaveError, msg::kTituloErro);
+      B_InconsistenciaClick();
+      break;
+    case IngestOutcome::Stored:
+    case IngestOutcome::NoReader:
+      break;
+  }
+  reloadItens();
+}
+
+void BatchDetailController::btnRemoveArquivoClick() {
+  if (!controls_.fileButtonsEnabled) return;
+  thenAlways(
+      [this] {
+        emit focusRequested(kEdtCaminho);
+        LookupRequest request;
+        request.sql = sqlPesquisaArquivos(batch_.id());
+        const QVariant id = runLookup(request);
+        if (id.isNull() || !dialogs().confirm(msg::kConfirmaRemover)) return;
+        setCaminhoArquivo(BuscaValorCampo(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
+                                          QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                                          QString(), id.toLongLong())
+                              .toString());
+        const RemovalOutcome out = RemoveArquivo(db_, batch_, id.toLongLong());
+        switch (out.result) {
+          case RemovalOutcome::Removed: reloadItens(); break;
+          case RemovalOutcome::Refused: dialogs().warning(out.message); break;
+          case RemovalOutcome::Failed: dialogs().error(out.message, msg::kTituloErro); break;
+        }
+      },
+      [this] { habilitaControles(batch_.status()); });
+}
+
+// ---- Progress of a reading -----------------------------------------------------------------
+
+void BatchDetailController::setCaption(const QString& caption) {
+  if (!panelShown_) {
+    panelShown_ = true;
+    emit progressPanelShown();
+  }
+  emit progressCaptionChanged(caption);
+}
+void BatchDetailController::setMaximum(int maximum) { emit progressMaximumChanged(maximum); }
+void BatchDetailController::setValue(int value) { emit progressValueChanged(value); }
+
+// ---- Importar and its undo -----------------------------------------------------------------
+
+void BatchDetailController::reloadBatch() {
+  // The record holds values that were not stored: back to what was last read or saved.
+  if (mainTable_.isEditing()) mainTable_.cancel();
+  mainTable_.cancelUpdates();
+}
+
+void BatchDetailController::B_ImportarClick() {
+  if (!controls_.importarEnabled) return;
+  if (!hasItems()) {
+    dialogs().error(msg::kSemItens);
+    return;
+  }
+  OperationResult result;
+  const QLocale locale(options_.locale);
+  if (controls_.importarCaption == kCaptionImportar) {
+    ImportRequest request;
+    request.layout = layoutIndex_;
+    request.documento = documento();
+    request.serie = serie();
+    request.locale = locale;
+    // A missing header document or series is refused before anything and ends the click.
+    result = GerarConsistenciaItemRecepcao(db_, batch_, request);
+  } else {
+    result = DesfazerImportacao(db_, batch_, locale);
+  }
+  if (!result.ok) dialogs().error(result.message, msg::kTituloErro);
+  if (result.reloadBatch) reloadBatch();
+  ensureEditing();
+  // The boxes now carry their links (and the header's document and series).
+  reloadItens();
+  habilitaControles(batch_.status());
+}
+
+// ---- Reports -------------------------------------------------------------------------------
+
+void BatchDetailController::B_InconsistenciaClick() {
+  if (inconsistenciaEnabled_ && inconsistencyReport()) inconsistencyReport()(*this);
+}
+
+void BatchDetailController::B_LayoutClick() {
+  if (layoutReport()) layoutReport()(*this);
+}
+
+void BatchDetailController::btnImprimirClick() {
+  if (itemsReport()) itemsReport()(*this);
+}
+
+}  // namespace pi::import

@@ -1,0 +1,327 @@
+#include "import/batchlist.h"
+
+#include "import/batch.h"
+#include "import/batchdetail.h"
+#include "platform/dataset/database.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/sql.h"
+#include "platform/dataset/sqlmarkers.h"
+#include "platform/ui/apperror.h"
+#include "platform/ui/dialogs.h"
+#include "session/helpers.h"
+
+namespace pi::import {
+
+namespace {
+
+const QString kId = QStringLiteral("ID_IMPORTACAO_PRODUTO");
+const QString kStatus = QStringLiteral("STATUS");
+const QString kRomaneio = QStringLiteral("SEQUENCIAL_ROMANEIO");
+const QString kLayout = QStringLiteral("LAYOUT");
+const QString kConteudo = QStringLiteral("CONTEUDO");
+
+// The ten stored columns, in the order of the update statements.
+const QStringList& storedColumns() {
+  static const QStringList columns = {kId,
+                                      QStringLiteral("DATA_CRIACAO"),
+                                      QStringLiteral("DATA_IMPORTACAO"),
+                                      QStringLiteral("USUARIO_CRIACAO"),
+                                      QStringLiteral("USUARIO_PROCESSAMENTO"),
+                                      QStringLiteral("CODIGO_EMPRESA"),
+                                      QStringLiteral("CODIGO_FORNECEDOR"),
+                                      kRomaneio,
+                                      kStatus,
+                                      kLayout};
+  return columns;
+}
+
+// The column's upper-case text as the search compares it.
+QString searchExpression(const ListColumn& column) {
+  const QString col = QStringLiteral("TMP.") + column.field;
+  switch (column.kind) {
+    case ColumnKind::Number: return QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(col);
+    case ColumnKind::Date: return QStringLiteral("velta_data_texto(%1)").arg(col);
+    case ColumnKind::Text: break;
+  }
+  return QStringLiteral("UPPER(%1)").arg(col);
+}
+
+// Chains an event of the data set: the list's handler first, then one set before.
+void chain(DataSet::Event& event, std::function<void()> handler) {
+  DataSet::Event before = std::move(event);
+  event = [handler = std::move(handler), before = std::move(before)](DataSet& ds) {
+    handler();
+    if (before) before(ds);
+  };
+}
+
+}  // namespace
+
+const QList<ListColumn>& listColumns() {
+  using K = ColumnKind;
+  static const QList<ListColumn> columns = {
+      {QStringLiteral("Código"), kId, K::Number, true, 60},
+      {QStringLiteral("Documento"), QStringLiteral("NUMERO_DOCUMENTO"), K::Number, true, 80},
+      {QStringLiteral("Série"), QStringLiteral("SERIE"), K::Number, true, 45},
+      {QStringLiteral("Empresa"), QStringLiteral("CODIGO_EMPRESA"), K::Number, true, 60},
+      {QStringLiteral("Descrição"), QStringLiteral("RAZAO_SOCIAL_EMPRESA"), K::Text, true, 220},
+      {QStringLiteral("Fornecedor"), QStringLiteral("CODIGO_FORNECEDOR"), K::Number, true, 70},
+      {QStringLiteral("Descrição"), QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), K::Text, true, 220},
+      {QStringLiteral("Data Criação"), QStringLiteral("DATA_CRIACAO"), K::Date, true, 130},
+      {QStringLiteral("Usuário Criação"), QStringLiteral("USUARIO_CRIACAO"), K::Text, true, 110},
+      {QStringLiteral("Data Importação"), QStringLiteral("DATA_IMPORTACAO"), K::Date, true, 130},
+      {QStringLiteral("Usuário Processamento"), QStringLiteral("USUARIO_PROCESSAMENTO"), K::Text, true, 140},
+      {QString(), kStatus, K::Text, false, 20},
+  };
+  return columns;
+}
+
+QStringList listCaptions() {
+  QStringList captions;
+  for (const ListColumn& c : listColumns()) captions << c.caption;
+  return captions;
+}
+
+QStringList operatorNames() {
+  return {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+          QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
+          QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
+}
+
+SearchStatement buildSearchStatement(const QStringList& sqlAntiga, const ListFilter& filter) {
+  SearchStatement s;
+  s.sql = sqlAntiga.join(QLatin1Char('\n')).trimmed().split(QLatin1Char('\n'));
+  const QString value = filter.conteudo.trimmed().toUpper();
+  const ListColumn* column = nullptr;
+  for (const ListColumn& c : listColumns()) {
+    if (c.caption == filter.campo) {
+      column = &c;
+      break;
+    }
+  }
+  if (!value.isEmpty() && column) {
+    const QString expr = searchExpression(*column);
+    const QString param = QLatin1Char(':') + kConteudo;
+    using Op = SearchOperator;
+    static const char* const comparisons[] = {"LIKE", "LIKE", "LIKE", "=", "<", "<=", ">", ">=", "<>"};
+    s.sql << sqlmarkers::kWhere
+          << QStringLiteral(" WHERE %1 %2 %3")
+                 .arg(expr, QLatin1String(comparisons[static_cast<int>(filter.operador)]), param);
+    switch (filter.operador) {
+      case Op::Contendo: s.conteudo = QLatin1Char('%') + value + QLatin1Char('%'); break;
+      case Op::Iniciado: s.conteudo = value + QLatin1Char('%'); break;
+      case Op::Finalizado: s.conteudo = QLatin1Char('%') + value; break;
+      default: s.conteudo = value; break;
+    }
+  }
+  s.sql << sqlmarkers::kOrderBy << QStringLiteral(" ORDER BY TMP.ID_IMPORTACAO_PRODUTO");
+  return s;
+}
+
+StatusColours statusColours(const QString& status, bool selected) {
+  if (selected) return {Qt::white, QColor(10, 36, 106)};
+  const QString s = status.left(1);
+  if (s == kPendente) return {Qt::black, {}};
+  if (s == kCancelado) return {QColor(255, 0, 0), {}};
+  if (s == kImportado) return {QColor(0, 0, 255), {}};
+  if (s == kDivergente) return {QColor(128, 0, 128), {}};
+  return {};
+}
+
+QStringList BatchListController::mainTableSql() {
+  return {
+      QStringLiteral("SELECT TMP.*"),
+      QStringLiteral("  FROM (SELECT IP.ID_IMPORTACAO_PRODUTO, IP.DATA_CRIACAO, IP.DATA_IMPORTACAO, IP.USUARIO_CRIACAO,"),
+      QStringLiteral("               IP.USUARIO_PROCESSAMENTO, IP.CODIGO_EMPRESA, IP.CODIGO_FORNECEDOR, IP.SEQUENCIAL_ROMANEIO,"),
+      QStringLiteral("               IT.NUMERO_DOCUMENTO, IT.SERIE, IP.STATUS, E.RAZAO_SOCIAL AS RAZAO_SOCIAL_EMPRESA,"),
+      QStringLiteral("               F.RAZAO_SOCIAL AS RAZAO_SOCIAL_FORNECEDOR, IP.LAYOUT"),
+      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO IP"),
+      QStringLiteral("          JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = IP.CODIGO_EMPRESA"),
+      QStringLiteral("          JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR"),
+      QStringLiteral("          LEFT JOIN (SELECT DISTINCT IPA.ID_IMPORTACAO_PRODUTO, IPI.NUMERO_DOCUMENTO, IPI.SERIE"),
+      QStringLiteral("                       FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
+      QStringLiteral("                       JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI"),
+      QStringLiteral("                         ON IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO) IT"),
+      QStringLiteral("            ON IT.ID_IMPORTACAO_PRODUTO = IP.ID_IMPORTACAO_PRODUTO"),
+      QStringLiteral("         WHERE IP.CODIGO_EMPRESA = CASE WHEN :CODIGO_EMPRESA = 0 THEN IP.CODIGO_EMPRESA"),
+      QStringLiteral("                                        ELSE :CODIGO_EMPRESA END"),
+      QStringLiteral("           AND velta_permissao_empresa(IP.CODIGO_EMPRESA) = 1"),
+      QStringLiteral("           AND COALESCE(IP.ORIGEM, 'P') <> 'R'"),
+      QStringLiteral("           AND ((:PENDENTES = 1 AND IP.STATUS = 'P')"),
+      QStringLiteral("             OR (:IMPORTADOS = 1 AND IP.STATUS = 'I')"),
+      QStringLiteral("             OR (:DIVERGENTES = 1 AND IP.STATUS = 'D')"),
+      QStringLiteral("             OR (:CANCELADOS = 1 AND IP.STATUS = 'C'))) TMP"),
+  };
+}
+
+QStringList BatchListController::empresasSql() {
+  // The code as two digits after a blank (the place of the sign), as the ERP writes it.
+  return {
+      QStringLiteral("SELECT /*PRG# 0000*/ Q.CODIGO_EMPRESA, Q.RAZAO_SOCIAL"),
+      QStringLiteral("  FROM (SELECT E.CODIGO_EMPRESA,"),
+      QStringLiteral("               '(' || CASE WHEN E.CODIGO_EMPRESA BETWEEN 0 AND 9 THEN ' 0' ELSE ' ' END"),
+      QStringLiteral("                   || CAST(E.CODIGO_EMPRESA AS VARCHAR(20)) || ') ' || E.RAZAO_SOCIAL AS RAZAO_SOCIAL"),
+      QStringLiteral("          FROM VELTA_FIS.EMPRESA E"),
+      QStringLiteral("         WHERE velta_permissao_empresa(E.CODIGO_EMPRESA) = 1"),
+      QStringLiteral("        UNION"),
+      QStringLiteral("        SELECT 0, '( 00) < Todas >' FROM dual) Q"),
+      QStringLiteral(" ORDER BY CASE WHEN Q.CODIGO_EMPRESA = 0 THEN 0 ELSE 1 END, Q.RAZAO_SOCIAL"),
+  };
+}
+
+BatchListController::BatchListController(Database& db, Query* mainTable, UpdateSql* updateSql, QObject* parent)
+    : QObject(parent),
+      db_(db),
+      mainTable_(mainTable ? mainTable : new Query(this, db.databaseName())),
+      updateSql_(updateSql ? updateSql : new UpdateSql(this)),
+      empresas_(new Query(this, db.databaseName())) {
+  Query& t = *mainTable_;
+  t.close();
+  t.setSql(mainTableSql());
+  sqlAntiga_ = t.sql();
+
+  // Persistent fields: dates stay dates and codes numbers on both backends. Document and
+  // series are text so the header edits hold whatever is typed; Importar converts them.
+  const struct {
+    const char* name;
+    FieldType type;
+    int size;
+  } fields[] = {
+      {"ID_IMPORTACAO_PRODUTO", FieldType::Integer, 0},   {"DATA_CRIACAO", FieldType::DateTime, 0},
+      {"DATA_IMPORTACAO", FieldType::DateTime, 0},        {"USUARIO_CRIACAO", FieldType::String, 60},
+      {"USUARIO_PROCESSAMENTO", FieldType::String, 60},   {"CODIGO_EMPRESA", FieldType::Integer, 0},
+      {"CODIGO_FORNECEDOR", FieldType::Integer, 0},       {"SEQUENCIAL_ROMANEIO", FieldType::Integer, 0},
+      {"NUMERO_DOCUMENTO", FieldType::String, 20},        {"SERIE", FieldType::String, 20},
+      {"STATUS", FieldType::String, 1},                   {"RAZAO_SOCIAL_EMPRESA", FieldType::String, 120},
+      {"RAZAO_SOCIAL_FORNECEDOR", FieldType::String, 120}, {"LAYOUT", FieldType::String, 10},
+  };
+  for (const auto& f : fields) {
+    const QString name = QLatin1String(f.name);
+    Field& field = t.findField(name) ? t.field(name) : t.addField(name, f.type, f.size);
+    for (const ListColumn& c : listColumns())
+      if (c.field == name && !c.caption.isEmpty()) field.setDisplayLabel(c.caption);
+  }
+
+  QStringList params;
+  for (const QString& c : storedColumns()) params << QLatin1Char(':') + c;
+  QStringList sets;
+  for (const QString& c : storedColumns()) sets << QStringLiteral("%1 = :%1").arg(c);
+  updateSql_->insertSql = {QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO"),
+                           QStringLiteral("  (%1)").arg(storedColumns().join(QStringLiteral(", "))),
+                           QStringLiteral("VALUES (%1)").arg(params.join(QStringLiteral(", ")))};
+  updateSql_->modifySql = {QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO"),
+                           QStringLiteral("   SET %1").arg(sets.join(QStringLiteral(", "))),
+                           QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO = :OLD_ID_IMPORTACAO_PRODUTO")};
+  updateSql_->deleteSql = {QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO"),
+                           QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO = :OLD_ID_IMPORTACAO_PRODUTO")};
+  t.setCachedUpdates(true);
+  t.setUpdateObject(updateSql_);
+
+  chain(t.events.afterInsert, [this] { MainTableAfterInsert(); });
+  chain(t.events.beforePost, [this] { MainTableBeforePost(); });
+  chain(t.events.beforeDelete, [this] { MainTableBeforeDelete(); });
+
+  empresas_->setSql(empresasSql());
+  empresas_->addField(QStringLiteral("CODIGO_EMPRESA"), FieldType::Integer);
+  empresas_->addField(QStringLiteral("RAZAO_SOCIAL"), FieldType::String, 160);
+}
+
+BatchListController::~BatchListController() = default;
+
+void BatchListController::resetStatement() {
+  Query& t = *mainTable_;
+  t.close();
+  t.setSql(mainTableSql());
+  for (const QString& name : t.paramNames()) t.param(name).clear();
+}
+
+void BatchListController::FormShow() {
+  sqlAntiga_ = mainTable_->sql();
+  empresas_->close();
+  empresas_->open();
+  filter_.empresa = EmpresaAtual(db_);
+}
+
+void BatchListController::B_LocalizaClick() {
+  Query& t = *mainTable_;
+  const SearchStatement s = buildSearchStatement(sqlAntiga_, filter_);
+  t.close();
+  t.clearSql();
+  t.setSql(s.sql);
+  if (s.conteudo.isValid()) t.param(kConteudo).setAsString(s.conteudo.toString());
+  t.param(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(filter_.empresa);
+  t.param(QStringLiteral("PENDENTES")).setAsInteger(filter_.pendentes ? 1 : 0);
+  t.param(QStringLiteral("IMPORTADOS")).setAsInteger(filter_.importados ? 1 : 0);
+  t.param(QStringLiteral("DIVERGENTES")).setAsInteger(filter_.divergentes ? 1 : 0);
+  t.param(QStringLiteral("CANCELADOS")).setAsInteger(filter_.cancelados ? 1 : 0);
+  t.open();
+}
+
+void BatchListController::B_FiltroClick() {
+  if (!dialogs().confirm(msg::kConfirmaCancelar)) return;
+  Query& t = *mainTable_;
+  const bool hasRecord = t.isActive() && !t.isEmpty();
+  const QString status = hasRecord ? t.field(kStatus).asString().left(1) : QString();
+  if (status != kDivergente && status != kPendente) {
+    dialogs().warning(msg::kCancelamentoStatus);
+    return;
+  }
+  // The status and the manifest go together: a cancelled batch never leaves its manifest
+  // behind, and a failed manifest deletion leaves the batch as it was.
+  const bool own = !db_.inTransaction();
+  cancelling_ = true;
+  try {
+    if (own) db_.startTransaction();
+    if (!t.isEditing()) t.edit();
+    t.field(kStatus).setValue(kCancelado);
+    const QVariant romaneio = t.field(kRomaneio).value();
+    t.field(kRomaneio).clear();
+    t.post();
+    t.applyUpdates();
+    if (!romaneio.isNull()) {
+      Sql del(db_, QStringLiteral("DELETE FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
+      del.bind(kRomaneio, romaneio).exec();
+    }
+    if (own) db_.commit();
+    cancelling_ = false;
+  } catch (...) {
+    cancelling_ = false;
+    if (own && db_.inTransaction()) db_.rollback();
+    if (t.isEditing()) t.cancel();
+    t.cancelUpdates();
+    throw;
+  }
+  t.commitUpdates();
+  B_LocalizaClick();
+}
+
+void BatchListController::MainTableAfterInsert() {
+  Query& t = *mainTable_;
+  t.field(kId).setAsInteger(static_cast<qint64>(ProximoSequencial(db_, QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO"))));
+  t.field(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(filter_.empresa != 0 ? filter_.empresa : EmpresaAtual(db_));
+  t.field(QStringLiteral("DATA_CRIACAO")).setAsDateTime(DataHoraServidor(db_));
+  t.field(QStringLiteral("USUARIO_CRIACAO")).setValue(UsuarioBanco(db_));
+  t.field(kStatus).setValue(kPendente);
+  if (detail_) {
+    detail_->habilitaControles(kPendente);
+    detail_->edtEmpresaExit();
+  }
+}
+
+void BatchListController::MainTableBeforePost() {
+  // Cancelling from the list keeps the stored layout: the detail's combo then shows
+  // whichever batch was opened last, not this one.
+  if (cancelling_ || !detail_) return;
+  const QString code = layoutCode(detail_->layoutIndex());
+  if (!code.isEmpty()) mainTable_->field(kLayout).setValue(code);
+}
+
+void BatchListController::MainTableBeforeDelete() {
+  const QString status = mainTable_->field(kStatus).asString().left(1);
+  if (status != kDivergente && status != kPendente) {
+    dialogs().warning(msg::kExclusaoStatus);
+    throw Abort();
+  }
+}
+
+}  // namespace pi::import
