@@ -208,14 +208,17 @@ QVariant DbLookupComboBox::keyValue() const { return key_; }
 void DbLookupComboBox::setKeyValue(const QVariant& key) {
   key_ = key;
   int found = -1;
-  for (int i = 0; i < count() && found < 0; ++i) {
-    const QVariant v = itemData(i);
-    if (v.isValid() && key.isValid() && !key.isNull() &&
-        (v == key || v.toString() == key.toString() ||
-         (v.canConvert<double>() && key.canConvert<double>() && v.toDouble() == key.toDouble() &&
-          !v.toString().isEmpty())))
-      found = i;
-  }
+  auto sameKey = [](const QVariant& a, const QVariant& b) {
+    if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull()) return false;
+    if (a.toString() == b.toString()) return true;
+    // 1 and 1.0 are the same key whichever type the data sets hold them in.
+    bool okA = false, okB = false;
+    const double x = a.toString().toDouble(&okA);
+    const double y = b.toString().toDouble(&okB);
+    return okA && okB && x == y;
+  };
+  for (int i = 0; i < count() && found < 0; ++i)
+    if (sameKey(itemData(i), key)) found = i;
   const bool was = updating_;
   updating_ = true;
   setCurrentIndex(found);
@@ -225,13 +228,15 @@ void DbLookupComboBox::setKeyValue(const QVariant& key) {
 
 void DbLookupComboBox::pick(int index) {
   if (updating_ || index < 0) return;
-  key_ = itemData(index);
-  runGuarded([this] {
+  const QVariant key = itemData(index);
+  key_ = key;
+  runGuarded([&] {
+    // Entering edit state refreshes the combo from the field: keep the chosen key apart.
     if (Field* f = link_->field()) {
-      if (link_->ensureEditing()) f->setValue(key_);
+      if (link_->ensureEditing()) f->setValue(key);
     }
   });
-  emit keyValueChanged(key_);
+  setKeyValue(link_->field() ? link_->field()->value() : key);
 }
 
 }  // namespace pi
