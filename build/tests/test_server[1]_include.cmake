@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/test_server[1]_tests.cmake")
-  include("/work/main/build/tests/test_server[1]_tests.cmake")
-else()
-  add_test(test_server_NOT_BUILT test_server_NOT_BUILT)
-endif()
