@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("company"), QStringLiteral("Current company (DEFAULT COMPANY)."), QStringLiteral("CODE")});
   parser.addOption({QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."), QStringLiteral("N"), QStringLiteral("1")});
   parser.addOption({QStringLiteral("modeless"), QStringLiteral("Open the screen modeless and run the host's event loop.")});
-  parser.addOption({QStringLiteral("no-gui"), QStringLiteral("With --init-demo: build the database and exit.")});
+  parser.addOption({QStringLiteral("no-gui"),
+                    QStringLiteral("No windows: errors go to stderr; with --init-demo build the database and exit, "
+                                   "otherwise hand the connection to the module (DBSync) and exit without the screen.")});
   parser.addOption({QStringLiteral("module"), QStringLiteral("Path of libprodimport.so (default: beside erp-host)."), QStringLiteral("PATH")});
   parser.process(app);
 
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
                           QStringLiteral("DEFAULT COMPANY=") + company, QStringLiteral("USER NAME=") + user,
                           QStringLiteral("SERVER NAME=") + location});
   } catch (const pi::server::ConnectionError& e) {
-    return fail(e.message(), gui && !parser.isSet(QStringLiteral("no-gui")));
+    return fail(e.message(), gui);
   }
 
   QString modulePath = parser.value(QStringLiteral("module"));
@@ -125,9 +127,11 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     dbSync(nullptr, &db, nullptr);
-    const bool modeless = parser.isSet(QStringLiteral("modeless"));
-    open(nullptr, modeless ? 0 : 1);
-    if (modeless) rc = app.exec();
+    if (gui) {
+      const bool modeless = parser.isSet(QStringLiteral("modeless"));
+      open(nullptr, modeless ? 0 : 1);
+      if (modeless) rc = app.exec();
+    }
   } catch (const std::exception& e) {
     rc = fail(QString::fromUtf8(e.what()), gui);
   }

@@ -29,7 +29,9 @@ class Module {
     QPointer<QObject> instance;
   };
 
+  // The module's one instance; tests build their own.
   static Module& instance();
+  Module() = default;
 
   // Global forms in creation order (before start-up).
   void addGlobal(const QString& name, std::function<QObject*()> create, bool freedByLibExit);

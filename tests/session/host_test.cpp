@@ -1,0 +1,75 @@
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "support/dbtest.h"
+
+namespace {
+
+struct HostRun {
+  int code;
+  QString out, err;
+};
+
+HostRun runHost(const QStringList& args, const QString& settingsFile) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("PRODIMPORT_SETTINGS"), settingsFile);
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(PI_BINARY_DIR "/erp-host"), args);
+  p.waitForFinished(120000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Host, BuildsTheDemoDatabaseFromNothingAndAgainChangesNothing) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("demo"));
+  const QString settings = dir.filePath(QStringLiteral("s.ini"));
+  HostRun r = runHost({QStringLiteral("--db"), db, QStringLiteral("--init-demo"), QStringLiteral("--no-gui")}, settings);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(QFile::exists(db + QStringLiteral("/main.db")));
+  EXPECT_TRUE(QFile::exists(db + QStringLiteral("/velta_ven.db")));
+  // The generated role password is a setting, readable by its owner only.
+  EXPECT_EQ(QFile::permissions(settings) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+  r = runHost({QStringLiteral("--db"), db, QStringLiteral("--init-demo"), QStringLiteral("--no-gui")}, settings);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  // The module loads, adopts the host's connection and reads the session rows.
+  r = runHost({QStringLiteral("--db"), db, QStringLiteral("--no-gui"), QStringLiteral("--language"), QStringLiteral("3")}, settings);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+TEST(Host, BadDatabasesEndWithAMessageAndNonZeroExit) {
+  QTemporaryDir dir;
+  const QString settings = dir.filePath(QStringLiteral("s.ini"));
+  const QString missing = dir.filePath(QStringLiteral("missing"));
+  HostRun r = runHost({QStringLiteral("--db"), missing, QStringLiteral("--no-gui")}, settings);
+  EXPECT_NE(r.code, 0);
+  EXPECT_TRUE(r.err.contains(missing)) << r.err.toStdString();
+  EXPECT_FALSE(QDir(missing).exists());
+
+  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
+  if (!pg.isEmpty()) {
+    r = runHost({QStringLiteral("--db"), QStringLiteral("postgresql://nobody@/nodb?host=/nonexistent&port=1"),
+                 QStringLiteral("--no-gui")},
+                settings);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("PostgreSQL"))) << r.err.toStdString();
+  }
+}
+
+class HostDbTest : public pi::test::DbTest {};
+
+TEST_P(HostDbTest, MissingSessionTableIsNamed) {
+  exec(isPostgres() ? QStringLiteral("DROP VIEW velta.velta_session") : QStringLiteral("DROP TABLE velta.velta_session"));
+  QTemporaryDir dir;
+  const HostRun r = runHost({QStringLiteral("--db"), location(), QStringLiteral("--no-gui")}, dir.filePath(QStringLiteral("s.ini")));
+  EXPECT_NE(r.code, 0);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("velta_session"))) << r.err.toStdString();
+}
+
+PI_DB_TEST_SUITE(HostDbTest);
