@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "errors/errordialog.h"
+#include "lookup/pesquisaglobal.h"
+#include "lookup/pesquisaglobal2.h"
+#include "lookup/pesquisaglobal5.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guarded.h"
@@ -40,6 +43,10 @@ bool startModule() {
   pi::Module& m = pi::Module::instance();
   if (m.started()) return true;
   try {
+    // Created hidden, in this order, and reused by every screen.
+    m.addGlobal(QStringLiteral("F_PesquisaGlobal"), [] { return pi::TF_PesquisaGlobal::createGlobal(); }, true);
+    m.addGlobal(QStringLiteral("F_PesquisaGlobal2"), [] { return pi::TF_PesquisaGlobal2::createGlobal(); }, true);
+    m.addGlobal(QStringLiteral("F_PesquisaGlobal5"), [] { return pi::TF_PesquisaGlobal5::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
     m.setExceptionHandlerInstaller(installErrorDialog);
     m.startup(pi::ModuleSettings::load(), hostDirectory());
