@@ -100,6 +100,13 @@ QDateTime readDate(const QVariant& v) {
   return d;
 }
 
+// A null text becomes an empty one; the driver must see a non-null empty string or it
+// binds NULL.
+QString textOrEmpty(const QVariant& v) {
+  const QString t = v.toString();
+  return t.isNull() ? QStringLiteral("") : t;
+}
+
 std::optional<QString> readText(const QVariant& v) {
   if (v.isNull()) return std::nullopt;
   return v.toString();
@@ -113,7 +120,7 @@ std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
   while (q.next()) {
     Box b;
     b.id = q.value(cIdItem).toLongLong();
-    b.numeroCaixa = q.value(cNumeroCaixa).toString();
+    b.numeroCaixa = textOrEmpty(q.value(cNumeroCaixa));
     b.dataProducao = readDate(q.value(cDataProducao));
     b.dataValidade = readDate(q.value(cDataValidade));
     b.sequencialProduto = readNumber(q.value(cSequencialProduto));
@@ -133,13 +140,13 @@ std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
     b.idIdade = readNumber(q.value(cIdIdade));
     b.dia = readText(q.value(cDia));
     b.idRegistroAbate = readNumber(q.value(cIdRegistroAbate));
-    b.cnpjFornecedor = q.value(cCnpjFornecedor).toString();
+    b.cnpjFornecedor = textOrEmpty(q.value(cCnpjFornecedor));
     b.idPallet = readNumber(q.value(cIdPallet));
     b.taraPallet = readNumber(q.value(cTaraPallet));
     b.taraRack = readNumber(q.value(cTaraRack));
     b.taraStrech = readNumber(q.value(cTaraStrech));
     b.taraCantoneira = readNumber(q.value(cTaraCantoneira));
-    b.codigoSif = q.value(cCodigoSif).toString();
+    b.codigoSif = textOrEmpty(q.value(cCodigoSif));
     boxes.push_back(std::move(b));
   }
   return boxes;
@@ -200,6 +207,10 @@ struct Operation {
   QString especieMovimento;
   // Header document and series, converted once (layouts other than the ERP's own).
   std::optional<Decimal3> documentoCabecalho, serieCabecalho;
+  // Per-box statements, prepared once. They outlive the rollback of a failed attempt: a
+  // server cannot free a statement inside an aborted transaction.
+  std::unique_ptr<SequenceReader> sequence;
+  std::unique_ptr<Sql> loose, pallet, link;
 };
 
 bool documentFromBoxes(int layout) { return layout == LayoutERP || layout == Layout251; }
@@ -333,17 +344,16 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
     progress->setValue(0);
   }
 
-  SequenceReader sequence(op.db, QStringLiteral("VELTA_VEN.SQ_CONSISTENCIA_ITEM_RECEPCAO"));
-  std::unique_ptr<Sql> loose, pallet;
-  std::unique_ptr<Sql> link = prepareLink(op);
+  op.sequence = std::make_unique<SequenceReader>(op.db, QStringLiteral("VELTA_VEN.SQ_CONSISTENCIA_ITEM_RECEPCAO"));
+  op.link = prepareLink(op);
   qint64 done = 0;
   for (const Box& b : boxes) {
-    std::unique_ptr<Sql>& ins = b.onPallet() ? pallet : loose;
+    std::unique_ptr<Sql>& ins = b.onPallet() ? op.pallet : op.loose;
     if (!ins) ins = prepareInsert(op, b.onPallet());
-    const qint64 id = sequence.nextId();
+    const qint64 id = op.sequence->nextId();
     bindBox(*ins, op, b, id);
     ins->exec();
-    link->bind(QStringLiteral(":ID_CONSISTENCIA_ITEM_RECEPCAO"), id)
+    op.link->bind(QStringLiteral(":ID_CONSISTENCIA_ITEM_RECEPCAO"), id)
         .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ITEM"), b.id)
         .exec();
     ++done;

@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 #include <QStringList>
+#include <optional>
 
 #include "import/reception_values.h"
 #include "platform/dataset/sql.h"
@@ -49,9 +50,11 @@ void StoredBatch::save(const QVariantMap& changes) {
   if (assignments.isEmpty()) return;
 
   const bool joined = db_.inTransaction();
+  // Outlives the rollback: a server cannot free a statement inside an aborted transaction.
+  std::optional<Sql> statement;
   try {
     if (!joined) db_.startTransaction();
-    Sql update(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO SET %1 WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO")
+    Sql& update = statement.emplace(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO SET %1 WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO")
                         .arg(assignments.join(QStringLiteral(", "))));
     for (auto it = params.begin(); it != params.end(); ++it) update.bind(it.key(), values::param(it.value()));
     update.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), id_).exec();

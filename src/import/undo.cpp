@@ -1,6 +1,7 @@
 #include "import/undo.h"
 
 #include <QStringList>
+#include <optional>
 
 #include "import/reception_values.h"
 #include "platform/dataset/sql.h"
@@ -27,16 +28,23 @@ void checkReception(Database& db, const QVariant& romaneio, const QLocale& local
                  QStringLiteral("\".\r\n Processo Cancelado!"));
 }
 
+// The two clearing statements. They outlive the rollback of a failed undo: a server cannot
+// free a statement inside an aborted transaction.
+struct Clearing {
+  std::optional<Sql> unlink, remove;
+};
+
 // Unlinks the batch's boxes and deletes the manifest's consistency rows; returns the
 // number of boxes unlinked.
-qint64 clearReception(Database& db, qint64 idImportacaoProduto, const QVariant& romaneio) {
-  Sql unlink(db, QStringList{
+qint64 clearReception(Database& db, Clearing& c, qint64 idImportacaoProduto, const QVariant& romaneio) {
+  Sql& unlink = c.unlink.emplace(db, QStringList{
                      QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM SET ID_CONSISTENCIA_ITEM_RECEPCAO = NULL"),
                      QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO"),
                      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
                      QStringLiteral("         WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)")});
   unlink.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
-  Sql remove(db, QStringLiteral("DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
+  Sql& remove = c.remove.emplace(
+      db, QStringLiteral("DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
   remove.bind(QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio).exec();
   return unlink.numRowsAffected();
 }
@@ -53,11 +61,12 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
   }
 
   bool saving = false;
+  Clearing clearing;
   try {
     db.startTransaction();
     checkReception(db, romaneio, locale);
     try {
-      result.boxes = clearReception(db, batch.id(), romaneio);
+      result.boxes = clearReception(db, clearing, batch.id(), romaneio);
       saving = true;
       // The record's save joins this transaction and commits it with the clearing.
       batch.save({{QStringLiteral("STATUS"), kPendente},
