@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "lookup/pesquisasql.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/query.h"
+#include "platform/grid/dbgrid.h"
+
+namespace pi {
+
+namespace lookup {
+// Grid columns from the query's fields (captions as the backend names them), rebuilt when
+// the field list changed; ROWID hidden when asked.
+void gerarColunas(DbGrid& grid, const DataSet& data, bool hideRowId);
+// The SQL-wait cursor for the life of the object.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QString& caption, const QString& hint = {});
+QAction* addMenuAction(QMenu* menu, const QString& objectName, const QString& caption, const QKeySequence& shortcut);
+// Shows `menu` as the context menu of `widget`.
+void useContextMenu(QWidget* widget, QMenu* menu);
+}  // namespace lookup
+
+// What TF_PesquisaGlobal5 and TF_PesquisaGlobal2 share: tool bar with OK and Cancela, the
+// search panel, the read-only grid over the wrapped statement, the pop-up menus, title-click
+// ordering and the opening. The two differ in the search button, the operator order,
+// ROWID, single-match acceptance, the first focus and where Enter searches.
+class TPesquisaDialogo : public QDialog {
+  Q_OBJECT
+ public:
+  ~TPesquisaDialogo() override;
+
+  // --- components
+  QToolBar* ToolBar1;
+  QToolButton* B_OK;
+  QToolButton* B_Cancela;
+  QFrame* Panel1;
+  QComboBox* ComboBox1;  // column names of the result
+  QComboBox* ComboBox2;  // operators
+  QLineEdit* Word_Search;
+  QRadioButton* RadioMaiuscula;
+  QRadioButton* RadioMinuscula;
+  QRadioButton* RadioIdentico;
+  DbGrid* DBGrid1;
+  pi::Query* Query;
+  DataSource* DataSource1;
+  QMenu* PopupMenu1;  // the form's and the grid's
+  QAction* Pesquisar1;
+  QAction* OK1;
+  QAction* Cancela1;
+  QMenu* PopupMenu2;  // the search text's
+  QAction* Localizar1;
+  // Style of the current opening: 1 word search, 0 rows only.
+  int Tag = 0;
+
+  QString Predicado(const QString& operador, const QString& valor) const { return lookup::Predicado(operador, valor); }
+  lookup::Caixa caixa() const;
+  lookup::PesquisaConsulta& consulta() { return consulta_; }
+
+  // --- handlers
+  void B_OKClick();
+  void B_CancelaClick();
+  void DBGrid1DblClick();
+  void OK1Click();
+  void Cancela1Click();
+  void Pesquisar1Click();
+  void DBGrid1TitleClick(int column);
+  // The search of the dialog's search button.
+  virtual void pesquisa() = 0;
+  // Enter on the search panel (the search text's menu): search, then focus on the grid.
+  virtual void Localizar1Click();
+
+ protected:
+  TPesquisaDialogo(const QString& name, const QSize& clientSize, const QStringList& operadores, QWidget* parent);
+  QVariant abre(const QString& sql, int resultField, int defaultField, int defaultOperator, pgStyle style,
+                const QString& orderField, bool dropRowId);
+  // Runs one search and reports what it found.
+  lookup::PesquisaConsulta::Resultado pesquisaCom();
+  virtual void QueryAfterOpen();
+  virtual void FormShow() = 0;
+  virtual void mostraPesquisa(bool visible) = 0;
+  // Where Enter on `control` searches instead of accepting.
+  virtual bool enterPesquisa(QObject* control) const = 0;
+
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void watchKeys(QWidget* control);
+
+ private:
+  void handleKey(QObject* control, int key);
+  lookup::PesquisaConsulta consulta_;
+};
+
+}  // namespace pi
