@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QFrame>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,10 +27,23 @@ class SpeedButton : public QToolButton {
   QAction* barAction_ = nullptr;
 };
 
-// A pop-up menu item: a named action with a window-wide shortcut, added to the form so the
-// shortcut works anywhere in the window. A disabled item's shortcut does nothing.
+// A pop-up menu item: a named action. With `form` its shortcut works anywhere in that
+// window (the action is added to it); without, the shortcut is only shown in the menu (a
+// derived form attaches the menu's actions to the control that uses them). A disabled
+// item's shortcut does nothing.
 QAction* addMenuItem(QMenu* menu, QWidget* form, const QString& objectName, const QString& caption,
                      const QKeySequence& shortcut = {});
+
+// The top panel of the base forms (white strip, tool bar of 26 px buttons, bevel line)
+// above a client area, laid out in `form`.
+struct ToolPanel {
+  QFrame* panel;
+  QFrame* top;
+  QFrame* bevel;
+  QToolBar* bar;
+  QWidget* client;
+};
+ToolPanel buildToolPanel(QWidget* form);
 
 // The window every base form derives from: the Delphi-style handlers as virtuals, a show
 // handler that can be detached, key preview, a pop-up menu, modal showing and the active
@@ -83,6 +97,16 @@ class Form : public QWidget {
   QMenu* popupMenu() const { return popupMenu_; }
   void setPopupMenu(QMenu* menu);
 
+  // Enter navigation shared by the base forms: in a data grid the focused column moves one
+  // to the right (wrapping) and the key is left alone; in a multi-line text box the key is
+  // left to it when `memoKeepsEnter`; anywhere else the key is swallowed and the focus moves
+  // to the next control in tab order.
+  void enterNavigation(int& key, bool memoKeepsEnter);
+
+  // Showing a form makes it the active window, so its activation handler runs right after
+  // its show handler, as the desktop does.
+  void setVisible(bool visible) override;
+
   // Handlers (Delphi names); a derived form overrides and calls the base where needed.
   virtual void FormCreate() {}
   virtual void FormShow(QObject* sender) { Q_UNUSED(sender); }
@@ -105,7 +129,6 @@ class Form : public QWidget {
   void ensureActivated();
 
  private:
-  bool handleEnter(QObject* sender);
   ShowHandler showHandler_;
   QMenu* popupMenu_ = nullptr;
   bool keyPreview_ = false;

@@ -92,6 +92,10 @@ void DbEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   // Switching windows or opening a pop-up is no exit from the control.
   if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  leave();
+}
+
+void DbEdit::leave() {
   runGuarded([this] { commitToField(); });
   if (onExit_) {
     ExitHandler handler = onExit_;

@@ -62,6 +62,10 @@ class DbEdit : public QLineEdit {
   bool textModified() const { return dirty_; }
   // Shows the field's value again, dropping typed text.
   void reset();
+  // What leaving the control does: the typed text goes to the field, then the exit handler
+  // runs; failures go to the module's exception handler. Runs on focus loss; a window that
+  // removes the focus while inactive calls it itself.
+  void leave();
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;

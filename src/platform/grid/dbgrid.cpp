@@ -47,7 +47,11 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
   setRowSelect(true);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) { emit titleClicked(section); });
+  // A title click focuses its column, so the focused column is the one the user chose.
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    setSelectedColumn(section);
+    emit titleClicked(section);
+  });
   connect(this, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { emit cellDoubleClicked(index.row(), index.column()); });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layoutFooter(); });

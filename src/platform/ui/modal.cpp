@@ -1,5 +1,6 @@
 #include "platform/ui/modal.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -35,8 +36,19 @@ void ModalScript::clear() { steps().clear(); }
 void runModal(QWidget& window) {
   QPointer<QWidget> w(&window);
   const bool scripted = !steps().empty();
+  // The window active before gets the activation back when the modal one closes.
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  struct GiveBack {
+    QPointer<QWidget>& previous;
+    QPointer<QWidget>& w;
+    ~GiveBack() {
+      if (previous && previous != w && previous->isVisible()) QApplication::setActiveWindow(previous);
+    }
+  } giveBack{previous, w};
   window.setWindowModality(Qt::ApplicationModal);
   window.show();
+  // A modal window is the active one at once (its activation handlers run now).
+  if (w && w->isVisible() && QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
   if (scripted) {
     while (w && w->isVisible() && !steps().empty()) {
       ModalScript::Step step = std::move(steps().front());

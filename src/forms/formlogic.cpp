@@ -1,0 +1,117 @@
+#include "forms/formlogic.h"
+
+#include "platform/dataset/database.h"
+#include "platform/dataset/memtable.h"
+#include "platform/dataset/query.h"
+#include "platform/dataset/sql.h"
+
+namespace pi {
+
+PermissionFlags readPermissionFlags(Database& db) {
+  Sql q(db, kPermissionFlagsSql);
+  PermissionFlags flags;
+  if (q.first()) {
+    flags.noInsert = q.value(0).toLongLong() == 1;
+    flags.noUpdate = q.value(1).toLongLong() == 1;
+    flags.noDelete = q.value(2).toLongLong() == 1;
+  }
+  return flags;
+}
+
+BrowseCommands browseCommandRule(BrowseCommands c, const PermissionFlags& flags, bool hasRecord) {
+  c.novo.enabled = !flags.noInsert;
+  auto set = [](CommandState& s, bool enabled) {
+    if (s.visible) s.enabled = enabled;
+  };
+  set(c.altera, hasRecord);
+  set(c.print, hasRecord);
+  set(c.exclui, hasRecord && !flags.noDelete);
+  return c;
+}
+
+void CopiaCriterios(DataSet& destino, DataSet& origem) {
+  destino.close();
+  destino.open();
+  origem.first();
+  while (!origem.eof()) {
+    destino.append();
+    const int n = std::min(destino.fieldCount(), origem.fieldCount());
+    for (int i = 0; i < n; ++i) destino.field(i).setValue(origem.field(i).value());
+    origem.next();
+    destino.post();
+  }
+}
+
+namespace {
+// Starts a transaction unless one is open (then the save joins it).
+void joinOrStart(Database& db) {
+  if (!db.inTransaction()) db.startTransaction();
+}
+void commitOpen(Database& db) {
+  if (db.inTransaction()) db.commit();
+}
+void rollbackOpen(Database& db) {
+  if (db.inTransaction()) db.rollback();
+}
+}  // namespace
+
+void gravaRegistro(Query& mainTable, const std::function<void(bool)>& onCommit) {
+  Database& db = mainTable.database();
+  joinOrStart(db);
+  try {
+    mainTable.post();
+    mainTable.applyUpdates();
+    if (onCommit) onCommit(false);
+    commitOpen(db);
+  } catch (...) {
+    rollbackOpen(db);
+    // Back into edit state so the user can correct and save again; the first failure is
+    // the one reported.
+    try {
+      if (!mainTable.isEmpty()) mainTable.edit();
+    } catch (...) {
+    }
+    throw;
+  }
+  mainTable.commitUpdates();
+}
+
+void excluiRegistro(Query& mainTable, const std::function<void(bool)>& onCommit) {
+  Database& db = mainTable.database();
+  joinOrStart(db);
+  try {
+    mainTable.deleteRecord();
+    mainTable.applyUpdates();
+    if (onCommit) onCommit(true);
+    commitOpen(db);
+  } catch (...) {
+    rollbackOpen(db);
+    mainTable.cancelUpdates();
+    throw;
+  }
+  mainTable.commitUpdates();
+}
+
+void SavedObjects::begin(std::function<void(QObject*)> onShow) {
+  entries_.fill(SavedObject{});
+  entries_[0].onShow = std::move(onShow);
+  count_ = 1;
+}
+
+bool SavedObjects::add(const SavedObject& entry) {
+  if (count_ == 0 || full()) return false;
+  entries_[static_cast<size_t>(count_)] = entry;
+  ++count_;
+  return true;
+}
+
+std::function<void(QObject*)> SavedObjects::savedShowHandler() const {
+  return count_ > 0 ? entries_[0].onShow : nullptr;
+}
+
+void SavedObjects::clear() {
+  entries_.fill(SavedObject{});
+  count_ = 0;
+}
+
+}  // namespace pi
