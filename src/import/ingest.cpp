@@ -20,6 +20,12 @@ QString falhaGravarItens(const QString& databaseMessage) {
   return QStringLiteral("Falha ao gravar os itens do arquivo.\rErro: ") + databaseMessage +
          QStringLiteral("\rProcessamento Cancelado !");
 }
+QString arquivoComNulo(const QString& nome, qsizetype linha) {
+  return QStringLiteral("O arquivo \"%1\" contém caracteres nulos (linha %2) e não é um arquivo texto. Por favor "
+                        "verifique.")
+      .arg(nome)
+      .arg(linha);
+}
 QString falhaRemover(const QString& databaseMessage) {
   return QStringLiteral("Falha ao remover o arquivo selecionado. ") + databaseMessage;
 }
@@ -237,6 +243,9 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       progress.setMaximum(count);
       progress.setCaption(msg::kCaptionEstrutura);
       if (file.isEmpty()) fail({msg::kArquivoVazio});
+      // NUL bytes mean a binary or damaged file: the server cannot hold them in a text and
+      // a box number with one is never what the plant meant.
+      if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
 
       DbConsultas consultas(db_, batch_.empresa(), batch_.fornecedor());
       using Check = void (*)(LayoutReader&, LinhaVerificada&);

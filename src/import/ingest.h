@@ -37,6 +37,8 @@ inline const QString kInclusaoStatus = QStringLiteral(
 inline const QString kArquivoVazio = QStringLiteral("ERRO! O arquivo está vazio. Por favor verifique.");
 inline const QString kExistemInconsistencias =
     QStringLiteral("Existem inconsistências no arquivo. Por favor verifique.\rProcessamento Cancelado !");
+// A file with NUL bytes is not a text file: the reading fails with this.
+QString arquivoComNulo(const QString& nome, qsizetype linha);
 QString falhaGravarArquivo(const QString& databaseMessage);
 QString falhaGravarItens(const QString& databaseMessage);
 inline const QString kRemocaoStatus = QStringLiteral(

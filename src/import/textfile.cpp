@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -144,6 +145,12 @@ SupplierFile::SupplierFile(const QString& nome, const QByteArray& bytes, const Q
     lengths_.append(end - start);
     start = end + 2;
   }
+}
+
+qsizetype SupplierFile::linhaComNulo() const {
+  const qsizetype at = lines_.indexOf(QChar(0));
+  if (at < 0) return -1;
+  return std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1;
 }
 
 SupplierFile readSupplierFile(const QString& path, const QString& codePage) {

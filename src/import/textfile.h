@@ -35,6 +35,8 @@ class SupplierFile {
   // Line i, counted from 0.
   QStringView linha(qsizetype i) const { return QStringView(lines_).mid(starts_[i], lengths_[i]); }
   const QString& arquivo() const { return arquivo_; }
+  // Index of the first line holding a NUL character; -1 when none does.
+  qsizetype linhaComNulo() const;
 
  private:
   QString nome_;
