@@ -65,6 +65,54 @@ void useContextMenu(QWidget* widget, QMenu* menu) {
                    [widget, menu](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
 }
 
+Partes montaDialogo(QDialog& dialog, pi::Query& query, const QString& name, const QSize& clientSize,
+                    const QString& pesquisarCaption) {
+  Partes p;
+  dialog.setObjectName(name);
+  dialog.setWindowTitle(QStringLiteral("Pesquisa "));
+  dialog.resize(clientSize);
+
+  p.toolBar = new QToolBar(&dialog);
+  p.toolBar->setObjectName(QStringLiteral("ToolBar1"));
+  p.ok = addToolButton(p.toolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"));
+  p.cancela = addToolButton(p.toolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+
+  p.panel = new QFrame(&dialog);
+  p.panel->setObjectName(QStringLiteral("Panel1"));
+  p.panel->setFrameShape(QFrame::StyledPanel);
+
+  query.setObjectName(QStringLiteral("Query"));
+  p.source = new DataSource(&dialog, &query);
+  p.source->setObjectName(QStringLiteral("DataSource1"));
+  p.source->setAutoEdit(false);
+  p.grid = new DbGrid(&dialog);
+  p.grid->setObjectName(QStringLiteral("DBGrid1"));
+  p.grid->setReadOnly(true);
+  p.grid->setDataSource(p.source);
+  p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QFont titleFont = p.grid->horizontalHeader()->font();
+  titleFont.setBold(true);
+  p.grid->horizontalHeader()->setFont(titleFont);
+  p.grid->horizontalHeader()->setHighlightSections(true);
+
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(p.toolBar);
+  layout->addWidget(p.panel);
+  layout->addWidget(p.grid, 1);
+
+  p.menu = new QMenu(&dialog);
+  p.menu->setObjectName(QStringLiteral("PopupMenu1"));
+  p.pesquisar = addMenuAction(p.menu, QStringLiteral("Pesquisar1"), pesquisarCaption, QKeySequence(Qt::Key_F3));
+  p.menu->addSeparator();
+  p.okItem = addMenuAction(p.menu, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+  p.cancelaItem = addMenuAction(p.menu, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                                QKeySequence(Qt::Key_Escape));
+  useContextMenu(p.grid, p.menu);
+  return p;
+}
+
 }  // namespace lookup
 
 using lookup::Caixa;
@@ -73,18 +121,17 @@ using lookup::PesquisaConsulta;
 TPesquisaDialogo::TPesquisaDialogo(const QString& name, const QSize& clientSize, const QStringList& operadores,
                                    QWidget* parent)
     : QDialog(parent), Query(new pi::Query(this)), consulta_(*Query) {
-  setObjectName(name);
-  setWindowTitle(QStringLiteral("Pesquisa "));
-  resize(clientSize);
-
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  B_OK = lookup::addToolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"));
-  B_Cancela = lookup::addToolButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameShape(QFrame::StyledPanel);
+  const lookup::Partes p = lookup::montaDialogo(*this, *Query, name, clientSize, QStringLiteral("&Localizar"));
+  ToolBar1 = p.toolBar;
+  B_OK = p.ok;
+  B_Cancela = p.cancela;
+  Panel1 = p.panel;
+  DataSource1 = p.source;
+  DBGrid1 = p.grid;
+  PopupMenu1 = p.menu;
+  Pesquisar1 = p.pesquisar;
+  OK1 = p.okItem;
+  Cancela1 = p.cancelaItem;
   ComboBox1 = new QComboBox(Panel1);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox2 = new QComboBox(Panel1);
@@ -113,42 +160,11 @@ TPesquisaDialogo::TPesquisaDialogo(const QString& name, const QSize& clientSize,
   panelLayout->addLayout(searchRow);
   panelLayout->addLayout(caseRow);
 
-  Query->setObjectName(QStringLiteral("Query"));
-  DataSource1 = new DataSource(this, Query);
-  DataSource1->setObjectName(QStringLiteral("DataSource1"));
-  DataSource1->setAutoEdit(false);
-  DBGrid1 = new DbGrid(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setReadOnly(true);
-  DBGrid1->setDataSource(DataSource1);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QFont titleFont = DBGrid1->horizontalHeader()->font();
-  titleFont.setBold(true);
-  DBGrid1->horizontalHeader()->setFont(titleFont);
-  DBGrid1->horizontalHeader()->setHighlightSections(true);
-  DBGrid1->verticalHeader()->setVisible(true);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(ToolBar1);
-  layout->addWidget(Panel1);
-  layout->addWidget(DBGrid1, 1);
-
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Pesquisar1 = lookup::addMenuAction(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                                     QKeySequence(Qt::Key_F3));
-  PopupMenu1->addSeparator();
-  OK1 = lookup::addMenuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-  Cancela1 = lookup::addMenuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                   QKeySequence(Qt::Key_Escape));
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
   Localizar1 = lookup::addMenuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
                                      QKeySequence(Qt::Key_Return));
   lookup::useContextMenu(this, PopupMenu1);
-  lookup::useContextMenu(DBGrid1, PopupMenu1);
   lookup::useContextMenu(Word_Search, PopupMenu2);
 
   connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));
@@ -207,11 +223,7 @@ void TPesquisaDialogo::QueryAfterOpen() { lookup::gerarColunas(*DBGrid1, *Query,
 
 QVariant TPesquisaDialogo::abre(const QString& sql, int resultField, int defaultField, int defaultOperator,
                                 pgStyle style, const QString& orderField, bool dropRowId) {
-  // The query is closed between uses, whatever happens.
-  struct Closer {
-    pi::Query* q;
-    ~Closer() { q->close(); }
-  } closer{Query};
+  const lookup::FechaConsulta fecha(*Query);
   consulta_.abre(sql, orderField);
   if (style == pgWordSearch) {
     mostraPesquisa(true);

@@ -28,10 +28,38 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+// Closes the query when the object goes, so a dialog's query is closed between uses.
+class FechaConsulta {
+ public:
+  explicit FechaConsulta(pi::Query& query) : query_(query) {}
+  ~FechaConsulta() { query_.close(); }
+  FechaConsulta(const FechaConsulta&) = delete;
+  FechaConsulta& operator=(const FechaConsulta&) = delete;
+
+ private:
+  pi::Query& query_;
+};
 QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QString& caption, const QString& hint = {});
 QAction* addMenuAction(QMenu* menu, const QString& objectName, const QString& caption, const QKeySequence& shortcut);
 // Shows `menu` as the context menu of `widget`.
 void useContextMenu(QWidget* widget, QMenu* menu);
+
+// What every search dialog is made of: the tool bar with OK and Cancela, the search panel
+// (empty), the read-only grid over the query, the grid's pop-up menu, laid out top down.
+struct Partes {
+  QToolBar* toolBar;
+  QToolButton* ok;
+  QToolButton* cancela;
+  QFrame* panel;
+  DataSource* source;
+  DbGrid* grid;
+  QMenu* menu;
+  QAction* pesquisar;
+  QAction* okItem;
+  QAction* cancelaItem;
+};
+Partes montaDialogo(QDialog& dialog, pi::Query& query, const QString& name, const QSize& clientSize,
+                    const QString& pesquisarCaption);
 }  // namespace lookup
 
 // What TF_PesquisaGlobal5 and TF_PesquisaGlobal2 share: tool bar with OK and Cancela, the

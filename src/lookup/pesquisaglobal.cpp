@@ -1,7 +1,6 @@
 #include "lookup/pesquisaglobal.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -25,18 +24,18 @@ void OrdenaPeloTitulo(DbGrid* grid, int column) {
 }
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent), Query(new pi::Query(this)) {
-  setObjectName(QStringLiteral("F_PesquisaGlobal"));
-  setWindowTitle(QStringLiteral("Pesquisa "));
-  resize(426, 336);
-
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  B_OK = lookup::addToolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"));
-  B_Cancela = lookup::addToolButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameShape(QFrame::StyledPanel);
+  const lookup::Partes p =
+      lookup::montaDialogo(*this, *Query, QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), QStringLiteral("&Pesquisar"));
+  ToolBar1 = p.toolBar;
+  B_OK = p.ok;
+  B_Cancela = p.cancela;
+  Panel1 = p.panel;
+  DataSource1 = p.source;
+  DBGrid1 = p.grid;
+  PopupMenu1 = p.menu;
+  Pesquisar1 = p.pesquisar;
+  OK1 = p.okItem;
+  Cancela1 = p.cancelaItem;
   Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   Word_Search = new QLineEdit(Panel1);
@@ -71,39 +70,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent), Query(n
   panelLayout->addLayout(modeRow);
   panelLayout->addLayout(searchRow);
 
-  Query->setObjectName(QStringLiteral("Query"));
-  DataSource1 = new DataSource(this, Query);
-  DataSource1->setObjectName(QStringLiteral("DataSource1"));
-  DataSource1->setAutoEdit(false);
-  DBGrid1 = new DbGrid(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setReadOnly(true);
-  DBGrid1->setDataSource(DataSource1);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QFont titleFont = DBGrid1->horizontalHeader()->font();
-  titleFont.setBold(true);
-  DBGrid1->horizontalHeader()->setFont(titleFont);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(ToolBar1);
-  layout->addWidget(Panel1);
-  layout->addWidget(DBGrid1, 1);
-
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Pesquisar1 = lookup::addMenuAction(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"),
-                                     QKeySequence(Qt::Key_F3));
-  PopupMenu1->addSeparator();
-  OK1 = lookup::addMenuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-  Cancela1 = lookup::addMenuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                   QKeySequence(Qt::Key_Escape));
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
   Pesquisar2 = lookup::addMenuAction(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
                                      QKeySequence(Qt::Key_Return));
-  lookup::useContextMenu(DBGrid1, PopupMenu1);
   lookup::useContextMenu(Panel1, PopupMenu2);
   lookup::useContextMenu(Word_Search, PopupMenu2);
 
@@ -135,10 +105,7 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() {
 TF_PesquisaGlobal* TF_PesquisaGlobal::createGlobal() { return F_PesquisaGlobal = new TF_PesquisaGlobal(); }
 
 QVariant TF_PesquisaGlobal::Open() {
-  struct Closer {
-    pi::Query* q;
-    ~Closer() { q->close(); }
-  } closer{Query};
+  const lookup::FechaConsulta fecha(*Query);
   setResult(QDialog::Rejected);
   runModal(*this);
   if (result() != QDialog::Accepted || !Query->isActive() || Query->isEmpty()) return QVariant();
