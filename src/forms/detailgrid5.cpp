@@ -91,8 +91,18 @@ void TF_DetailGrid5::readPermissions() {
   NO_Delete = flags.noDelete;
 }
 
-void TF_DetailGrid5::cancelPendingState() {
-  if (MainTable && MainTable->isEditing()) MainTable->cancel();
+// Shows modally; a record still being inserted or edited when the window closed is
+// cancelled, so closing without saving leaves the caller's query as it was.
+void TF_DetailGrid5::showThenCancelPending() {
+  struct Cancel {
+    TF_DetailGrid5* form;
+    ~Cancel() {
+      runGuarded([this] {
+        if (form->MainTable && form->MainTable->isEditing()) form->MainTable->cancel();
+      });
+    }
+  } cancel{this};
+  showModal();
 }
 
 void TF_DetailGrid5::NovoRegistro(Query* MTable) {
@@ -122,13 +132,7 @@ void TF_DetailGrid5::NovoRegistro(Query* MTable) {
   SavedObjects_.clear();
   SaveObjectsNow_ = false;
   Novo();
-  try {
-    showModal();
-  } catch (...) {
-    cancelPendingState();
-    throw;
-  }
-  cancelPendingState();
+  showThenCancelPending();
 }
 
 void TF_DetailGrid5::AlteraRegistro(Query* MTable) {
@@ -137,13 +141,7 @@ void TF_DetailGrid5::AlteraRegistro(Query* MTable) {
   if (!hasShowHandler() && SavedObjects_.count() > 0) setShowHandler(SavedObjects_.savedShowHandler());
   SaveObjectsNow_ = NO_Update;
   Altera();
-  try {
-    showModal();
-  } catch (...) {
-    cancelPendingState();
-    throw;
-  }
-  cancelPendingState();
+  showThenCancelPending();
 }
 
 void TF_DetailGrid5::ExcluiRegistro(Query* MTable, bool Pergunta, Dialogs::Answer Retorno) {

@@ -95,7 +95,7 @@ class TF_DetailGrid5 : public Form {
 
  private:
   void readPermissions();
-  void cancelPendingState();
+  void showThenCancelPending();
   SavedObjects SavedObjects_;
   bool SaveObjectsNow_ = false;
   QWidget* client_;
