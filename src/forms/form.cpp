@@ -27,11 +27,7 @@ SpeedButton::SpeedButton(const QString& objectName, const QString& caption, cons
   setFocusPolicy(Qt::NoFocus);
 }
 
-void SpeedButton::addTo(QToolBar* bar) {
-  const bool shown = !isHidden() || !barAction_;
-  barAction_ = bar->addWidget(this);
-  barAction_->setVisible(shown);
-}
+void SpeedButton::addTo(QToolBar* bar) { barAction_ = bar->addWidget(this); }
 
 bool SpeedButton::isShown() const { return barAction_ ? barAction_->isVisible() : !isHidden(); }
 

@@ -113,9 +113,10 @@ void DbEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  const bool editingKey = !event->text().isEmpty() || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-  if (editingKey && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter && event->key() != Qt::Key_Tab &&
-      field()) {
+  const bool editingKey = (!event->text().isEmpty() && event->text().at(0).isPrint()) ||
+                          event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace ||
+                          event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
+  if (editingKey && field()) {
     // Typing into a browsing record starts editing it (auto-edit); a record that cannot be
     // edited takes no typing.
     bool editable = false;

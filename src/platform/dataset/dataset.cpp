@@ -344,7 +344,6 @@ void DataSet::startInsert(int at) {
   r.blobModified = QBitArray(fieldCount());
   r.status = UpdateStatus::Inserted;
   rows_.insert(at, r);
-  const int old = cur_;
   cur_ = at;
   bof_ = eof_ = false;
   buffer_ = r.values;
@@ -352,7 +351,7 @@ void DataSet::startInsert(int at) {
   setState(State::Insert);
   if (!controlsDisabled()) {
     emit rowInserted(at);
-    if (old != cur_ || true) emit currentChanged(cur_);
+    emit currentChanged(cur_);
   }
   if (events.afterInsert) events.afterInsert(*this);
 }

@@ -138,7 +138,13 @@ void DataSetModel::followCurrentRow(QItemSelectionModel* selection) {
     syncing_ = false;
     // A refused move (a post that failed) puts the view back on the data set's row.
     if (ds->recNo() != current.row()) {
-      QMetaObject::invokeMethod(this, [this, ds] { if (ds) emit source_->currentChanged(ds->recNo()); }, Qt::QueuedConnection);
+      QPointer<DataSet> guard(ds);
+      QMetaObject::invokeMethod(
+          this,
+          [this, guard] {
+            if (guard && source_) emit source_->currentChanged(guard->recNo());
+          },
+          Qt::QueuedConnection);
     }
   });
 }

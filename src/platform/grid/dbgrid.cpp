@@ -106,11 +106,8 @@ void DbGrid::updateColumns() {
   if (!model_) return;
   QStringList names;
   for (const GridColumn& c : columns_) names << c.fieldName;
-  if (model_->columns() != names) {
-    const QSignalBlocker block(model_);  // no second reset round trip
-    model_->setColumns(names);
-    reset();
-  }
+  // Setting the columns resets the model, which calls this again with nothing to change.
+  if (model_->columns() != names) model_->setColumns(names);
   for (int i = 0; i < columns_.size(); ++i) {
     model_->setCaption(i, columns_[i].caption);
     setColumnWidth(i, columns_[i].width);
