@@ -70,7 +70,10 @@ class Reader251 final : public LayoutReader {
     const Conversor& c = l.conversor;
     const QString interna = l.campo(88, 93);
     const QString externa = l.campo(94, 99);
-    Decimal3 total = c.milesimos(interna, l.numero, Posicao(88, 93)) + c.milesimos(externa, l.numero, Posicao(94, 99));
+    // One conversion a statement: the first field that fails is the one reported.
+    const Decimal3 ti = c.milesimos(interna, l.numero, Posicao(88, 93));
+    const Decimal3 te = c.milesimos(externa, l.numero, Posicao(94, 99));
+    Decimal3 total = ti + te;
     if (total.isZero()) total = c.milesimos(l.campo(82, 87), l.numero, Posicao(82, 87));
     if (total.isZero())
       l.registra(QStringLiteral("88 a 93 e 94 a 99"), interna + QLatin1Char('e') + externa, msg::kTaraZerada);

@@ -73,10 +73,13 @@ class ReaderCSV final : public LayoutReader {
     // The ERP layout's zero-tare rule in this layout's own units (kilograms): both
     // packagings zero, and gross and net of equal value but written differently.
     const Conversor& cv = l.conversor;
-    const Decimal3 tara = cv.numero(f[5], l.numero, kEmbPrimaria) + cv.numero(f[6], l.numero, kEmbSecundaria);
-    if (!tara.isZero()) return;
-    const Decimal3 diferenca = cv.numero(f[7], l.numero, kPesoBruto) - cv.numero(f[4], l.numero, kPesoLiquido);
-    if (diferenca.isZero() && f[7] != f[4])
+    // One conversion a statement: the first field that fails is the one reported.
+    const Decimal3 primaria = cv.numero(f[5], l.numero, kEmbPrimaria);
+    const Decimal3 secundaria = cv.numero(f[6], l.numero, kEmbSecundaria);
+    if (!(primaria + secundaria).isZero()) return;
+    const Decimal3 bruto = cv.numero(f[7], l.numero, kPesoBruto);
+    const Decimal3 liquido = cv.numero(f[4], l.numero, kPesoLiquido);
+    if ((bruto - liquido).isZero() && f[7] != f[4])
       l.registra(QStringLiteral("Emb. Primária e Emb. Secundária"), f[5] + QLatin1Char('e') + f[6], msg::kTaraZerada);
   }
 

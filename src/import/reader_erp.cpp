@@ -108,12 +108,15 @@ class ReaderERP final : public LayoutReader {
     const Conversor& c = l.conversor;
     const QString interna = l.campo(91, 96);
     const QString externa = l.campo(97, 102);
-    Decimal3 total = c.milesimos(interna, l.numero, Posicao(91, 96)) + c.milesimos(externa, l.numero, Posicao(97, 102));
-    if (!total.isZero()) return;
+    // One conversion a statement: the first field that fails is the one reported.
+    const Decimal3 ti = c.milesimos(interna, l.numero, Posicao(91, 96));
+    const Decimal3 te = c.milesimos(externa, l.numero, Posicao(97, 102));
+    if (!(ti + te).isZero()) return;
     const QString bruto = l.campo(150, 155);
     const QString liquido = l.campo(85, 90);
-    total = c.milesimos(bruto, l.numero, Posicao(150, 155)) - c.milesimos(liquido, l.numero, Posicao(85, 90));
-    if (total.isZero() && bruto != liquido)
+    const Decimal3 gross = c.milesimos(bruto, l.numero, Posicao(150, 155));
+    const Decimal3 net = c.milesimos(liquido, l.numero, Posicao(85, 90));
+    if ((gross - net).isZero() && bruto != liquido)
       l.registra(QStringLiteral("91 a 96 e 97 a 102"), interna + QLatin1Char('e') + externa, msg::kTaraZerada);
   }
 

@@ -13,6 +13,9 @@
 #include "server/tables.h"
 #include "support/dbtest.h"
 
+// Texts in failure messages as text, not as arrays of characters.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace pi::test {
 
 inline constexpr qint64 kLote = 1;
