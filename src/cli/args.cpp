@@ -1,0 +1,182 @@
+#include "cli/args.h"
+
+#include <algorithm>
+
+namespace pi::cli {
+
+namespace {
+
+const OptionSpec* findIn(const QList<OptionSpec>& options, const QString& name) {
+  for (const OptionSpec& o : options)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+QString optionSynopsis(const OptionSpec& o) {
+  QString s = QStringLiteral("--") + o.name;
+  if (!o.valueName.isEmpty()) s += QLatin1Char(' ') + o.valueName;
+  return o.required ? s : QLatin1Char('[') + s + QLatin1Char(']');
+}
+
+// Two columns: the left one padded to the widest entry.
+QString twoColumns(const QList<std::pair<QString, QString>>& rows) {
+  qsizetype width = 0;
+  for (const auto& r : rows) width = std::max(width, r.first.size());
+  QString out;
+  for (const auto& r : rows) out += QStringLiteral("  ") + r.first.leftJustified(width + 2) + r.second + QLatin1Char('\n');
+  return out;
+}
+
+QString optionRows(const QList<OptionSpec>& options) {
+  QList<std::pair<QString, QString>> rows;
+  for (const OptionSpec& o : options) {
+    QString left = QStringLiteral("--") + o.name;
+    if (!o.valueName.isEmpty()) left += QLatin1Char(' ') + o.valueName;
+    rows.append({left, o.help});
+  }
+  return twoColumns(rows);
+}
+
+}  // namespace
+
+CommandLine::CommandLine(QString program, QString description, QList<OptionSpec> globals, QList<CommandSpec> commands,
+                         QString epilogue)
+    : program_(std::move(program)),
+      description_(std::move(description)),
+      globals_(std::move(globals)),
+      commands_(std::move(commands)),
+      epilogue_(std::move(epilogue)) {}
+
+const CommandSpec* CommandLine::find(const QStringList& words) const {
+  for (const CommandSpec& c : commands_)
+    if (c.words == words) return &c;
+  return nullptr;
+}
+
+bool CommandLine::isGroup(const QString& word) const {
+  return std::any_of(commands_.begin(), commands_.end(),
+                     [&](const CommandSpec& c) { return c.words.size() > 1 && c.words.first() == word; });
+}
+
+QStringList CommandLine::subcommands(const QString& group) const {
+  QStringList names;
+  for (const CommandSpec& c : commands_)
+    if (c.words.size() > 1 && c.words.first() == group) names << c.words.at(1);
+  return names;
+}
+
+const OptionSpec* CommandLine::findGlobal(const QString& name) const { return findIn(globals_, name); }
+
+Invocation CommandLine::parse(const QStringList& arguments) const {
+  Invocation inv;
+  QStringList words;
+  bool optionsEnded = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString arg = arguments.at(i);
+    if (!optionsEnded && arg == QLatin1String("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
+      inv.help = true;
+      continue;
+    }
+    if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
+      QString name = arg.mid(2);
+      QString value;
+      bool inlineValue = false;
+      if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+        value = name.mid(eq + 1);
+        name = name.left(eq);
+        inlineValue = true;
+      }
+      const OptionSpec* spec = inv.command ? findIn(inv.command->options, name) : nullptr;
+      const bool own = spec != nullptr;
+      if (!spec) spec = findGlobal(name);
+      if (!spec) {
+        if (inv.help) continue;  // help wins over a wrong option
+        throw UsageError(QStringLiteral("unknown option --%1").arg(name), words);
+      }
+      if (spec->valueName.isEmpty()) {
+        if (inlineValue) throw UsageError(QStringLiteral("option --%1 takes no value").arg(name), words);
+      } else if (!inlineValue) {
+        if (i + 1 >= arguments.size()) {
+          if (inv.help) continue;
+          throw UsageError(QStringLiteral("option --%1 needs a value (%2)").arg(name, spec->valueName), words);
+        }
+        value = arguments.at(++i);
+      }
+      (own ? inv.options : inv.globals).insert(name, value);
+      continue;
+    }
+    if (!inv.command) {
+      // Command words come first among the positional words.
+      words << arg;
+      if (const CommandSpec* c = find(words)) {
+        inv.command = c;
+      } else if (!(words.size() == 1 && isGroup(arg))) {
+        words.removeLast();
+        if (inv.help) continue;
+        if (words.isEmpty()) throw UsageError(QStringLiteral("unknown command '%1'").arg(arg));
+        throw UsageError(QStringLiteral("unknown command '%1 %2' (one of: %3)")
+                             .arg(words.join(QLatin1Char(' ')), arg, subcommands(words.first()).join(QStringLiteral(", "))),
+                         words);
+      }
+      continue;
+    }
+    inv.arguments << arg;
+  }
+  inv.words = words;
+  if (inv.help) return inv;
+  if (!inv.command) {
+    if (words.isEmpty()) throw UsageError(QStringLiteral("no command given"));
+    throw UsageError(QStringLiteral("'%1' needs a command: %2")
+                         .arg(words.first(), subcommands(words.first()).join(QStringLiteral(", "))),
+                     words);
+  }
+  const CommandSpec& c = *inv.command;
+  if (inv.arguments.size() < c.arguments.size())
+    throw UsageError(QStringLiteral("missing %1").arg(c.arguments.mid(inv.arguments.size()).join(QLatin1Char(' '))), words);
+  if (inv.arguments.size() > c.arguments.size())
+    throw UsageError(QStringLiteral("unexpected argument '%1'").arg(inv.arguments.at(c.arguments.size())), words);
+  for (const OptionSpec& o : c.options)
+    if (o.required && !inv.options.contains(o.name))
+      throw UsageError(QStringLiteral("option --%1 is required").arg(o.name), words);
+  return inv;
+}
+
+QString CommandLine::usage(const CommandSpec& c) const {
+  QStringList parts{program_, c.words.join(QLatin1Char(' '))};
+  for (const QString& a : c.arguments) parts << a;
+  for (const OptionSpec& o : c.options) parts << optionSynopsis(o);
+  return parts.join(QLatin1Char(' '));
+}
+
+QString CommandLine::help(const QStringList& words) const {
+  if (const CommandSpec* c = find(words)) {
+    QString out = QStringLiteral("Usage: ") + usage(*c) + QStringLiteral("\n\n") + c->description + QLatin1Char('\n');
+    if (!c->options.isEmpty()) out += QStringLiteral("\nOptions:\n") + optionRows(c->options);
+    out += QStringLiteral("\nGlobal options (see '%1 --help'):\n").arg(program_) + optionRows(globals_);
+    return out;
+  }
+  QList<std::pair<QString, QString>> rows;
+  for (const CommandSpec& c : commands_) {
+    if (!words.isEmpty() && c.words.first() != words.first()) continue;
+    QStringList left{c.words.join(QLatin1Char(' '))};
+    for (const QString& a : c.arguments) left << a;
+    rows.append({left.join(QLatin1Char(' ')), c.summary});
+  }
+  QStringList globalSynopsis;
+  for (const OptionSpec& o : globals_) globalSynopsis << optionSynopsis(o);
+  QString out = QStringLiteral("Usage: %1 %2 %3 ...\n\n")
+                    .arg(program_, globalSynopsis.join(QLatin1Char(' ')),
+                         words.isEmpty() ? QStringLiteral("COMMAND") : words.first() + QStringLiteral(" COMMAND"));
+  if (words.isEmpty()) out += description_ + QStringLiteral("\n\n");
+  out += QStringLiteral("Commands:\n") + twoColumns(rows);
+  out += QStringLiteral("\nGlobal options:\n") + optionRows(globals_);
+  if (words.isEmpty()) out += QLatin1Char('\n') + epilogue_;
+  out += QStringLiteral("\nRun '%1 COMMAND --help' for the options of a command.\n").arg(program_);
+  return out;
+}
+
+}  // namespace pi::cli

@@ -1,0 +1,213 @@
+#include "cli/cli.h"
+
+#include <QHash>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/exitcode.h"
+#include "platform/ui/apperror.h"
+#include "platform/ui/dialogs.h"
+#include "server/connection.h"
+
+namespace pi::cli {
+
+namespace {
+
+const QString kProgram = QStringLiteral("prodimport");
+
+OptionSpec opt(const QString& name, const QString& valueName, const QString& help, bool required = false) {
+  return OptionSpec{name, valueName, help, required};
+}
+
+const OptionSpec kDocument = opt(QStringLiteral("document"), QStringLiteral("N"),
+                                 QStringLiteral("header document number (Documento), as typed on the screen"));
+const OptionSpec kSeries =
+    opt(QStringLiteral("series"), QStringLiteral("S"), QStringLiteral("header series (Série), as typed on the screen"));
+
+struct Entry {
+  CommandSpec spec;
+  Handler handler;
+};
+
+const QList<Entry>& entries() {
+  static const QList<Entry> list{
+      {{{QStringLiteral("init")},
+        {},
+        QStringLiteral("create the ERP schema (idempotent); --demo adds demo data and sample files"),
+        QStringLiteral("Creates every table, sequence and server function of the ERP schema the module works on.\n"
+                       "Running it again on an installed database changes nothing. For the embedded database the\n"
+                       "folder is created when missing; a PostgreSQL database must exist already.\n"
+                       "With --demo also installs the demo companies, suppliers, products, stock and parameters\n"
+                       "(granting every company to the connecting user) and writes the sample supplier files."),
+        {opt(QStringLiteral("demo"), {}, QStringLiteral("also install the demo data and write the sample files")),
+         opt(QStringLiteral("samples"), QStringLiteral("DIR"),
+             QStringLiteral("folder for the sample files (default: LOCATION/samples, or ./prodimport-samples "
+                            "for a server)"))}},
+       cmdInit},
+      {{{QStringLiteral("batch"), QStringLiteral("new")},
+        {},
+        QStringLiteral("create a batch; prints its id"),
+        QStringLiteral("Creates an import batch as Novo then Grava on the batch list: id from the sequence,\n"
+                       "creation date and user, status P, the company of --company (the list's company filter;\n"
+                       "0 or absent takes the session's current company), the supplier and the layout.\n"
+                       "Prints the new batch's id alone on stdout."),
+        {opt(QStringLiteral("supplier"), QStringLiteral("CODE"), QStringLiteral("supplier code (Fornecedor)"), true),
+         opt(QStringLiteral("layout"), QStringLiteral("LAYOUT"),
+             QStringLiteral("206 (Tervanox ERP), CSV, 218 (TXT - 218 Posições) or 251 (TXT - 251 Posições)"), true),
+         opt(QStringLiteral("company"), QStringLiteral("CODE"),
+             QStringLiteral("company filter of the list (default: the session's current company)"))}},
+       cmdBatchNew},
+      {{{QStringLiteral("batch"), QStringLiteral("list")},
+        {},
+        QStringLiteral("search the batches as the list screen does"),
+        QStringLiteral("The batch list's search: batches of the permitted companies, by company, status and one\n"
+                       "column condition, ordered by id. A batch is listed once per document and series of its\n"
+                       "boxes. Without --value there is no column condition."),
+        {opt(QStringLiteral("company"), QStringLiteral("CODE"),
+             QStringLiteral("company (default: the session's current company; 0 = every permitted company)")),
+         opt(QStringLiteral("status"), QStringLiteral("PDIC"),
+             QStringLiteral("statuses to list: any of P (Pendentes), D (Divergente), I (Importado), "
+                            "C (Cancelados); default PD")),
+         opt(QStringLiteral("field"), QStringLiteral("CAPTION"),
+             QStringLiteral("column to search, by its caption on the list (default Documento)")),
+         opt(QStringLiteral("op"), QStringLiteral("OPERATOR"),
+             QStringLiteral("Contendo, Iniciado, Finalizado, =, <, <=, >, >= or <> (default Contendo)")),
+         opt(QStringLiteral("value"), QStringLiteral("TEXT"), QStringLiteral("value searched (compared in upper case)"))}},
+       cmdBatchList},
+      {{{QStringLiteral("batch"), QStringLiteral("show")},
+        {QStringLiteral("ID")},
+        QStringLiteral("show a batch (and its boxes)"),
+        QStringLiteral("Shows the batch as the list has it; with --items also its boxes as the detail screen's\n"
+                       "items grid lists them (with --format csv only the boxes are printed)."),
+        {opt(QStringLiteral("items"), {}, QStringLiteral("also list the batch's boxes"))}},
+       cmdBatchShow},
+      {{{QStringLiteral("batch"), QStringLiteral("cancel")},
+        {QStringLiteral("ID")},
+        QStringLiteral("cancel a pending or divergent batch"),
+        QStringLiteral("Cancelar on the list: the batch becomes C, its manifest number is cleared and that\n"
+                       "manifest deleted. Refused (exit 4) unless the batch is P or D."),
+        {}},
+       cmdBatchCancel},
+      {{{QStringLiteral("batch"), QStringLiteral("delete")},
+        {QStringLiteral("ID")},
+        QStringLiteral("delete a pending or divergent batch"),
+        QStringLiteral("Exclui on the list: deletes the batch row. Refused (exit 4) unless the batch is P or D."),
+        {}},
+       cmdBatchDelete},
+      {{{QStringLiteral("file"), QStringLiteral("add")},
+        {QStringLiteral("ID"), QStringLiteral("PATH")},
+        QStringLiteral("read a supplier file into a batch"),
+        QStringLiteral("The \"+\" of the detail screen: reads the file with the batch's layout, checks every line\n"
+                       "and stores the file whole, printing its id, or nothing at all. A file with\n"
+                       "inconsistencies is rejected (exit 3): the list of problems is printed on stdout and the\n"
+                       "batch becomes D. Any other failure of the reading also leaves the batch D (exit 1).\n"
+                       "The 218-position layout takes the header document and series of the boxes from\n"
+                       "--document and --series."),
+        {kDocument, kSeries}},
+       cmdFileAdd},
+      {{{QStringLiteral("file"), QStringLiteral("list")},
+        {QStringLiteral("ID")},
+        QStringLiteral("list the files of a batch"),
+        QStringLiteral("The files of the batch, as the search of the detail screen's \"-\" offers them."),
+        {}},
+       cmdFileList},
+      {{{QStringLiteral("file"), QStringLiteral("remove")},
+        {QStringLiteral("ID"), QStringLiteral("FILE_ID")},
+        QStringLiteral("remove a stored file and its boxes"),
+        QStringLiteral("The \"-\" of the detail screen: deletes the file and its boxes together. Refused (exit 4)\n"
+                       "unless the batch is P or D."),
+        {}},
+       cmdFileRemove},
+      {{{QStringLiteral("import")},
+        {QStringLiteral("ID")},
+        QStringLiteral("import a batch (manifest and reception-consistency rows)"),
+        QStringLiteral("Importar on the detail screen: writes the shipping manifest (when the batch has none yet)\n"
+                       "and one reception-consistency row per box, and sets the batch to I. Layouts other than\n"
+                       "Tervanox ERP need --document and --series. Refused (exit 4) when the batch is not P or D,\n"
+                       "has no boxes, or lacks the document or series; any later failure leaves the batch D\n"
+                       "(exit 1)."),
+        {kDocument, kSeries}},
+       cmdImport},
+      {{{QStringLiteral("undo")},
+        {QStringLiteral("ID")},
+        QStringLiteral("undo the import of a batch"),
+        QStringLiteral("Desfaz Importação on the detail screen: deletes the batch's reception-consistency rows\n"
+                       "and sets it back to P, keeping its manifest. Refused (exit 4) when the batch is not I\n"
+                       "or a product reception already uses its manifest."),
+        {}},
+       cmdUndo},
+  };
+  return list;
+}
+
+}  // namespace
+
+const CommandLine& commandLine() {
+  static const CommandLine line = [] {
+    QList<CommandSpec> specs;
+    for (const Entry& e : entries()) specs << e.spec;
+    return CommandLine(
+        kProgram,
+        QStringLiteral("Runs the product-import module's operations without a screen, with the behaviour of the\n"
+                       "screens: batches, supplier files, import and undo."),
+        {opt(QStringLiteral("db"), QStringLiteral("LOCATION"),
+             QStringLiteral("embedded database folder or postgresql:// URL (default: $PRODIMPORT_DB, the "
+                            "settings' server alias, ./prodimport-data)")),
+         opt(QStringLiteral("user"), QStringLiteral("NAME"),
+             QStringLiteral("database user (default: the settings' user, else DEMO); on PostgreSQL the login, "
+                            "with the password of the settings or PGPASSWORD")),
+         opt(QStringLiteral("company"), QStringLiteral("CODE"),
+             QStringLiteral("the session's current company (default: DEFAULT COMPANY of the settings, else 1)")),
+         opt(QStringLiteral("format"), QStringLiteral("FORMAT"),
+             QStringLiteral("text, csv or json for commands that print rows (default text)"))},
+        specs,
+        QStringLiteral("Messages the screens would show go to stderr word for word; questions the screens ask\n"
+                       "are answered Yes (the command is the confirmation). stdout carries data only.\n"
+                       "\n"
+                       "Exit codes:\n"
+                       "  0  done\n"
+                       "  1  any other failure (a reading that fails leaves the batch D and stores nothing)\n"
+                       "  2  usage error: nothing was done\n"
+                       "  3  file rejected for inconsistencies: the list is on stdout, the batch is D\n"
+                       "  4  refused by a rule or precondition (status, missing company, supplier, document or\n"
+                       "     series, file or batch not found): nothing changed\n"));
+  }();
+  return line;
+}
+
+int run(const QStringList& arguments) {
+  ConsoleDialogs console;
+  DialogsScope scope(console);
+  const CommandLine& line = commandLine();
+  QStringList words;
+  try {
+    const Invocation inv = line.parse(arguments);
+    words = inv.words;
+    if (inv.help) {
+      writeOut(line.help(inv.words));
+      return ExitDone;
+    }
+    Handler handler = nullptr;
+    for (const Entry& e : entries())
+      if (e.spec.words == inv.command->words) handler = e.handler;
+    Context context(inv, ModuleSettings::load(), console);
+    return handler(context);
+  } catch (const UsageError& e) {
+    const QStringList hintWords = e.words().isEmpty() ? words : e.words();
+    writeErr(QStringLiteral("%1: %2\nRun '%1 %3--help' for usage.\n")
+                 .arg(kProgram, e.message(),
+                      hintWords.isEmpty() ? QString() : hintWords.join(QLatin1Char(' ')) + QLatin1Char(' ')));
+    return ExitUsage;
+  } catch (const server::ConnectionError& e) {
+    writeErr(terminalText(e.message()) + QLatin1Char('\n'));
+    return ExitFailure;
+  } catch (const Abort&) {
+    return ExitFailure;
+  } catch (const std::exception& e) {
+    writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
+    return ExitFailure;
+  }
+}
+
+}  // namespace pi::cli

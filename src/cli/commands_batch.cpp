@@ -1,0 +1,180 @@
+// batch new, list, show, cancel, delete: the batch list screen's actions.
+#include <algorithm>
+
+#include "cli/commands.h"
+#include "cli/exitcode.h"
+#include "cli/screens.h"
+#include "platform/dataset/query.h"
+#include "platform/ui/apperror.h"
+
+namespace pi::cli {
+
+namespace {
+
+using import::ListColumn;
+
+const QString kStatusField = QStringLiteral("STATUS");
+
+// The list grid's columns, the hidden status shown under the filter panel's heading.
+QList<std::pair<QString, QString>> listFields() {
+  QList<std::pair<QString, QString>> fields;
+  for (const ListColumn& col : import::listColumns())
+    if (col.visible) fields.append({col.field, col.caption});
+  fields.append({kStatusField, QStringLiteral("Situação")});
+  return fields;
+}
+
+// The detail window's items grid, the file's id included so a file can be named for removal.
+QList<std::pair<QString, QString>> itemFields() {
+  return {
+      {QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("Arquivo Id")},
+      {QStringLiteral("NUMERO_CAIXA"), QStringLiteral("Número Caixa")},
+      {QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("Código Produto Arquivo")},
+      {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código Produto")},
+      {QStringLiteral("DESCRICAO_PRODUTO"), QStringLiteral("Descrição")},
+      {QStringLiteral("SEQUENCIA_PESAGEM"), QStringLiteral("Seq. Pesagem")},
+      {QStringLiteral("DATA_PRODUCAO"), QStringLiteral("Data Produção")},
+      {QStringLiteral("DATA_VALIDADE"), QStringLiteral("Data Validade")},
+      {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade")},
+      {QStringLiteral("PESO_BRUTO"), QStringLiteral("Peso Bruto")},
+      {QStringLiteral("PESO_LIQUIDO"), QStringLiteral("Peso Líquido")},
+      {QStringLiteral("TARA_INTERNA"), QStringLiteral("Tara Interna")},
+      {QStringLiteral("TARA_EXTERNA"), QStringLiteral("Tara Externa")},
+      {QStringLiteral("TARA_TOTAL"), QStringLiteral("Tara Total")},
+      {QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento")},
+      {QStringLiteral("SERIE"), QStringLiteral("Série")},
+      {QStringLiteral("NOME_ARQUIVO"), QStringLiteral("Arquivo")},
+  };
+}
+
+int layoutArgument(const Context& c) {
+  const QString code = c.inv.value(QStringLiteral("layout")).trimmed().toUpper();
+  for (int i = 0; i < import::layoutNames().size(); ++i)
+    if (import::layoutCode(i) == code) return i;
+  c.usageError(QStringLiteral("--layout must be 206, CSV, 218 or 251, not '%1'").arg(c.inv.value(QStringLiteral("layout"))));
+}
+
+// The browse form's record commands for a user with these flags and a record selected.
+BrowseCommands commands(const Screens& s) { return browseCommandRule({}, s.flags, /*hasRecord=*/true); }
+
+}  // namespace
+
+int cmdBatchNew(Context& c) {
+  const qint64 supplier = c.numberOption(QStringLiteral("supplier"), 0, 1);
+  const int layout = layoutArgument(c);
+  const qint64 company = c.numberOption(QStringLiteral("company"), -1, 0);
+  Screens s(c);
+  if (!commands(s).novo.enabled) return c.refuse(QStringLiteral("This user may not create batches (Novo is disabled)."));
+  if (company >= 0) s.list.filter().empresa = company;
+  Query& t = s.list.mainTable();
+  // The list as its window opens it: no search yet, no rows.
+  t.open();
+  // Novo: the new record's rules run, the company check among them, which names an unknown
+  // or forbidden company in an error box.
+  const int errors = c.console.errors();
+  t.append();
+  if (c.console.errors() > errors) return ExitRefused;
+  s.detail.FormShow();
+  t.field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(supplier);
+  if (!s.detail.edtFornecedorExit()) return ExitRefused;
+  s.detail.setLayoutIndex(layout);
+  // Grava: the list's record rules take the layout from the detail's choice.
+  s.detail.grava();
+  writeOut(QString::number(s.detail.batch().id()) + QLatin1Char('\n'));
+  return ExitDone;
+}
+
+int cmdBatchList(Context& c) {
+  const qint64 company = c.numberOption(QStringLiteral("company"), -1, 0);
+  const QString statuses = c.inv.has(QStringLiteral("status")) ? c.inv.value(QStringLiteral("status")).toUpper()
+                                                               : import::kPendente + import::kDivergente;
+  if (statuses.isEmpty() || std::any_of(statuses.begin(), statuses.end(), [](QChar ch) {
+        return !QStringLiteral("PDIC").contains(ch);
+      }))
+    c.usageError(QStringLiteral("--status takes letters among P, D, I and C, not '%1'").arg(statuses));
+
+  const QStringList captions = import::listCaptions();
+  const QString campo = c.inv.has(QStringLiteral("field")) ? c.inv.value(QStringLiteral("field"))
+                                                           : captions.value(import::kCampoInicial);
+  if (campo.isEmpty() || !captions.contains(campo)) {
+    QStringList offered;
+    for (const QString& caption : captions)
+      if (!caption.isEmpty() && !offered.contains(caption)) offered << caption;
+    c.usageError(QStringLiteral("--field must be a column caption of the list: %1").arg(offered.join(QStringLiteral(", "))));
+  }
+  const QStringList operators = import::operatorNames();
+  const QString op = c.inv.has(QStringLiteral("op")) ? c.inv.value(QStringLiteral("op")) : operators.first();
+  const auto opIndex = operators.indexOf(op);
+  if (opIndex < 0) c.usageError(QStringLiteral("--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
+
+  Screens s(c);
+  import::ListFilter& f = s.list.filter();
+  if (company >= 0) f.empresa = company;
+  f.pendentes = statuses.contains(QLatin1Char('P'));
+  f.divergentes = statuses.contains(QLatin1Char('D'));
+  f.importados = statuses.contains(QLatin1Char('I'));
+  f.cancelados = statuses.contains(QLatin1Char('C'));
+  f.campo = campo;
+  f.operador = static_cast<import::SearchOperator>(opIndex);
+  f.conteudo = c.inv.value(QStringLiteral("value"));
+  s.list.B_LocalizaClick();
+  writeOut(renderTable(tableFromDataSet(s.list.mainTable(), listFields()), c.format));
+  return ExitDone;
+}
+
+int cmdBatchShow(Context& c) {
+  const qint64 id = c.idArgument(0);
+  Screens s(c);
+  if (!s.locate(id)) return ExitRefused;
+  QList<std::pair<QString, QString>> fields = listFields();
+  fields.append({QStringLiteral("LAYOUT"), QStringLiteral("Leiaute")});
+  fields.append({QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("Romaneio")});
+  // One row per document and series of the batch's boxes, as the list shows it.
+  const Table batch = tableFromDataSet(s.list.mainTable(), fields);
+  if (!c.inv.has(QStringLiteral("items"))) {
+    writeOut(renderTable(batch, c.format));
+    return ExitDone;
+  }
+  s.detail.reloadItens();
+  const Table items = tableFromDataSet(s.detail.itens(), itemFields());
+  switch (c.format) {
+    case Format::Text:
+      writeOut(renderTable(batch, c.format) + QLatin1Char('\n') + renderTable(items, c.format));
+      break;
+    case Format::Csv:
+      writeOut(renderTable(items, c.format));
+      break;
+    case Format::Json:
+      writeOut(QStringLiteral("{\"importacao\": %1, \"itens\": %2}\n")
+                   .arg(renderTable(batch, c.format).trimmed(), renderTable(items, c.format).trimmed()));
+      break;
+  }
+  return ExitDone;
+}
+
+int cmdBatchCancel(Context& c) {
+  const qint64 id = c.idArgument(0);
+  Screens s(c);
+  if (!s.locate(id)) return ExitRefused;
+  // Cancelar: a batch that is neither "P" nor "D" is refused with a warning and stays as it was.
+  const int warnings = c.console.warnings();
+  s.list.B_FiltroClick();
+  return c.console.warnings() > warnings ? ExitRefused : ExitDone;
+}
+
+int cmdBatchDelete(Context& c) {
+  const qint64 id = c.idArgument(0);
+  Screens s(c);
+  if (!s.locate(id)) return ExitRefused;
+  if (!commands(s).exclui.enabled) return c.refuse(QStringLiteral("This user may not delete batches (Exclui is disabled)."));
+  try {
+    // Exclui: the list's record rule refuses a batch that is neither "P" nor "D" with a
+    // warning and ends the deletion silently.
+    excluiRegistro(s.list.mainTable(), nullptr);
+  } catch (const Abort&) {
+    return ExitRefused;
+  }
+  return ExitDone;
+}
+
+}  // namespace pi::cli

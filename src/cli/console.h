@@ -1,0 +1,61 @@
+#pragma once
+
+// prodimport's two streams: stdout carries data only (rows, a new id); stderr carries the
+// messages the screens would show, word for word, and the progress of a long reading when
+// stderr is a terminal.
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+#include "import/batch.h"
+#include "platform/ui/dialogs.h"
+
+namespace pi::cli {
+
+void writeOut(const QString& text);
+// Clears a progress line first, so a message never lands in the middle of one.
+void writeErr(const QString& text);
+// The screens' line breaks (CR LF, lone CR) as terminal line breaks.
+QString terminalText(const QString& text);
+bool stderrIsTerminal();
+
+// The Dialogs of the command line: the command itself is the confirmation, so every
+// question is answered Yes without being printed; every other box goes to stderr as its
+// text alone.
+class ConsoleDialogs : public Dialogs {
+ public:
+  Answer show(Kind kind, const QString& title, const QString& text, Buttons buttons) override;
+
+  // Boxes shown so far, by kind: what an operation without a typed outcome reported.
+  int errors() const { return errors_; }
+  int warnings() const { return warnings_; }
+
+ private:
+  int errors_ = 0;
+  int warnings_ = 0;
+};
+
+// Caption, percentage and count of a long operation on one rewritten stderr line.
+class TerminalProgress : public import::Progress {
+ public:
+  // A progress for stderr when it is a terminal; null (silence) otherwise.
+  static std::unique_ptr<TerminalProgress> forStderr();
+  ~TerminalProgress() override;
+
+  void setCaption(const QString& caption) override;
+  void setMaximum(int maximum) override;
+  void setValue(int value) override;
+
+ private:
+  TerminalProgress() = default;
+  void draw(bool force);
+
+  QString caption_;
+  int maximum_ = 0;
+  int value_ = 0;
+  int shownPercent_ = -1;
+  QElapsedTimer sinceDraw_;
+};
+
+}  // namespace pi::cli

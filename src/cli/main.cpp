@@ -1,0 +1,10 @@
+// prodimport: the product-import module's operations without a screen.
+#include <QCoreApplication>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("prodimport"));
+  return pi::cli::run(QCoreApplication::arguments().mid(1));
+}

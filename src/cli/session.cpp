@@ -1,0 +1,81 @@
+#include "cli/session.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include "cli/args.h"
+#include "platform/dataset/sql.h"
+#include "server/connection.h"
+
+namespace pi::cli {
+
+namespace {
+const QString kConnectionName = QStringLiteral("prodimport-cli");
+}
+
+SessionOptions sessionOptions(const Invocation& inv, const ModuleSettings& settings) {
+  SessionOptions o;
+  o.location = inv.global(QStringLiteral("db"));
+  if (o.location.isEmpty()) o.location = settings.serverAlias;
+  if (o.location.isEmpty()) o.location = QDir::current().filePath(QStringLiteral("prodimport-data"));
+  o.user = inv.global(QStringLiteral("user"));
+  if (o.user.isEmpty()) o.user = settings.user.isEmpty() ? QStringLiteral("DEMO") : settings.user;
+  o.password = settings.password;
+  o.company = settings.defaultCompany;
+  if (inv.hasGlobal(QStringLiteral("company"))) {
+    bool ok = false;
+    o.company = inv.global(QStringLiteral("company")).toInt(&ok);
+    if (!ok || o.company < 0)
+      throw UsageError(QStringLiteral("--company needs a company code (a whole number), not '%1'")
+                           .arg(inv.global(QStringLiteral("company"))),
+                       inv.words);
+  }
+  return o;
+}
+
+QString printableLocation(const QString& location) {
+  if (!server::isServerLocation(location)) return QDir::toNativeSeparators(location);
+  return QUrl(location).toString(QUrl::RemovePassword);
+}
+
+QString connectionHint(const SessionOptions& o) {
+  if (server::isServerLocation(o.location))
+    return QStringLiteral("Check the URL, the user and PGPASSWORD; install the ERP schema with 'prodimport --db URL init'.");
+  return QStringLiteral("Create the database with 'prodimport --db \"%1\" init' (add --demo for demo data).").arg(o.location);
+}
+
+Session::Session(const SessionOptions& options, bool create) : connectionName_(kConnectionName) {
+  server::ConnectionOptions o;
+  o.location = options.location;
+  o.user = options.user;
+  o.password = options.password;
+  o.connectionName = connectionName_;
+  o.create = create;
+  connection_ = server::openErpDatabase(o);
+  database_ = std::make_unique<Database>(QStringLiteral("Data_Base"));
+  database_->adopt(connection_);
+  if (create) return;
+  try {
+    // As the host does before it hands its connection over.
+    Sql q(*database_, QStringLiteral("SELECT velta_set_empresa(:c) FROM dual"));
+    q.bind(QStringLiteral("c"), options.company);
+    q.exec();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+Session::~Session() { close(); }
+
+void Session::close() {
+  if (database_) {
+    if (database_->inTransaction()) database_->rollback();
+    database_->close();
+    database_.reset();
+  }
+  connection_ = QSqlDatabase();
+  server::closeErpDatabase(connectionName_);
+}
+
+}  // namespace pi::cli
