@@ -80,9 +80,14 @@ TEST_F(Window, TypedTextReachesTheFieldWhenTheEditLosesFocusAndTheExitHandlerRun
   ASSERT_EQ(dlg.messages().size(), 1);
   EXPECT_EQ(dlg.last().kind, Dialogs::Kind::Error);
   EXPECT_EQ(t[QStringLiteral("PESO")].asDecimal(), Decimal3::fromMilli(1234500));
-  // Moving the record shows the new record's values.
+  // Moving the record shows the new record's values, in labels with the display format.
+  auto* label = new DbText(&w);
+  label->setDataSource(&ds);
+  label->setDataField(QStringLiteral("PESO"));
+  EXPECT_EQ(label->text(), QStringLiteral("1.234,500"));
   t.next();
   EXPECT_EQ(nome->text(), QStringLiteral("DOIS"));
+  EXPECT_EQ(label->text(), QStringLiteral("0,642"));
 }
 
 TEST_F(Window, CheckBoxAndLookupComboWriteTheirFields) {
