@@ -1,0 +1,298 @@
+// The batch detail: status rules, lookups, adding and removing files, Importar and its undo.
+
+#include "screens_fixture.h"
+
+#include "import/reception.h"
+#include "platform/ui/apperror.h"
+
+namespace pi::test {
+namespace {
+
+using import::DetailControls;
+using import::StatusControls;
+
+TEST(DetailRules, HabilitaControlesByStatusAndItems) {
+  const StatusControls open{false, true, true, false, true, true, import::kCaptionImportar,
+                            QStringLiteral("Importar Produtos."), true};
+  StatusControls locked = open;
+  locked.empresaFornecedorReadOnly = true;
+  locked.lookupButtonsEnabled = false;
+  locked.layoutEnabled = false;
+  const StatusControls imported{true, false, false, true, false, true, import::kCaptionDesfazer,
+                                QStringLiteral("Desfazer Importação."), false};
+  const StatusControls cancelled{true, false, false, true, false, false, import::kCaptionImportar,
+                                 QStringLiteral("Importar Produtos"), false};
+  const struct {
+    const char* status;
+    bool items;
+    bool focus;
+    std::optional<StatusControls> controls;
+    bool buttonFace;
+  } cases[] = {
+      {"P", false, false, open, false},     {"P", true, false, locked, false},
+      {"D", false, true, open, false},      {"D", true, true, locked, false},
+      {"I", false, true, imported, true},   {"I", true, true, imported, true},
+      {"C", false, true, cancelled, false}, {"C", true, true, cancelled, false},
+      {"", false, false, std::nullopt, false}, {"X", true, false, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.items ? " with items" : " without items"));
+    const DetailControls d = import::habilitaControles(QLatin1String(c.status), c.items, import::LayoutERP);
+    EXPECT_TRUE(d.clearCaminho);
+    EXPECT_EQ(d.focusEmpresa, c.focus);
+    EXPECT_EQ(d.status, c.controls);
+    EXPECT_EQ(d.documentoSerieButtonFace, c.buttonFace);
+  }
+  // Documento and Série follow the layout: read-only in red for the ERP's own layout only.
+  const import::DocumentoSerieLook readOnly{true, true, import::Background::Menu};
+  const import::DocumentoSerieLook writable{false, false, import::Background::Window};
+  for (int layout : {-1, 0, 1, 2, 3})
+    EXPECT_EQ(import::habilitaControles(QStringLiteral("P"), false, layout).documentoSerie,
+              layout == import::LayoutERP ? readOnly : writable)
+        << layout;
+}
+
+class DetailTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    QObject::connect(detail_.get(), &import::BatchDetailController::focusRequested,
+                     [this](const QString& c) { focus_ << c; });
+    QObject::connect(detail_.get(), &import::BatchDetailController::progressCaptionChanged,
+                     [this](const QString& c) { captions_ << c; });
+    list_->FormShow();
+  }
+
+  Query& record() { return list_->mainTable(); }
+  QVariant field(const char* name) { return record().field(QLatin1String(name)).value(); }
+  qint64 id() { return record().field(QStringLiteral("ID_IMPORTACAO_PRODUTO")).asInteger(); }
+
+  QStringList focus_;
+  QStringList captions_;
+};
+
+TEST_P(DetailTest, CompanyAndSupplierLookups) {
+  newBatch();
+  answers_ = {2};
+  detail_->btnEmpresaClick();
+  ASSERT_EQ(lookups_.size(), 1);
+  EXPECT_EQ(lookups_[0].sql, import::sqlPesquisaEmpresa());
+  EXPECT_EQ(std::tuple(lookups_[0].resultField, lookups_[0].defaultField, lookups_[0].defaultOperator), std::tuple(1, 2, 3));
+  EXPECT_TRUE(lookups_[0].wordSearch);
+  EXPECT_TRUE(lookups_[0].orderField.isEmpty());
+  EXPECT_EQ(field("CODIGO_EMPRESA").toLongLong(), 2);
+  EXPECT_EQ(field("RAZAO_SOCIAL_EMPRESA").toString(), QStringLiteral("FRIGOSUL COMERCIO DE CARNES LTDA"));
+
+  detail_->btnFornecedorClick();  // cancelled: nothing changes
+  EXPECT_EQ(lookups_.last().sql, import::sqlPesquisaFornecedor());
+  EXPECT_EQ(field("CODIGO_FORNECEDOR").toLongLong(), 100);
+  answers_ = {200};
+  detail_->btnFornecedorClick();
+  EXPECT_EQ(field("RAZAO_SOCIAL_FORNECEDOR").toString(), QStringLiteral("AVICOLA SERRA AZUL S/A"));
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+
+  // Unknown, forbidden and empty codes as typed in the edits.
+  exec(QStringLiteral("DELETE FROM velta.usuario_empresa WHERE upper(usuario) = upper('%1') AND codigo_empresa = 3")
+           .arg(user()));
+  const struct {
+    const char* field;
+    qint64 code;
+    bool found;
+    QString message;
+  } cases[] = {
+      {"CODIGO_EMPRESA", 99, false, import::msg::kEmpresaNaoLocalizada},
+      {"CODIGO_EMPRESA", 3, false, import::msg::kEmpresaNaoLocalizada},
+      {"CODIGO_FORNECEDOR", 999, false, import::msg::kFornecedorNaoLocalizado},
+      {"CODIGO_EMPRESA", 0, true, {}},
+      {"CODIGO_FORNECEDOR", 0, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.code));
+    dialogs_.clear();
+    focus_.clear();
+    const bool empresa = QLatin1String(c.field) == QLatin1String("CODIGO_EMPRESA");
+    const QVariant nameBefore = field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR");
+    record().field(QLatin1String(c.field)).setAsInteger(c.code);
+    EXPECT_EQ(empresa ? detail_->edtEmpresaExit() : detail_->edtFornecedorExit(), c.found);
+    if (c.found) {
+      EXPECT_TRUE(dialogs_.messages().isEmpty());
+      EXPECT_TRUE(field(c.field).isNull());
+      EXPECT_TRUE(field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR").isNull());
+    } else {
+      EXPECT_EQ(dialogs_.texts(), QStringList{c.message});
+      EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Error);
+      EXPECT_EQ(focus_, QStringList{QLatin1String(empresa ? "edtEmpresa" : "edtFornecedor")});
+      EXPECT_EQ(field(c.field).toLongLong(), c.code);
+      EXPECT_EQ(field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR"), nameBefore);
+    }
+  }
+
+  // The searches open only while their buttons are enabled.
+  detail_->habilitaControles(QStringLiteral("I"));
+  const qsizetype before = lookups_.size();
+  detail_->btnEmpresaClick();
+  detail_->btnFornecedorClick();
+  EXPECT_EQ(lookups_.size(), before);
+}
+
+TEST_P(DetailTest, StoresACleanFileOfEachLayout) {
+  const struct {
+    int layout;
+    QString line;
+    const char* batchLayout;
+    const char* fileLayout;
+  } cases[] = {
+      {import::LayoutERP, server::erpLine({}), "206", ""},
+      {import::LayoutCSV, server::lineCsv({}), "CSV", "CSV"},
+      {import::Layout218, server::line218({}), "218", "218"},
+      {import::Layout251, server::line251({}), "251", "251"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.batchLayout);
+    newBatch(100, c.layout);
+    record().field(QStringLiteral("NUMERO_DOCUMENTO")).setAsString(QStringLiteral("55"));
+    record().field(QStringLiteral("SERIE")).setAsString(QStringLiteral("3"));
+    dialogs_.clear();
+    captions_.clear();
+    addFile(file(QStringLiteral("%1.txt").arg(QLatin1String(c.batchLayout)), {c.line}));
+    EXPECT_EQ(dialogs_.texts(), QStringList{import::msg::kConfirmaImportar});
+    EXPECT_EQ(captions_.last(), import::msg::kCaptionConcluida);
+    EXPECT_TRUE(detail_->hasItems());
+    EXPECT_EQ(detail_->itens().recordCount(), 1);
+    EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
+    EXPECT_EQ(stored(id(), QStringLiteral("layout")), QLatin1String(c.batchLayout));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT layout FROM velta_ven.importacao_produto_arquivo WHERE "
+                                    "id_importacao_produto = %1")
+                         .arg(id()))
+                  .toString(),
+              QLatin1String(c.fileLayout));
+    if (c.layout == import::Layout218)
+      EXPECT_EQ(detail_->itens().field(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 55);
+    // Company, supplier and layout are now fixed; the record stays in edit state.
+    EXPECT_TRUE(detail_->controls().empresaFornecedorReadOnly);
+    EXPECT_FALSE(detail_->controls().layoutEnabled);
+    EXPECT_TRUE(record().isEditing());
+    EXPECT_TRUE(detail_->caminhoArquivo().isEmpty());
+    record().cancel();
+  }
+}
+
+TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
+  int reports = 0;
+  import::BatchDetailController::setInconsistencyReport([&](import::BatchDetailController&) { ++reports; });
+  newBatch();
+  server::ErpBox bad;
+  bad.produto = QStringLiteral("99999");
+  addFile(file(QStringLiteral("ruim.txt"), {server::erpLine({}), server::erpLine(bad)}));
+  import::BatchDetailController::setInconsistencyReport({});
+
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("D"));
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")),
+            count(QStringLiteral("SELECT * FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto <> %1")
+                      .arg(id())));
+  ASSERT_FALSE(detail_->inconsistencias().isEmpty());
+  EXPECT_EQ(detail_->inconsistencias().rows().first().linha, 2);
+  EXPECT_TRUE(detail_->inconsistenciaEnabled());
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(dialogs_.last().text, import::msg::kExistemInconsistencias);
+  EXPECT_EQ(dialogs_.last().title, QStringLiteral("Erro"));
+  EXPECT_FALSE(detail_->hasItems());
+  EXPECT_FALSE(detail_->controls().empresaFornecedorReadOnly);
+
+  // A clean file afterwards is stored; the list is empty and the batch stays divergent.
+  addFile(file(QStringLiteral("bom.txt"), {server::erpLine({})}));
+  EXPECT_TRUE(detail_->hasItems());
+  EXPECT_TRUE(detail_->inconsistencias().isEmpty());
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("D"));
+}
+
+TEST_P(DetailTest, AddRefusalsAndRemoval) {
+  newBatch();
+  const QString good = file(QStringLiteral("bom.txt"), {server::erpLine({})});
+  const qint64 files = count(QStringLiteral("velta_ven.importacao_produto_arquivo"));
+
+  // A typed path that does not exist; a No; a cancelled file dialog; no supplier.
+  addFile(dir_.filePath(QStringLiteral("nao_existe.txt")));
+  EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaImportar + import::msg::kArquivoNaoLocalizado);
+  EXPECT_TRUE(detail_->caminhoArquivo().isEmpty());
+  addFile(good, Dialogs::Answer::No);
+  detail_->setFileChooser([] { return QString(); });
+  dialogs_.clear();
+  detail_->btnAdicionaArquivoClick();
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+  record().field(QStringLiteral("CODIGO_FORNECEDOR")).clear();
+  addFile(good);
+  EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaImportar + import::msg::kInformeFornecedor);
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
+
+  // Stored through the file dialog, then removed through the search of the batch's files.
+  record().field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(100);
+  detail_->setFileChooser([&] { return good; });
+  detail_->btnAdicionaArquivoClick();
+  ASSERT_TRUE(detail_->hasItems());
+  const QVariant arquivo = detail_->itens().field(QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO")).value();
+
+  detail_->btnRemoveArquivoClick();  // search cancelled
+  EXPECT_TRUE(detail_->hasItems());
+  EXPECT_EQ(lookups_.last().sql, import::sqlPesquisaArquivos(id()));
+  EXPECT_EQ(focus_.last(), QStringLiteral("edtCaminhoArquivo"));
+  answers_ = {arquivo};
+  dialogs_.queue(Dialogs::Answer::No);
+  detail_->btnRemoveArquivoClick();
+  EXPECT_TRUE(detail_->hasItems());
+  answers_ = {arquivo};
+  detail_->btnRemoveArquivoClick();
+  EXPECT_EQ(dialogs_.last().text, import::msg::kConfirmaRemover);
+  EXPECT_FALSE(detail_->hasItems());
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
+  EXPECT_TRUE(detail_->caminhoArquivo().isEmpty());
+  EXPECT_FALSE(detail_->controls().empresaFornecedorReadOnly);
+}
+
+TEST_P(DetailTest, ImportarThenUndoSwitchesTheButton) {
+  newBatch();
+  detail_->B_ImportarClick();
+  EXPECT_EQ(dialogs_.last().text, import::msg::kSemItens);
+
+  addFile(file(QStringLiteral("bom.txt"), {server::erpLine({})}));
+  dialogs_.clear();
+  detail_->B_ImportarClick();
+  EXPECT_TRUE(dialogs_.messages().isEmpty()) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("I"));
+  const QString romaneio = stored(id(), QStringLiteral("sequencial_romaneio"));
+  EXPECT_FALSE(romaneio.isEmpty());
+  EXPECT_EQ(detail_->controls().importarCaption, import::kCaptionDesfazer);
+  EXPECT_FALSE(detail_->controls().gravaEnabled);
+  EXPECT_FALSE(detail_->controls().fileButtonsEnabled);
+  EXPECT_FALSE(detail_->itens().field(QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO")).isNull());
+  EXPECT_TRUE(record().isEditing());
+
+  detail_->B_ImportarClick();
+  EXPECT_TRUE(dialogs_.messages().isEmpty()) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
+  EXPECT_EQ(stored(id(), QStringLiteral("sequencial_romaneio")), romaneio);
+  EXPECT_EQ(detail_->controls().importarCaption, import::kCaptionImportar);
+  EXPECT_TRUE(detail_->controls().fileButtonsEnabled);
+  EXPECT_TRUE(detail_->controls().empresaFornecedorReadOnly);
+  EXPECT_TRUE(detail_->itens().field(QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO")).isNull());
+}
+
+TEST_P(DetailTest, ImportarRefusesAMissingHeaderDocument) {
+  newBatch(100, import::LayoutCSV);
+  addFile(file(QStringLiteral("bom.csv"), {server::lineCsv({})}));
+  ASSERT_TRUE(detail_->hasItems());
+  try {
+    detail_->B_ImportarClick();
+    FAIL() << "no refusal";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.message(), import::msg::kDocumentoObrigatorio);
+  }
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
+}
+
+PI_DB_TEST_SUITE(DetailTest);
+
+}  // namespace
+}  // namespace pi::test

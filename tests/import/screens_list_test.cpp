@@ -1,0 +1,221 @@
+// The batch list: search, company choices, new batch defaults, cancel and delete refusals.
+
+#include "screens_fixture.h"
+
+#include "platform/ui/apperror.h"
+
+namespace pi::test {
+namespace {
+
+using import::SearchOperator;
+using Op = SearchOperator;
+
+class ListTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The demo's imported batch stays out of these lists.
+    exec(QStringLiteral("UPDATE velta_ven.importacao_produto SET origem = 'R' WHERE id_importacao_produto = 900001"));
+    batch(10, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"),
+          {{123, 1}, {456, 1}, {123, 1}});
+    batch(11, 2, 200, QStringLiteral("D"), QStringLiteral("O'BRIEN"), QStringLiteral("2024-04-15 08:00:00"));
+    batch(12, 1, 100, QStringLiteral("I"), QStringLiteral("ZECA"), QStringLiteral("2024-03-20 14:00:00"), {{789, 2}});
+    // Never listed: a batch of another origin, and one whose supplier does not exist.
+    batch(13, 1, 100, QStringLiteral("P"), QStringLiteral("RUI"), QStringLiteral("2024-03-06 09:00:00"), {}, {},
+          QStringLiteral("R"));
+    batch(14, 3, 100, QStringLiteral("C"), QStringLiteral("BIA"), QStringLiteral("2024-05-01 12:00:00"));
+    batch(15, 1, 300, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-07 09:00:00"));
+  }
+};
+
+TEST_P(ListTest, SearchesByCompanyStatusAndColumn) {
+  struct Case {
+    qint64 empresa;
+    bool p, i, d, c;
+    const char* campo;
+    Op op;
+    const char* conteudo;
+    QList<qint64> expected;
+  };
+  const bool all = true;
+  const Case cases[] = {
+      // The default filters: pending and divergent batches of the company, once per invoice.
+      {1, true, false, true, false, "Documento", Op::Contendo, "", {10, 10}},
+      {0, true, false, true, false, "Documento", Op::Contendo, "", {10, 10, 11}},
+      {0, all, all, all, all, "Documento", Op::Contendo, "", {10, 10, 11, 12, 14}},
+      {0, false, false, false, true, "Documento", Op::Contendo, "", {14}},
+      // Text columns, trimmed and upper-cased; the apostrophe is matched as it is.
+      {1, all, all, all, all, "Usuário Criação", Op::Contendo, "  an ", {10, 10}},
+      {0, all, all, all, all, "Usuário Criação", Op::Iniciado, "ze", {12}},
+      {0, all, all, all, all, "Usuário Criação", Op::Finalizado, "IEN", {11}},
+      {0, all, all, all, all, "Usuário Criação", Op::Contendo, "o'br", {11}},
+      {0, all, all, all, all, "Usuário Criação", Op::Igual, "O'BRIEN", {11}},
+      // The first "Descrição" is the company's name.
+      {0, all, all, all, all, "Descrição", Op::Contendo, "frigosul", {11}},
+      // Number columns compared as text.
+      {0, all, all, all, all, "Documento", Op::Igual, "123", {10}},
+      {0, all, all, all, all, "Série", Op::Igual, "2", {12}},
+      {0, all, all, all, all, "Código", Op::Diferente, "10", {11, 12, 14}},
+      {0, all, all, all, all, "Código", Op::Menor, "11", {10, 10}},
+      {0, all, all, all, all, "Código", Op::MenorIgual, "11", {10, 10, 11}},
+      {0, all, all, all, all, "Código", Op::Maior, "12", {14}},
+      {0, all, all, all, all, "Código", Op::MaiorIgual, "12", {12, 14}},
+      // Date columns in the server's text form.
+      {0, all, all, all, all, "Data Criação", Op::Contendo, "/03/2024", {10, 10, 12}},
+      {0, all, all, all, all, "Data Criação", Op::Iniciado, "15/04", {11}},
+      {0, all, all, all, all, "Data Criação", Op::Igual, "05/03/2024 10:20:30", {10, 10}},
+      // Back to no condition: every search starts from the saved statement.
+      {0, all, all, all, all, "Código", Op::Igual, "", {10, 10, 11, 12, 14}},
+  };
+  list_->FormShow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.campo) + " " + c.conteudo);
+    list_->filter() = {c.empresa, c.p, c.i, c.d, c.c, QString::fromUtf8(c.campo), c.op, QString::fromUtf8(c.conteudo)};
+    list_->B_LocalizaClick();
+    EXPECT_EQ(listed(), c.expected);
+  }
+}
+
+TEST_P(ListTest, CompanyChoicesAndForbiddenCompany) {
+  exec(QStringLiteral("DELETE FROM velta.usuario_empresa WHERE upper(usuario) = upper('%1') AND codigo_empresa = 2")
+           .arg(user()));
+  list_->FormShow();
+  EXPECT_EQ(list_->filter().empresa, 1);
+  QStringList choices;
+  Query& e = list_->empresas();
+  for (e.first(); !e.eof(); e.next())
+    choices << e.field(QStringLiteral("CODIGO_EMPRESA")).asString() + QLatin1Char('=') +
+                   e.field(QStringLiteral("RAZAO_SOCIAL")).asString();
+  EXPECT_EQ(choices, QStringList({QStringLiteral("0=( 00) < Todas >"), QStringLiteral("1=( 01) TERVANOX ALIMENTOS S/A"),
+                                  QStringLiteral("3=( 03) ENTREPOSTO FRIO NORTE LTDA")}));
+  searchAll();
+  EXPECT_EQ(listed(), (QList<qint64>{10, 10, 12, 14}));
+}
+
+TEST_P(ListTest, NewBatchDefaultsAndSave) {
+  list_->FormShow();
+  Query& t = list_->mainTable();
+  list_->filter().empresa = 2;
+  list_->B_LocalizaClick();
+  t.insert();
+  const qint64 first = t.field(QStringLiteral("ID_IMPORTACAO_PRODUTO")).asInteger();
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(t.field(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 2);
+  EXPECT_EQ(t.field(QStringLiteral("RAZAO_SOCIAL_EMPRESA")).asString(), QStringLiteral("FRIGOSUL COMERCIO DE CARNES LTDA"));
+  EXPECT_EQ(t.field(QStringLiteral("STATUS")).asString(), QStringLiteral("P"));
+  EXPECT_EQ(t.field(QStringLiteral("USUARIO_CRIACAO")).asString().toUpper(), user().toUpper());
+  EXPECT_LT(qAbs(t.field(QStringLiteral("DATA_CRIACAO")).asDateTime().secsTo(QDateTime::currentDateTime())), 86400);
+  EXPECT_EQ(detail_->controls(), import::habilitaControles(QStringLiteral("P"), false, 0).status.value());
+  t.cancel();
+
+  // "< Todas >": the current company.
+  list_->filter().empresa = 0;
+  t.insert();
+  EXPECT_GT(t.field(QStringLiteral("ID_IMPORTACAO_PRODUTO")).asInteger(), first);
+  EXPECT_EQ(t.field(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 1);
+  t.field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(100);
+  detail_->setLayoutIndex(import::Layout218);
+  detail_->grava();
+  const qint64 id = t.field(QStringLiteral("ID_IMPORTACAO_PRODUTO")).asInteger();
+  EXPECT_EQ(stored(id, QStringLiteral("layout")), QStringLiteral("218"));
+  EXPECT_EQ(stored(id, QStringLiteral("status")), QStringLiteral("P"));
+  EXPECT_EQ(stored(id, QStringLiteral("codigo_empresa")), QStringLiteral("1"));
+  EXPECT_TRUE(stored(id, QStringLiteral("data_importacao")).isEmpty());
+}
+
+TEST_P(ListTest, CancelsWithAndWithoutManifest) {
+  manifest(5001);
+  batch(20, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-08 09:00:00"), {}, 5001);
+  batch(21, 1, 100, QStringLiteral("D"), QStringLiteral("ANA"), QStringLiteral("2024-03-08 09:00:00"));
+  const qint64 manifests = count(QStringLiteral("velta_ven.romaneio"));
+  // The detail's combo shows another batch's layout: cancelling keeps the stored one.
+  detail_->setLayoutIndex(import::Layout251);
+  list_->FormShow();
+  searchAll();
+
+  select(20);
+  dialogs_.queue(Dialogs::Answer::No);
+  list_->B_FiltroClick();
+  EXPECT_EQ(stored(20, QStringLiteral("status")), QStringLiteral("P"));
+
+  select(20);
+  dialogs_.queue(Dialogs::Answer::Yes);
+  list_->B_FiltroClick();
+  EXPECT_EQ(dialogs_.last().text, import::msg::kConfirmaCancelar);
+  EXPECT_EQ(stored(20, QStringLiteral("status")), QStringLiteral("C"));
+  EXPECT_EQ(stored(20, QStringLiteral("layout")), QStringLiteral("206"));
+  EXPECT_TRUE(stored(20, QStringLiteral("sequencial_romaneio")).isEmpty());
+  EXPECT_EQ(count(QStringLiteral("velta_ven.romaneio")), manifests - 1);
+
+  select(21);
+  list_->B_FiltroClick();
+  EXPECT_EQ(stored(21, QStringLiteral("status")), QStringLiteral("C"));
+  EXPECT_EQ(count(QStringLiteral("velta_ven.romaneio")), manifests - 1);
+
+  // The list was searched again: the cancelled batches show as such.
+  select(21);
+  EXPECT_EQ(list_->mainTable().field(QStringLiteral("STATUS")).asString(), QStringLiteral("C"));
+}
+
+TEST_P(ListTest, RefusesCancelAndDeleteOutsidePendingAndDivergent) {
+  list_->FormShow();
+  list_->B_LocalizaClick();  // company 1, pending and divergent
+  list_->filter().conteudo = QStringLiteral("nothing like it");
+  list_->filter().campo = QStringLiteral("Usuário Criação");
+  list_->B_LocalizaClick();
+  ASSERT_TRUE(listed().isEmpty());
+  list_->B_FiltroClick();  // an empty list counts as neither
+  EXPECT_EQ(dialogs_.last().text, import::msg::kCancelamentoStatus);
+  EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Warning);
+
+  searchAll();
+  for (qint64 id : {12, 14}) {
+    SCOPED_TRACE(id);
+    select(id);
+    const QString before = stored(id, QStringLiteral("status"));
+    dialogs_.clear();
+    list_->B_FiltroClick();
+    EXPECT_EQ(dialogs_.texts(), QStringList({import::msg::kConfirmaCancelar, import::msg::kCancelamentoStatus}));
+    EXPECT_THROW(list_->mainTable().deleteRecord(), Abort);
+    EXPECT_EQ(dialogs_.last().text, import::msg::kExclusaoStatus);
+    EXPECT_EQ(stored(id, QStringLiteral("status")), before);
+  }
+
+  select(11);
+  list_->mainTable().deleteRecord();
+  list_->mainTable().applyUpdates();
+  list_->mainTable().commitUpdates();
+  EXPECT_EQ(count(QStringLiteral("SELECT * FROM velta_ven.importacao_produto WHERE id_importacao_produto = 11")), 0);
+}
+
+PI_DB_TEST_SUITE(ListTest);
+
+TEST(ListRules, StatusColours) {
+  const struct {
+    const char* status;
+    bool selected;
+    QColor text, background;
+  } cases[] = {
+      {"P", false, Qt::black, {}},          {"C", false, QColor(255, 0, 0), {}},
+      {"I", false, QColor(0, 0, 255), {}},  {"D", false, QColor(128, 0, 128), {}},
+      {"X", false, {}, {}},                 {"I", true, Qt::white, QColor(10, 36, 106)},
+  };
+  for (const auto& c : cases) {
+    const import::StatusColours colours = import::statusColours(QLatin1String(c.status), c.selected);
+    EXPECT_EQ(colours.text, c.text) << c.status;
+    EXPECT_EQ(colours.background, c.background) << c.status;
+  }
+}
+
+TEST(ListRules, SearchValueIsBoundNeverSpliced) {
+  const import::SearchStatement s = import::buildSearchStatement(
+      import::BatchListController::mainTableSql(),
+      {0, true, true, true, true, QStringLiteral("Descrição"), Op::Finalizado, QStringLiteral(" x'; drop ")});
+  EXPECT_EQ(s.conteudo, QVariant(QStringLiteral("%X'; DROP")));
+  EXPECT_FALSE(s.sql.join(QLatin1Char('\n')).contains(QStringLiteral("DROP")));
+  EXPECT_TRUE(s.sql.join(QLatin1Char('\n')).contains(QStringLiteral("UPPER(TMP.RAZAO_SOCIAL_EMPRESA) LIKE :CONTEUDO")));
+}
+
+}  // namespace
+}  // namespace pi::test
