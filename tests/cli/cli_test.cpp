@@ -1,0 +1,547 @@
+// prodimport driven as a script drives it: the real binary, through QProcess, on both
+// backends, checking exit codes, stdout, stderr and what the database holds afterwards.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "import/batchdetail.h"
+#include "import/batchlist.h"
+#include "import/ingest.h"
+#include "import/reception.h"
+#include "import/undo.h"
+#include "server/schema.h"
+#include "support/dbtest.h"
+
+namespace pi::test {
+
+namespace {
+
+const QString kBinary = QStringLiteral(PI_BINARY_DIR "/prodimport");
+
+struct Result {
+  int code = -1;
+  QString out;
+  QString err;
+};
+
+// What the screens write with CR LF or CR, the terminal reads with LF.
+QString lf(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+// A clean environment: settings in a file of the test's own, nothing from the developer's.
+QProcessEnvironment cleanEnvironment(const QString& settingsFile) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"PRODIMPORT_DB", "PRODIMPORT_USER", "PRODIMPORT_COMPANY", "PRODIMPORT_LOCALE",
+                           "PRODIMPORT_CODEPAGE"})
+    env.remove(QLatin1String(name));
+  env.insert(QStringLiteral("PRODIMPORT_SETTINGS"), settingsFile);
+  return env;
+}
+
+Result runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  Result r;
+  if (!p.waitForStarted(30000) || !p.waitForFinished(180000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = QStringLiteral("did not finish: ") + p.errorString();
+    return r;
+  }
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+std::string describe(const Result& r) {
+  return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(r.code).arg(r.out, r.err).toStdString();
+}
+
+// ---- The command line alone -------------------------------------------------------------
+
+class CliCommandLine : public ::testing::Test {
+ protected:
+  Result run(const QStringList& args) {
+    return runProgram(kBinary, args, cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini"))));
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(CliCommandLine, HelpDescribesTheProgramAndEveryCommand) {
+  const Result top = run({QStringLiteral("--help")});
+  ASSERT_EQ(top.code, 0) << describe(top);
+  EXPECT_TRUE(top.err.isEmpty());
+  for (const char* text : {"Usage: prodimport", "Exit codes:", "--db LOCATION", "--format FORMAT"})
+    EXPECT_TRUE(top.out.contains(QLatin1String(text))) << text;
+
+  const QList<QStringList> commands = {
+      {"init"},          {"batch", "new"}, {"batch", "list"}, {"batch", "show"},   {"batch", "cancel"}, {"batch", "delete"},
+      {"file", "add"},   {"file", "list"}, {"file", "remove"}, {"import"},         {"undo"},
+  };
+  for (const QStringList& words : commands) {
+    const QString name = words.join(QLatin1Char(' '));
+    EXPECT_TRUE(top.out.contains(QStringLiteral("  ") + name)) << name.toStdString();
+    const Result help = run(words + QStringList{QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0) << describe(help);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: prodimport ") + name)) << describe(help);
+  }
+  const Result group = run({QStringLiteral("batch"), QStringLiteral("-h")});
+  EXPECT_EQ(group.code, 0);
+  EXPECT_TRUE(group.out.contains(QStringLiteral("batch cancel ID"))) << describe(group);
+  EXPECT_FALSE(group.out.contains(QStringLiteral("file add"))) << describe(group);
+}
+
+TEST_F(CliCommandLine, UsageErrorsExitTwoAndSayWhy) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"batch"}, "'batch' needs a command"},
+      {{"batch", "burn"}, "unknown command 'batch burn'"},
+      {{"batch", "new", "--layout", "CSV"}, "option --supplier is required"},
+      {{"batch", "new", "--supplier", "100", "--layout", "999"}, "--layout must be 206, CSV, 218 or 251"},
+      {{"batch", "new", "--supplier", "cem", "--layout", "CSV"}, "--supplier must be a whole number"},
+      {{"batch", "show"}, "missing ID"},
+      {{"batch", "show", "12", "13"}, "unexpected argument '13'"},
+      {{"batch", "show", "doze"}, "ID must be a whole number"},
+      {{"batch", "list", "--status", "PX"}, "--status takes letters among P, D, I and C"},
+      {{"batch", "list", "--field", "Peso"}, "--field must be a column caption of the list"},
+      {{"batch", "list", "--op", "~"}, "--op must be one of"},
+      {{"batch", "list", "--colour"}, "unknown option --colour"},
+      {{"--format", "xml", "batch", "list"}, "--format must be text, csv or json"},
+      {{"--company", "um", "batch", "list"}, "--company needs a company code"},
+      {{"file", "add", "1"}, "missing PATH"},
+      {{"file", "remove", "1", "0"}, "FILE_ID must be a whole number greater than 0"},
+      {{"import", "1", "--document"}, "option --document needs a value"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(QStringList{QStringLiteral("--db"), dir_.filePath(QStringLiteral("none"))} + c.args);
+    SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(r.code, 2) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--help' for usage."))) << describe(r);
+    EXPECT_TRUE(r.out.isEmpty()) << describe(r);
+  }
+}
+
+TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {
+  const QString missing = dir_.filePath(QStringLiteral("nowhere"));
+  const Result r = run({QStringLiteral("--db"), missing, QStringLiteral("batch"), QStringLiteral("list")});
+  EXPECT_EQ(r.code, 1) << describe(r);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Banco de dados não encontrado"))) << describe(r);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("init"))) << describe(r);
+  EXPECT_FALSE(QDir(missing).exists()) << "only init creates a database";
+}
+
+// ---- Against a demo database, on both backends -------------------------------------------
+
+class CliTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    installDemo();
+    ASSERT_TRUE(dir_.isValid());
+    server::writeSampleFiles(samples());
+    env_ = cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini")));
+  }
+
+  QString samples() const { return dir_.filePath(QStringLiteral("samples")); }
+  QString sample(const char* name) const { return QDir(samples()).filePath(QLatin1String(name)); }
+
+  Result run(const QStringList& args) {
+    return runProgram(kBinary, QStringList{QStringLiteral("--db"), location(), QStringLiteral("--user"), user()} + args,
+                      env_);
+  }
+
+  // `batch new`: the id alone on stdout.
+  qint64 newBatch(const QString& layout = QStringLiteral("CSV"), int supplier = 100, int company = -1) {
+    QStringList args{QStringLiteral("batch"), QStringLiteral("new"), QStringLiteral("--supplier"),
+                     QString::number(supplier), QStringLiteral("--layout"), layout};
+    if (company >= 0) args << QStringLiteral("--company") << QString::number(company);
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 0) << describe(r);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\n$")).match(r.out).hasMatch()) << describe(r);
+    return r.out.trimmed().toLongLong();
+  }
+
+  Result addFile(qint64 id, const QString& path, const QStringList& extra = {}) {
+    return run(QStringList{QStringLiteral("file"), QStringLiteral("add"), QString::number(id), path} + extra);
+  }
+
+  QString status(qint64 id) {
+    return scalar(QStringLiteral("SELECT status FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(id))
+        .toString();
+  }
+  qint64 files(qint64 id) {
+    return count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %1").arg(id));
+  }
+  qint64 items(qint64 id) {
+    return count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_item i "
+                                "JOIN velta_ven.importacao_produto_arquivo a "
+                                "ON a.id_importacao_produto_arquivo = i.id_importacao_produto_arquivo "
+                                "WHERE a.id_importacao_produto = %1")
+                     .arg(id));
+  }
+  qint64 consistencyRows(qint64 id) {
+    return count(QStringLiteral("SELECT 1 FROM velta_ven.consistencia_item_recepcao c "
+                                "JOIN velta_ven.importacao_produto p ON p.sequencial_romaneio = c.sequencial_romaneio "
+                                "WHERE p.id_importacao_produto = %1")
+                     .arg(id));
+  }
+
+  // A new CSV batch of supplier 100 holding the clean sample file.
+  qint64 batchWithFile(int company = -1) {
+    const qint64 id = newBatch(QStringLiteral("CSV"), 100, company);
+    const Result r = addFile(id, sample("bomgado_ok.csv"));
+    EXPECT_EQ(r.code, 0) << describe(r);
+    return id;
+  }
+
+  QTemporaryDir dir_;
+  QProcessEnvironment env_;
+};
+
+// The demo's imported batch, whose manifest a product reception uses.
+const qint64 kDemoImported = 900001;
+
+TEST_P(CliTest, ScriptedSessionInitNewAddImportUndo) {
+  // init on an installed database changes nothing.
+  const qint64 companies = count(QStringLiteral("velta_fis.empresa"));
+  const Result init = run({QStringLiteral("init")});
+  ASSERT_EQ(init.code, 0) << describe(init);
+  EXPECT_EQ(count(QStringLiteral("velta_fis.empresa")), companies);
+
+  const qint64 id = newBatch(QStringLiteral("CSV"));
+  EXPECT_EQ(status(id), QStringLiteral("P"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT layout FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1")
+                       .arg(id))
+                .toString(),
+            QStringLiteral("CSV"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT codigo_empresa FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1")
+                       .arg(id))
+                .toInt(),
+            1);
+
+  const Result add = addFile(id, sample("bomgado_ok.csv"));
+  ASSERT_EQ(add.code, 0) << describe(add);
+  EXPECT_TRUE(add.out.isEmpty()) << describe(add);
+  EXPECT_TRUE(add.err.isEmpty()) << "a reading on a pipe shows no progress: " << describe(add);
+  EXPECT_EQ(files(id), 1);
+  EXPECT_EQ(items(id), 5);
+
+  const Result imported = run({QStringLiteral("import"), QString::number(id), QStringLiteral("--document"),
+                               QStringLiteral("123"), QStringLiteral("--series"), QStringLiteral("1")});
+  ASSERT_EQ(imported.code, 0) << describe(imported);
+  EXPECT_EQ(status(id), QStringLiteral("I"));
+  EXPECT_EQ(consistencyRows(id), 5);
+  EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.consistencia_item_recepcao WHERE numero_documento = 123 "
+                                 "AND serie = 1 AND id_consistencia_item_recepcao IN (SELECT id_consistencia_item_recepcao "
+                                 "FROM velta_ven.importacao_produto_item)")),
+            5);
+
+  const QVariant manifest = scalar(
+      QStringLiteral("SELECT sequencial_romaneio FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(id));
+  const Result undone = run({QStringLiteral("undo"), QString::number(id)});
+  ASSERT_EQ(undone.code, 0) << describe(undone);
+  EXPECT_EQ(status(id), QStringLiteral("P"));
+  EXPECT_EQ(consistencyRows(id), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT sequencial_romaneio FROM velta_ven.importacao_produto "
+                                  "WHERE id_importacao_produto = %1")
+                       .arg(id)),
+            manifest)
+      << "the manifest stays with the batch";
+
+  // What the list and the detail show of it, as JSON.
+  const Result shown = run({QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("batch"),
+                            QStringLiteral("show"), QString::number(id), QStringLiteral("--items")});
+  ASSERT_EQ(shown.code, 0) << describe(shown);
+  const QJsonObject doc = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+  ASSERT_EQ(doc.value(QStringLiteral("importacao")).toArray().size(), 1) << describe(shown);
+  const QJsonObject batch = doc.value(QStringLiteral("importacao")).toArray().first().toObject();
+  EXPECT_EQ(batch.value(QStringLiteral("id_importacao_produto")).toInteger(), id);
+  EXPECT_EQ(batch.value(QStringLiteral("status")).toString(), QStringLiteral("P"));
+  EXPECT_EQ(batch.value(QStringLiteral("numero_documento")).toString(), QStringLiteral("123"));
+  const QJsonArray boxes = doc.value(QStringLiteral("itens")).toArray();
+  ASSERT_EQ(boxes.size(), 5);
+  EXPECT_EQ(boxes.first().toObject().value(QStringLiteral("peso_liquido")).toDouble(), 21.358);
+  EXPECT_EQ(boxes.first().toObject().value(QStringLiteral("nome_arquivo")).toString(), QStringLiteral("bomgado_ok.csv"));
+}
+
+TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
+  const QString path = sample("bomgado_inconsistente.csv");
+  QList<QStringList> rowsByFormat;
+  for (const QString& format : {QStringLiteral("json"), QStringLiteral("csv"), QStringLiteral("text")}) {
+    SCOPED_TRACE(format.toStdString());
+    const qint64 id = newBatch();
+    const Result r = addFile(id, path, {QStringLiteral("--format"), format});
+    ASSERT_EQ(r.code, 3) << describe(r);
+    EXPECT_EQ(status(id), QStringLiteral("D"));
+    EXPECT_EQ(files(id), 0);
+    EXPECT_EQ(items(id), 0);
+    EXPECT_TRUE(r.err.contains(lf(import::msg::kExistemInconsistencias))) << describe(r);
+
+    QStringList errors;
+    if (format == QLatin1String("json")) {
+      const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+      ASSERT_FALSE(rows.isEmpty()) << describe(r);
+      for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        EXPECT_EQ(o.keys(), (QStringList{"arquivo", "conteudo", "erro", "linha", "posicao"}));
+        EXPECT_EQ(o.value(QStringLiteral("arquivo")).toString(), QStringLiteral("bomgado_inconsistente.csv"));
+        EXPECT_TRUE(o.value(QStringLiteral("linha")).isDouble());
+        EXPECT_LE(o.value(QStringLiteral("posicao")).toString().size(), import::InconsistencyList::kPosicaoWidth);
+        EXPECT_LE(o.value(QStringLiteral("conteudo")).toString().size(), import::InconsistencyList::kConteudoWidth);
+        errors << o.value(QStringLiteral("erro")).toString();
+      }
+    } else if (format == QLatin1String("csv")) {
+      QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_EQ(lines.takeFirst(), QStringLiteral("arquivo,linha,posicao,conteudo,erro"));
+      for (const QString& l : lines) errors << l.section(QLatin1Char(','), 0, 0);
+    } else {
+      QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("Arquivo"))) << describe(r);
+      errors = lines;
+    }
+    rowsByFormat << errors;
+  }
+  EXPECT_EQ(rowsByFormat.at(0).size(), rowsByFormat.at(1).size());
+  EXPECT_EQ(rowsByFormat.at(0).size(), rowsByFormat.at(2).size());
+}
+
+// Each refusal: exit 4, the screen's message on stderr, nothing changed.
+TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
+  struct Case {
+    const char* name;
+    std::function<QStringList()> args;  // prepares what the case needs
+    QString says;
+    std::function<void()> unchanged;
+  };
+  qint64 id = 0;
+  auto statusStays = [&](qint64 batch, const char* s) { return [=, this] { EXPECT_EQ(status(batch), QLatin1String(s)); }; };
+  auto demoStaysImported = statusStays(kDemoImported, "I");
+  const QString demo = QString::number(kDemoImported);
+  const QList<Case> cases = {
+      {"cancel an imported batch", [&] { return QStringList{"batch", "cancel", demo}; },
+       import::msg::kCancelamentoStatus, demoStaysImported},
+      {"cancel a cancelled batch",
+       [&] {
+         id = newBatch();
+         EXPECT_EQ(run({"batch", "cancel", QString::number(id)}).code, 0);
+         return QStringList{"batch", "cancel", QString::number(id)};
+       },
+       import::msg::kCancelamentoStatus, [&] { EXPECT_EQ(status(id), QStringLiteral("C")); }},
+      {"delete an imported batch", [&] { return QStringList{"batch", "delete", demo}; }, import::msg::kExclusaoStatus,
+       demoStaysImported},
+      {"import an imported batch", [&] { return QStringList{"import", demo}; }, import::msg::kStatusImportar,
+       demoStaysImported},
+      {"import without the header document",
+       [&] {
+         id = batchWithFile();
+         return QStringList{"import", QString::number(id), "--series", "1"};
+       },
+       import::msg::kDocumentoObrigatorio, [&] { EXPECT_EQ(status(id), QStringLiteral("P")); }},
+      {"import without the header series",
+       [&] {
+         id = batchWithFile();
+         return QStringList{"import", QString::number(id), "--document", "77"};
+       },
+       import::msg::kSerieObrigatoria, [&] { EXPECT_EQ(status(id), QStringLiteral("P")); }},
+      {"import a batch without boxes",
+       [&] {
+         id = newBatch();
+         return QStringList{"import", QString::number(id), "--document", "1", "--series", "1"};
+       },
+       import::msg::kSemItens, [&] { EXPECT_EQ(status(id), QStringLiteral("P")); }},
+      {"undo a pending batch",
+       [&] {
+         id = batchWithFile();
+         return QStringList{"undo", QString::number(id)};
+       },
+       import::msg::kDesfazerSomenteImportado, [&] { EXPECT_EQ(status(id), QStringLiteral("P")); }},
+      {"add a file that does not exist",
+       [&] {
+         id = newBatch();
+         return QStringList{"file", "add", QString::number(id), sample("nao_existe.csv")};
+       },
+       import::msg::kArquivoNaoLocalizado, [&] { EXPECT_EQ(status(id), QStringLiteral("P")); }},
+      {"add a file to a cancelled batch",
+       [&] {
+         id = newBatch();
+         EXPECT_EQ(run({"batch", "cancel", QString::number(id)}).code, 0);
+         return QStringList{"file", "add", QString::number(id), sample("bomgado_ok.csv")};
+       },
+       import::msg::kInclusaoStatus, [&] { EXPECT_EQ(files(id), 0); }},
+      {"remove a file of an imported batch", [&] { return QStringList{"file", "remove", demo, "900001"}; },
+       import::msg::kRemocaoStatus, [&] { EXPECT_EQ(items(kDemoImported), 4); }},
+      {"remove a file of another batch",
+       [&] {
+         id = batchWithFile();
+         return QStringList{"file", "remove", QString::number(id), "900001"};
+       },
+       import::msg::kArquivoDeOutroLote, [&] { EXPECT_EQ(items(kDemoImported), 4); }},
+      {"a batch that does not exist", [&] { return QStringList{"batch", "show", "424242"}; },
+       QStringLiteral("Batch 424242 not found"), [] {}},
+      {"a supplier that does not exist",
+       [&] { return QStringList{"batch", "new", "--supplier", "999", "--layout", "206"}; },
+       import::msg::kFornecedorNaoLocalizado,
+       [&] { EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE codigo_fornecedor = 999")), 0); }},
+      {"a company that does not exist",
+       [&] { return QStringList{"batch", "new", "--supplier", "100", "--layout", "206", "--company", "77"}; },
+       import::msg::kEmpresaNaoLocalizada,
+       [&] { EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE codigo_empresa = 77")), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList args = c.args();
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 4) << describe(r);
+    EXPECT_TRUE(r.err.contains(lf(c.says))) << describe(r);
+    EXPECT_TRUE(r.out.isEmpty()) << describe(r);
+    c.unchanged();
+  }
+}
+
+// A reading's own failure and a failed import: exit 1, the batch "D", nothing kept.
+TEST_P(CliTest, FailuresExitOneAndLeaveTheBatchDivergent) {
+  const QString empty = dir_.filePath(QStringLiteral("vazio.csv"));
+  QFile(empty).open(QIODevice::WriteOnly);
+  const qint64 id = newBatch();
+  const Result read = addFile(id, empty);
+  EXPECT_EQ(read.code, 1) << describe(read);
+  EXPECT_TRUE(read.err.contains(import::msg::kArquivoVazio)) << describe(read);
+  EXPECT_TRUE(read.out.isEmpty()) << "no inconsistency list for a failure of another kind";
+  EXPECT_EQ(status(id), QStringLiteral("D"));
+  EXPECT_EQ(files(id), 0);
+
+  // Company 3 has no movement type for the reception of imported products.
+  const qint64 other = batchWithFile(3);
+  const Result imported = run({QStringLiteral("import"), QString::number(other), QStringLiteral("--document"),
+                               QStringLiteral("5"), QStringLiteral("--series"), QStringLiteral("1")});
+  EXPECT_EQ(imported.code, 1) << describe(imported);
+  EXPECT_TRUE(imported.err.contains(lf(import::msg::kSemTipoMovimentacao))) << describe(imported);
+  EXPECT_EQ(status(other), QStringLiteral("D"));
+  EXPECT_EQ(consistencyRows(other), 0);
+
+  // The demo batch's manifest is used by a product reception: the undo changes nothing.
+  const Result undo = run({QStringLiteral("undo"), QString::number(kDemoImported)});
+  EXPECT_EQ(undo.code, 1) << describe(undo);
+  EXPECT_TRUE(undo.err.contains(QStringLiteral("Não será possivel desfazer a importação"))) << describe(undo);
+  EXPECT_EQ(status(kDemoImported), QStringLiteral("I"));
+  EXPECT_EQ(consistencyRows(kDemoImported), 4);
+}
+
+TEST_P(CliTest, CancelClearsTheManifestAndDeleteRemovesTheBatch) {
+  const qint64 id = batchWithFile();
+  ASSERT_EQ(run({QStringLiteral("import"), QString::number(id), QStringLiteral("--document"), QStringLiteral("9"),
+                 QStringLiteral("--series"), QStringLiteral("2")})
+                .code,
+            0);
+  ASSERT_EQ(run({QStringLiteral("undo"), QString::number(id)}).code, 0);
+  const QVariant manifest = scalar(
+      QStringLiteral("SELECT sequencial_romaneio FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(id));
+  ASSERT_FALSE(manifest.isNull());
+
+  const Result cancelled = run({QStringLiteral("batch"), QStringLiteral("cancel"), QString::number(id)});
+  EXPECT_EQ(cancelled.code, 0) << describe(cancelled);
+  EXPECT_EQ(status(id), QStringLiteral("C"));
+  EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.romaneio WHERE sequencial_romaneio = %1").arg(manifest.toLongLong())),
+            0);
+
+  const qint64 other = newBatch();
+  const Result deleted = run({QStringLiteral("batch"), QStringLiteral("delete"), QString::number(other)});
+  EXPECT_EQ(deleted.code, 0) << describe(deleted);
+  EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(other)),
+            0);
+}
+
+TEST_P(CliTest, ListSearchesAsTheScreenDoes) {
+  const qint64 mine = newBatch(QStringLiteral("206"), 100);
+  const qint64 poultry = newBatch(QStringLiteral("CSV"), 200);
+  const qint64 elsewhere = newBatch(QStringLiteral("CSV"), 100, 2);
+  auto ids = [&](const QStringList& args) {
+    const Result r = run(QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("batch"),
+                                     QStringLiteral("list")} +
+                         args);
+    EXPECT_EQ(r.code, 0) << describe(r);
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(!lines.isEmpty() && lines.takeFirst().startsWith(QStringLiteral("id_importacao_produto,")));
+    QList<qint64> found;
+    for (const QString& l : lines) found << l.section(QLatin1Char(','), 0, 0).toLongLong();
+    return found;
+  };
+  // Default: pending and divergent batches of the current company.
+  EXPECT_EQ(ids({}), (QList<qint64>{mine, poultry}));
+  EXPECT_EQ(ids({QStringLiteral("--company"), QStringLiteral("2")}), QList<qint64>{elsewhere});
+  EXPECT_EQ(ids({QStringLiteral("--status"), QStringLiteral("I")}), QList<qint64>{kDemoImported});
+  EXPECT_EQ(ids({QStringLiteral("--company"), QStringLiteral("0"), QStringLiteral("--status"), QStringLiteral("pdic")}),
+            (QList<qint64>{mine, poultry, elsewhere, kDemoImported}));
+  EXPECT_EQ(ids({QStringLiteral("--field"), QStringLiteral("Fornecedor"), QStringLiteral("--op"), QStringLiteral("="),
+                 QStringLiteral("--value"), QStringLiteral("200")}),
+            QList<qint64>{poultry});
+  // The first "Descrição" is the company's; a quote in the value is matched literally.
+  EXPECT_EQ(ids({QStringLiteral("--company"), QStringLiteral("0"), QStringLiteral("--field"), QStringLiteral("Descrição"),
+                 QStringLiteral("--value"), QStringLiteral("frigosul")}),
+            QList<qint64>{elsewhere});
+  EXPECT_EQ(ids({QStringLiteral("--value"), QStringLiteral("x' OR '1'='1")}), QList<qint64>{});
+
+  const Result text = run({QStringLiteral("batch"), QStringLiteral("list")});
+  ASSERT_EQ(text.code, 0);
+  EXPECT_TRUE(text.out.startsWith(QStringLiteral("Código"))) << describe(text);
+  EXPECT_TRUE(text.out.contains(QStringLiteral("FRIGORIFICO BOM GADO LTDA"))) << describe(text);
+}
+
+TEST_P(CliTest, FileListNamesTheFileThatRemoveTakes) {
+  const qint64 id = batchWithFile();
+  const Result listed =
+      run({QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("file"), QStringLiteral("list"), QString::number(id)});
+  ASSERT_EQ(listed.code, 0) << describe(listed);
+  const QJsonArray rows = QJsonDocument::fromJson(listed.out.toUtf8()).array();
+  ASSERT_EQ(rows.size(), 1) << describe(listed);
+  EXPECT_EQ(rows.first().toObject().value(QStringLiteral("nome_arquivo")).toString(), QStringLiteral("bomgado_ok.csv"));
+  const qint64 fileId = rows.first().toObject().value(QStringLiteral("id_importacao_produto_arquivo")).toInteger();
+
+  const Result removed = run({QStringLiteral("file"), QStringLiteral("remove"), QString::number(id), QString::number(fileId)});
+  EXPECT_EQ(removed.code, 0) << describe(removed);
+  EXPECT_EQ(files(id), 0);
+  EXPECT_EQ(items(id), 0);
+  EXPECT_EQ(status(id), QStringLiteral("P"));
+}
+
+// The reading's progress goes to stderr only when stderr is a terminal.
+TEST_P(CliTest, ProgressOnlyOnATerminal) {
+  const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+  if (script.isEmpty()) GTEST_SKIP() << "script(1) is not installed";
+  const qint64 id = newBatch();
+  QStringList command{kBinary, QStringLiteral("--db"), location(), QStringLiteral("--user"), user(),
+                      QStringLiteral("file"), QStringLiteral("add"), QString::number(id), sample("bomgado_ok.csv")};
+  for (QString& a : command) a = QLatin1Char('\'') + a.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+  const Result r = runProgram(script, {QStringLiteral("-qec"), command.join(QLatin1Char(' ')), QStringLiteral("/dev/null")}, env_);
+  EXPECT_EQ(r.code, 0) << describe(r);
+  EXPECT_TRUE(r.out.contains(import::msg::kCaptionEstrutura)) << describe(r);
+  EXPECT_EQ(files(id), 1);
+}
+
+PI_DB_TEST_SUITE(CliTest);
+
+}  // namespace
+
+}  // namespace pi::test
