@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "forms/formlogic.h"
 #include "import/reception.h"
 #include "import/undo.h"
 #include "platform/dataset/database.h"
@@ -163,20 +164,10 @@ void BatchDetailController::setLayoutReport(Report report) { layoutReport() = st
 void BatchDetailController::setItemsReport(Report report) { itemsReport() = std::move(report); }
 
 void BatchDetailController::grava() {
-  if (grava_) return grava_();
-  // Without a window: post and apply in the open transaction or in one of its own.
-  const bool own = !db_.inTransaction();
-  try {
-    if (own) db_.startTransaction();
-    mainTable_.post();
-    mainTable_.applyUpdates();
-    if (db_.inTransaction()) db_.commit();
-  } catch (...) {
-    if (db_.inTransaction()) db_.rollback();
-    if (!mainTable_.isEditing()) mainTable_.edit();
-    throw;
-  }
-  mainTable_.commitUpdates();
+  if (grava_)
+    grava_();
+  else
+    gravaRegistro(mainTable_, [](bool) {});
 }
 
 bool BatchDetailController::hasItems() const { return itens_->isActive() && !itens_->isEmpty(); }

@@ -1,0 +1,399 @@
+#include "import/f_importacaoprodutodetalhe.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "import/f_importacaoproduto.h"
+#include "lookup/pesquisaglobal5.h"
+#include "platform/ui/guarded.h"
+
+namespace pi::import {
+
+namespace {
+
+const char* const kToolStyle = "QToolButton { color: navy; font-weight: bold; }";
+
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent, const char* style = nullptr) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  if (style) label->setStyleSheet(QLatin1String(style));
+  return label;
+}
+
+QToolButton* smallButton(const QString& name, const QString& text, const QString& hint, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedSize(24, 22);
+  return b;
+}
+
+void setLook(QLineEdit* edit, bool readOnly, const QColor& background, const QColor& text = QColor()) {
+  edit->setReadOnly(readOnly);
+  QPalette p = edit->palette();
+  p.setColor(QPalette::Base, background);
+  if (text.isValid()) p.setColor(QPalette::Text, text);
+  edit->setPalette(p);
+}
+
+}  // namespace
+
+TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* list)
+    : TF_DetailGrid5(list),
+      controller_(new BatchDetailController(list->MainTable->database(), *list->MainTable, this)) {
+  setObjectName(QStringLiteral("F_ImportacaoProdutoDetalhe"));
+  setWindowTitle(QStringLiteral("Detalhe Importação de Produtos"));
+  setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+
+  buildToolBar();
+  buildDataPanel(list->DS_MainTable);
+
+  DS_ItensImportados = new DataSource(this, &controller_->itens());
+  cxGridItens = new DbGrid(clientArea());
+  cxGridItens->setObjectName(QStringLiteral("cxGridItens"));
+  cxGridItens->setDataSource(DS_ItensImportados);
+  const struct {
+    const char* field;
+    const char* caption;
+    int width;
+  } columns[] = {
+      {"ID_IMPORTACAO_PRODUTO_ITEM", "", 0},      {"ID_IMPORTACAO_PRODUTO_ARQUIVO", "", 0},
+      {"ID_CONSISTENCIA_ITEM_RECEPCAO", "", 0},   {"NUMERO_CAIXA", "Número Caixa", 180},
+      {"CODIGO_PRODUTO_ARQUIVO", "Código Produto Arquivo", 130}, {"CODIGO_PRODUTO", "Código Produto", 90},
+      {"DESCRICAO_PRODUTO", "Descrição", 240},    {"SEQUENCIA_PESAGEM", "Seq. Pesagem", 80},
+      {"DATA_PRODUCAO", "Data Produção", 90},     {"DATA_VALIDADE", "Data Validade", 90},
+      {"QUANTIDADE", "Quantidade", 80},           {"PESO_BRUTO", "Peso Bruto", 80},
+      {"PESO_LIQUIDO", "Peso Líquido", 80},       {"TARA_INTERNA", "Tara Interna", 80},
+      {"TARA_EXTERNA", "Tara Externa", 80},       {"TARA_TOTAL", "Tara Total", 80},
+      {"NUMERO_DOCUMENTO", "Documento", 80},      {"SERIE", "Série", 50},
+      {"NOME_ARQUIVO", "Arquivo", 220},
+  };
+  for (const auto& c : columns) {
+    GridColumn& column = cxGridItens->addColumn(QLatin1String(c.field), QString::fromUtf8(c.caption), c.width);
+    column.visible = c.width > 0;
+    if (column.fieldName == QLatin1String("QUANTIDADE") || column.fieldName == QLatin1String("PESO_BRUTO") ||
+        column.fieldName == QLatin1String("PESO_LIQUIDO")) {
+      column.footerSum = true;
+      column.footerFormat = QStringLiteral(",#0.000");
+    }
+  }
+  cxGridItens->updateColumns();
+  cxGridItens->setReadOnly(true);
+  cxGridItens->setRowSelect(true);
+  cxGridItens->setFooterVisible(true);
+
+  pnlProcessoImportacao = new QFrame(clientArea());
+  pnlProcessoImportacao->setObjectName(QStringLiteral("pnlProcessoImportacao"));
+  pnlProcessoImportacao->setFrameShape(QFrame::StyledPanel);
+  lblStatusImportacao = new QLabel(pnlProcessoImportacao);
+  lblStatusImportacao->setObjectName(QStringLiteral("lblStatusImportacao"));
+  ProgressBar = new QProgressBar(pnlProcessoImportacao);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setRange(0, 0);
+  ProgressBar->setValue(0);
+  auto* progress = new QVBoxLayout(pnlProcessoImportacao);
+  progress->addWidget(lblStatusImportacao);
+  progress->addWidget(ProgressBar);
+  pnlProcessoImportacao->hide();
+
+  auto* layout = new QVBoxLayout(clientArea());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(pnlDados);
+  layout->addWidget(cxGridItens, 1);
+  layout->addWidget(pnlProcessoImportacao);
+
+  bindController();
+
+  // The global search dialog of the module; tests give the controller their own.
+  controller_->setLookup([](const LookupRequest& r) -> QVariant {
+    if (!F_PesquisaGlobal5) throw AppError(QStringLiteral("Pesquisa indisponível."));
+    return F_PesquisaGlobal5->Open(r.sql, r.resultField, r.defaultField, r.defaultOperator,
+                                   r.wordSearch ? pgWordSearch : pgSingle, r.orderField);
+  });
+  controller_->setGrava([this] { Grava(); });
+  controller_->setFileChooser([this] {
+    return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.*"));
+  });
+}
+
+TF_ImportacaoProdutoDetalhe::~TF_ImportacaoProdutoDetalhe() = default;
+
+void TF_ImportacaoProdutoDetalhe::buildToolBar() {
+  auto button = [this](const char* name, const char* text, const char* hint) {
+    auto* b = new SpeedButton(QLatin1String(name), QString::fromUtf8(text), QString::fromUtf8(hint), ToolBar1);
+    b->setAutoRaise(true);
+    b->setStyleSheet(QLatin1String(kToolStyle));
+    return b;
+  };
+  B_Layout = button("B_Layout", "&Leiaute", "Lay-out");
+  B_Inconsistencia = button("B_Inconsistencia", "Inconsistências", "Relatório de Inconsistências");
+  B_Importar = button("B_Importar", "&Importar", "Importar Produtos");
+  btnImprimir = button("btnImprimir", "I&mprimir", "Importar Produtos");
+
+  // Novo, Grava, divider, then the batch's own commands, the divider and Sair last.
+  QAction* sair = nullptr;
+  for (QAction* a : ToolBar1->actions())
+    if (ToolBar1->widgetForAction(a) == B_Sair) sair = a;
+  for (SpeedButton* b : {B_Layout, B_Inconsistencia, B_Importar}) ToolBar1->insertWidget(sair, b);
+  ToolButton1 = ToolBar1->insertSeparator(sair);
+  ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+  ToolBar1->insertWidget(sair, btnImprimir);
+
+  connect(B_Layout, &QToolButton::clicked, this, guarded([this] { B_LayoutClick(); }));
+  connect(B_Inconsistencia, &QToolButton::clicked, this, guarded([this] { B_InconsistenciaClick(); }));
+  connect(B_Importar, &QToolButton::clicked, this, guarded([this] { B_ImportarClick(); }));
+  connect(btnImprimir, &QToolButton::clicked, this, guarded([this] { btnImprimirClick(); }));
+}
+
+void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
+  pnlDados = new QFrame(clientArea());
+  pnlDados->setObjectName(QStringLiteral("pnlDados"));
+  pnlDados->setFixedHeight(164);
+
+  auto bound = [&](const char* name, const char* field) {
+    auto* e = new DbEdit(pnlDados);
+    e->setObjectName(QLatin1String(name));
+    e->setDataSource(ds);
+    e->setDataField(QLatin1String(field));
+    return e;
+  };
+  auto text = [&](const char* name, const char* field) {
+    auto* t = new DbText(pnlDados);
+    t->setObjectName(QLatin1String(name));
+    t->setDataSource(ds);
+    t->setDataField(QLatin1String(field));
+    t->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
+    return t;
+  };
+
+  edtEmpresa = bound("edtEmpresa", "CODIGO_EMPRESA");
+  edtEmpresa->setFixedWidth(80);
+  btnEmpresa = smallButton(QStringLiteral("btnEmpresa"), QStringLiteral("..."), QStringLiteral("Pesquisa (F3)"), pnlDados);
+  txtEmpresa = text("txtEmpresa", "RAZAO_SOCIAL_EMPRESA");
+
+  cmbPadraoLayout = new QComboBox(pnlDados);
+  cmbPadraoLayout->setObjectName(QStringLiteral("cmbPadraoLayout"));
+  // Restricted to its items: a typed text matching none would select no reader.
+  cmbPadraoLayout->addItems(layoutNames());
+  cmbPadraoLayout->setFixedWidth(200);
+
+  edtFornecedor = bound("edtFornecedor", "CODIGO_FORNECEDOR");
+  edtFornecedor->setFixedWidth(80);
+  btnFornecedor =
+      smallButton(QStringLiteral("btnFornecedor"), QStringLiteral("..."), QStringLiteral("Pesquisa (F3)"), pnlDados);
+  txtFornecedor = text("txtFornecedor", "RAZAO_SOCIAL_FORNECEDOR");
+
+  edtCaminhoArquivo = new QLineEdit(pnlDados);
+  edtCaminhoArquivo->setObjectName(QStringLiteral("edtCaminhoArquivo"));
+  btnAdicionaArquivo = smallButton(QStringLiteral("btnAdicionaArquivo"), QStringLiteral("+"),
+                                   QStringLiteral("Adiciona Arquivo"), pnlDados);
+  btnAdicionaArquivo->setStyleSheet(QStringLiteral("QToolButton { color: blue; font-weight: bold; }"));
+  btnRemoveArquivo =
+      smallButton(QStringLiteral("btnRemoveArquivo"), QStringLiteral("-"), QStringLiteral("Remove Arquivo"), pnlDados);
+  btnRemoveArquivo->setStyleSheet(QStringLiteral("QToolButton { color: red; font-weight: bold; }"));
+
+  edtDocumento = bound("edtDocumento", "NUMERO_DOCUMENTO");
+  edtSerie = bound("edtSerie", "SERIE");
+  for (DbEdit* e : {edtDocumento, edtSerie}) {
+    QFont f = e->font();
+    f.setPixelSize(16);
+    e->setFont(f);
+  }
+  edtDocumento->setFixedWidth(160);
+  edtSerie->setFixedWidth(80);
+
+  const char* big = "color: navy; font-weight: bold; font-size: 24px;";
+  auto* grid = new QGridLayout(pnlDados);
+  grid->setContentsMargins(8, 6, 8, 6);
+  auto row = [](QWidget* a, QWidget* b, QWidget* c = nullptr) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(4);
+    for (QWidget* w : {a, b, c})
+      if (w) h->addWidget(w);
+    h->addStretch(1);
+    return h;
+  };
+  grid->addWidget(caption(QStringLiteral("Empresa"), edtEmpresa, pnlDados), 0, 0);
+  grid->addLayout(row(edtEmpresa, btnEmpresa, txtEmpresa), 0, 1);
+  grid->addWidget(caption(QStringLiteral("Padrão Leiaute"), cmbPadraoLayout, pnlDados), 1, 0);
+  grid->addLayout(row(cmbPadraoLayout, nullptr), 1, 1);
+  grid->addWidget(caption(QStringLiteral("Fornecedor"), edtFornecedor, pnlDados), 2, 0);
+  grid->addLayout(row(edtFornecedor, btnFornecedor, txtFornecedor), 2, 1);
+  grid->addWidget(caption(QStringLiteral("Arquivo"), edtCaminhoArquivo, pnlDados), 3, 0);
+  auto* file = new QHBoxLayout;
+  file->setSpacing(4);
+  file->addWidget(edtCaminhoArquivo, 1);
+  file->addWidget(btnAdicionaArquivo);
+  file->addWidget(btnRemoveArquivo);
+  grid->addLayout(file, 3, 1);
+  auto* header = new QVBoxLayout;
+  header->addWidget(caption(QStringLiteral("Documento"), edtDocumento, pnlDados, big));
+  header->addWidget(edtDocumento);
+  header->addWidget(caption(QStringLiteral("Série"), edtSerie, pnlDados, big));
+  header->addWidget(edtSerie);
+  header->addStretch(1);
+  grid->addLayout(header, 0, 2, 4, 1);
+  grid->setColumnStretch(1, 1);
+
+  // Tab order of the panel.
+  setTabOrder(edtEmpresa, cmbPadraoLayout);
+  setTabOrder(cmbPadraoLayout, edtFornecedor);
+  setTabOrder(edtFornecedor, edtCaminhoArquivo);
+  setTabOrder(edtCaminhoArquivo, edtDocumento);
+  setTabOrder(edtDocumento, edtSerie);
+
+  edtEmpresa->setExitHandler([this](QObject*) { edtEmpresaExit(); });
+  edtFornecedor->setExitHandler([this](QObject*) { edtFornecedorExit(); });
+  edtEmpresa->installEventFilter(this);
+  edtFornecedor->installEventFilter(this);
+
+  connect(btnEmpresa, &QToolButton::clicked, this, guarded([this] { btnEmpresaClick(); }));
+  connect(btnFornecedor, &QToolButton::clicked, this, guarded([this] { btnFornecedorClick(); }));
+  connect(btnAdicionaArquivo, &QToolButton::clicked, this, guarded([this] { btnAdicionaArquivoClick(); }));
+  connect(btnRemoveArquivo, &QToolButton::clicked, this, guarded([this] { btnRemoveArquivoClick(); }));
+  connect(cmbPadraoLayout, &QComboBox::currentIndexChanged, this,
+          guarded([this] { cmbPadraoLayoutPropertiesChange(); }));
+  connect(edtCaminhoArquivo, &QLineEdit::textChanged, this,
+          guarded([this](const QString& path) { controller_->setCaminhoArquivo(path); }));
+}
+
+void TF_ImportacaoProdutoDetalhe::bindController() {
+  BatchDetailController* c = controller_;
+  connect(c, &BatchDetailController::controlsChanged, this, [this](const DetailControls& s) { applyControls(s); });
+  connect(c, &BatchDetailController::documentoSerieChanged, this,
+          [this](const DocumentoSerieLook& look) { applyDocumentoSerie(look, false); });
+  connect(c, &BatchDetailController::layoutIndexChanged, this, [this](int index) {
+    if (cmbPadraoLayout->currentIndex() != index) cmbPadraoLayout->setCurrentIndex(index);
+  });
+  connect(c, &BatchDetailController::caminhoChanged, this, [this](const QString& path) {
+    if (edtCaminhoArquivo->text() != path) edtCaminhoArquivo->setText(path);
+  });
+  connect(c, &BatchDetailController::inconsistenciaEnabledChanged, B_Inconsistencia, &QWidget::setEnabled);
+  connect(c, &BatchDetailController::focusRequested, this, [this](const QString& name) { focusControl(name); });
+  connect(c, &BatchDetailController::progressPanelShown, pnlProcessoImportacao, &QWidget::show);
+  connect(c, &BatchDetailController::progressCaptionChanged, this, [this](const QString& text) {
+    lblStatusImportacao->setText(text);
+    lblStatusImportacao->repaint();
+    repaint();
+  });
+  connect(c, &BatchDetailController::progressMaximumChanged, this, [this](int maximum) {
+    ProgressBar->setRange(0, qMax(0, maximum));
+  });
+  connect(c, &BatchDetailController::progressValueChanged, ProgressBar, &QProgressBar::setValue);
+  connect(c, &BatchDetailController::busyChanged, this, [](bool busy) {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  });
+}
+
+void TF_ImportacaoProdutoDetalhe::applyDocumentoSerie(const DocumentoSerieLook& look, bool buttonFace) {
+  const QPalette& p = palette();
+  const QColor background = buttonFace ? p.color(QPalette::Button)
+                            : look.background == Background::Window ? p.color(QPalette::Base)
+                                                                    : p.color(QPalette::Window);
+  const QColor text = look.redText ? QColor(Qt::red) : QColor(Qt::black);
+  for (DbEdit* e : {edtDocumento, edtSerie}) setLook(e, look.readOnly, background, text);
+}
+
+void TF_ImportacaoProdutoDetalhe::applyControls(const DetailControls& c) {
+  applyDocumentoSerie(c.documentoSerie, c.documentoSerieButtonFace);
+  if (!c.status) return;
+  const StatusControls& s = *c.status;
+  const QPalette& p = palette();
+  auto background = [&](bool readOnly) { return readOnly ? p.color(QPalette::Button) : p.color(QPalette::Base); };
+  for (QLineEdit* e : {static_cast<QLineEdit*>(edtEmpresa), static_cast<QLineEdit*>(edtFornecedor)})
+    setLook(e, s.empresaFornecedorReadOnly, background(s.empresaFornecedorReadOnly));
+  btnEmpresa->setEnabled(s.lookupButtonsEnabled);
+  btnFornecedor->setEnabled(s.lookupButtonsEnabled);
+  cmbPadraoLayout->setEnabled(s.layoutEnabled);
+  setLook(edtCaminhoArquivo, s.caminhoReadOnly, background(s.caminhoReadOnly));
+  B_Grava->setEnabled(s.gravaEnabled);
+  Grava1->setEnabled(s.gravaEnabled);
+  B_Importar->setEnabled(s.importarEnabled);
+  B_Importar->setText(s.importarCaption);
+  B_Importar->setToolTip(s.importarHint);
+  btnAdicionaArquivo->setEnabled(s.fileButtonsEnabled);
+  btnRemoveArquivo->setEnabled(s.fileButtonsEnabled);
+}
+
+void TF_ImportacaoProdutoDetalhe::focusControl(const QString& name) {
+  QWidget* w = name == QLatin1String("edtEmpresa")      ? static_cast<QWidget*>(edtEmpresa)
+               : name == QLatin1String("edtFornecedor") ? static_cast<QWidget*>(edtFornecedor)
+                                                        : static_cast<QWidget*>(edtCaminhoArquivo);
+  if (w->isVisible() && w->isEnabled()) w->setFocus();
+}
+
+void TF_ImportacaoProdutoDetalhe::commitHeader() {
+  for (DbEdit* e : {edtDocumento, edtSerie})
+    if (e->textModified()) e->commitToField();
+}
+
+bool TF_ImportacaoProdutoDetalhe::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+    if (watched == edtEmpresa) {
+      runGuarded([this] { btnEmpresaClick(); });
+      return true;
+    }
+    if (watched == edtFornecedor) {
+      runGuarded([this] { btnFornecedorClick(); });
+      return true;
+    }
+  }
+  return TF_DetailGrid5::eventFilter(watched, event);
+}
+
+// ---- Handlers ------------------------------------------------------------------------------
+
+void TF_ImportacaoProdutoDetalhe::FormCreate() {
+  TF_DetailGrid5::FormCreate();
+  FirstTabField = edtEmpresa;
+}
+
+void TF_ImportacaoProdutoDetalhe::FormShow(QObject* sender) {
+  TF_DetailGrid5::FormShow(sender);
+  setWindowState(windowState() | Qt::WindowMaximized);
+  focusControl(QStringLiteral("edtEmpresa"));
+  controller_->FormShow();
+}
+
+void TF_ImportacaoProdutoDetalhe::B_NovoClick() {
+  TF_DetailGrid5::B_NovoClick();
+  controller_->B_NovoClick();
+}
+
+void TF_ImportacaoProdutoDetalhe::btnEmpresaClick() { controller_->btnEmpresaClick(); }
+void TF_ImportacaoProdutoDetalhe::edtEmpresaExit() { controller_->edtEmpresaExit(); }
+void TF_ImportacaoProdutoDetalhe::btnFornecedorClick() { controller_->btnFornecedorClick(); }
+void TF_ImportacaoProdutoDetalhe::edtFornecedorExit() { controller_->edtFornecedorExit(); }
+
+void TF_ImportacaoProdutoDetalhe::cmbPadraoLayoutPropertiesChange() {
+  controller_->setLayoutIndex(cmbPadraoLayout->currentIndex());
+}
+
+void TF_ImportacaoProdutoDetalhe::B_ImportarClick() {
+  commitHeader();
+  controller_->B_ImportarClick();
+}
+
+void TF_ImportacaoProdutoDetalhe::btnAdicionaArquivoClick() {
+  commitHeader();
+  controller_->btnAdicionaArquivoClick();
+}
+
+void TF_ImportacaoProdutoDetalhe::btnRemoveArquivoClick() { controller_->btnRemoveArquivoClick(); }
+void TF_ImportacaoProdutoDetalhe::B_InconsistenciaClick() { controller_->B_InconsistenciaClick(); }
+void TF_ImportacaoProdutoDetalhe::B_LayoutClick() { controller_->B_LayoutClick(); }
+void TF_ImportacaoProdutoDetalhe::btnImprimirClick() { controller_->btnImprimirClick(); }
+
+void TF_ImportacaoProdutoDetalhe::habilitaControles(const QString& status) { controller_->habilitaControles(status); }
+
+}  // namespace pi::import
