@@ -18,12 +18,34 @@ QString optionSynopsis(const OptionSpec& o) {
   return o.required ? s : QLatin1Char('[') + s + QLatin1Char(']');
 }
 
-// Two columns: the left one padded to the widest entry.
+constexpr qsizetype kLineWidth = 100;
+
+// Words of `text` in lines of at most `width` characters (a longer word stands alone).
+QStringList wrap(const QString& text, qsizetype width) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+      lines << line;
+      line.clear();
+    }
+    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines;
+}
+
+// Two columns: the left one padded to the widest entry, the right one wrapped beside it.
 QString twoColumns(const QList<std::pair<QString, QString>>& rows) {
   qsizetype width = 0;
   for (const auto& r : rows) width = std::max(width, r.first.size());
+  const qsizetype indent = width + 4;
   QString out;
-  for (const auto& r : rows) out += QStringLiteral("  ") + r.first.leftJustified(width + 2) + r.second + QLatin1Char('\n');
+  for (const auto& r : rows) {
+    const QStringList lines = wrap(r.second, std::max<qsizetype>(30, kLineWidth - indent));
+    out += QStringLiteral("  ") + r.first.leftJustified(width + 2) + lines.value(0) + QLatin1Char('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) out += QString(indent, QLatin1Char(' ')) + lines.at(i) + QLatin1Char('\n');
+  }
   return out;
 }
 

@@ -99,7 +99,7 @@ const QList<Entry>& entries() {
         {QStringLiteral("ID"), QStringLiteral("PATH")},
         QStringLiteral("read a supplier file into a batch"),
         QStringLiteral("The \"+\" of the detail screen: reads the file with the batch's layout, checks every line\n"
-                       "and stores the file whole, printing its id, or nothing at all. A file with\n"
+                       "and stores the file whole or nothing at all. A file with\n"
                        "inconsistencies is rejected (exit 3): the list of problems is printed on stdout and the\n"
                        "batch becomes D. Any other failure of the reading also leaves the batch D (exit 1).\n"
                        "The 218-position layout takes the header document and series of the boxes from\n"
@@ -133,8 +133,8 @@ const QList<Entry>& entries() {
         {QStringLiteral("ID")},
         QStringLiteral("undo the import of a batch"),
         QStringLiteral("Desfaz Importação on the detail screen: deletes the batch's reception-consistency rows\n"
-                       "and sets it back to P, keeping its manifest. Refused (exit 4) when the batch is not I\n"
-                       "or a product reception already uses its manifest."),
+                       "and sets it back to P, keeping its manifest. Refused (exit 4) when the batch is not I.\n"
+                       "While a product reception uses the manifest the undo changes nothing (exit 1)."),
         {}},
        cmdUndo},
   };

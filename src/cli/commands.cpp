@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/exitcode.h"
+#include "platform/dataset/dberror.h"
 #include "server/connection.h"
 #include "server/schema.h"
 
@@ -36,6 +37,9 @@ Session& Context::session() {
     try {
       session_ = std::make_unique<Session>(options);
     } catch (const server::ConnectionError& e) {
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options));
+    } catch (const DbError& e) {
+      // A server without the ERP schema lacks the session functions.
       throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options));
     }
   }

@@ -71,9 +71,9 @@ int cmdBatchNew(Context& c) {
   t.open();
   // Novo: the new record's rules run, the company check among them, which names an unknown
   // or forbidden company in an error box.
-  const int errors = c.console.errors();
+  const qsizetype mark = c.console.shown().size();
   t.append();
-  if (c.console.errors() > errors) return ExitRefused;
+  if (c.console.countSince(mark, Dialogs::Kind::Error) > 0) return ExitRefused;
   s.detail.FormShow();
   t.field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(supplier);
   if (!s.detail.edtFornecedorExit()) return ExitRefused;
@@ -157,9 +157,9 @@ int cmdBatchCancel(Context& c) {
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
   // Cancelar: a batch that is neither "P" nor "D" is refused with a warning and stays as it was.
-  const int warnings = c.console.warnings();
+  const qsizetype mark = c.console.shown().size();
   s.list.B_FiltroClick();
-  return c.console.warnings() > warnings ? ExitRefused : ExitDone;
+  return c.console.countSince(mark, Dialogs::Kind::Warning) > 0 ? ExitRefused : ExitDone;
 }
 
 int cmdBatchDelete(Context& c) {

@@ -78,12 +78,9 @@ int cmdFileAdd(Context& c) {
 
   // The reading's progress panel, on a terminal.
   std::unique_ptr<TerminalProgress> progress = TerminalProgress::forStderr();
-  bool readingStarted = false;
-  QObject::connect(&s.detail, &BatchDetailController::progressCaptionChanged, [&](const QString& caption) {
-    if (!caption.isEmpty()) readingStarted = true;
-    if (progress) progress->setCaption(caption);
-  });
   if (progress) {
+    QObject::connect(&s.detail, &BatchDetailController::progressCaptionChanged,
+                     [&](const QString& caption) { progress->setCaption(caption); });
     QObject::connect(&s.detail, &BatchDetailController::progressMaximumChanged,
                      [&](int maximum) { progress->setMaximum(maximum); });
     QObject::connect(&s.detail, &BatchDetailController::progressValueChanged, [&](int value) { progress->setValue(value); });
@@ -97,14 +94,20 @@ int cmdFileAdd(Context& c) {
   });
 
   s.detail.setCaminhoArquivo(path);
-  const int errors = c.console.errors();
+  const qsizetype mark = c.console.shown().size();
   s.detail.btnAdicionaArquivoClick();
   progress.reset();
   if (reported) return ExitInconsistent;
-  if (c.console.errors() == errors) return ExitDone;
-  // A failure before the reading began is a refused precondition; one during it is the
-  // reading's own failure, which left the batch "D".
-  return readingStarted ? ExitFailure : ExitRefused;
+  // A reading that fails reports in a box titled "Erro" and leaves the batch "D"; a
+  // precondition refuses in a "Falha ao importar o arquivo." box before anything is read.
+  bool refused = false;
+  for (qsizetype i = mark; i < c.console.shown().size(); ++i) {
+    const ConsoleDialogs::Shown& box = c.console.shown().at(i);
+    if (box.kind != Dialogs::Kind::Error) continue;
+    if (box.title == import::msg::kTituloErro) return ExitFailure;
+    refused = true;
+  }
+  return refused ? ExitRefused : ExitDone;
 }
 
 int cmdFileList(Context& c) {
@@ -133,12 +136,11 @@ int cmdFileRemove(Context& c) {
   }
   // The search dialog of "-" returns the file the command names.
   s.detail.setLookup([fileId](const import::LookupRequest&) { return QVariant(fileId); });
-  const int errors = c.console.errors();
-  const int warnings = c.console.warnings();
+  const qsizetype mark = c.console.shown().size();
   s.detail.btnRemoveArquivoClick();
   // The removal warns when it refuses and shows an error box when it fails.
-  if (c.console.errors() > errors) return ExitFailure;
-  if (c.console.warnings() > warnings) return ExitRefused;
+  if (c.console.countSince(mark, Dialogs::Kind::Error) > 0) return ExitFailure;
+  if (c.console.countSince(mark, Dialogs::Kind::Warning) > 0) return ExitRefused;
   return ExitDone;
 }
 

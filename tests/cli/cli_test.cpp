@@ -149,6 +149,21 @@ TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {
   EXPECT_FALSE(QDir(missing).exists()) << "only init creates a database";
 }
 
+TEST_F(CliCommandLine, InitBuildsTheDemoDatabaseOnce) {
+  const QString db = dir_.filePath(QStringLiteral("data"));
+  for (int round = 0; round < 2; ++round) {
+    const Result r = run({QStringLiteral("--db"), db, QStringLiteral("init"), QStringLiteral("--demo")});
+    ASSERT_EQ(r.code, 0) << describe(r);
+    EXPECT_TRUE(r.out.isEmpty()) << describe(r);
+  }
+  EXPECT_TRUE(QFile::exists(QDir(db).filePath(QStringLiteral("samples/bomgado_ok.csv"))));
+  // The demo user (the default) sees the demo's imported batch, once.
+  const Result listed = run({QStringLiteral("--db"), db, QStringLiteral("--format"), QStringLiteral("csv"),
+                             QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--status"), QStringLiteral("I")});
+  ASSERT_EQ(listed.code, 0) << describe(listed);
+  EXPECT_EQ(listed.out.count(QStringLiteral("\n900001,")), 1) << describe(listed);
+}
+
 // ---- Against a demo database, on both backends -------------------------------------------
 
 class CliTest : public DbTest {
