@@ -251,8 +251,6 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
 
   edtEmpresa->setExitHandler([this](QObject*) { edtEmpresaExit(); });
   edtFornecedor->setExitHandler([this](QObject*) { edtFornecedorExit(); });
-  edtEmpresa->installEventFilter(this);
-  edtFornecedor->installEventFilter(this);
 
   connect(btnEmpresa, &QToolButton::clicked, this, guarded([this] { btnEmpresaClick(); }));
   connect(btnFornecedor, &QToolButton::clicked, this, guarded([this] { btnFornecedorClick(); }));

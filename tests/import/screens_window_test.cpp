@@ -1,0 +1,128 @@
+// The list and detail windows bound to their controllers: a new batch through Novo, a file
+// added from the detail window, the status rules on the controls.
+
+#include <QTest>
+
+#include "import/f_importacaoproduto.h"
+#include "import/f_importacaoprodutodetalhe.h"
+#include "platform/ui/modal.h"
+#include "screens_fixture.h"
+
+namespace pi::test {
+namespace {
+
+using import::TF_ImportacaoProduto;
+using import::TF_ImportacaoProdutoDetalhe;
+
+class WindowTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    list_.reset();  // the window brings its own controllers
+    detail_.reset();
+    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList()));
+    detailWindow_ = window_->F_ImportacaoProdutoDetalhe;
+    detailWindow_->controller().setLookup([this](const import::LookupRequest& r) {
+      lookups_.push_back(r);
+      return QVariant();
+    });
+    window_->show();
+  }
+  void TearDown() override {
+    ModalScript::clear();
+    window_.reset();
+    ScreensTest::TearDown();
+  }
+
+  std::unique_ptr<TF_ImportacaoProduto> window_;
+  TF_ImportacaoProdutoDetalhe* detailWindow_ = nullptr;
+};
+
+TEST_P(WindowTest, ListShowsEmptyWithItsFilters) {
+  TF_ImportacaoProduto& w = *window_;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Importação de Produtos"));
+  EXPECT_EQ(w.MainTable->recordCount(), 0);
+  EXPECT_EQ(w.cmbCampo->count(), import::listCaptions().size());
+  EXPECT_EQ(w.cmbCampo->currentText(), QStringLiteral("Documento"));
+  EXPECT_EQ(w.cmbOperador->currentText(), QStringLiteral("Contendo"));
+  EXPECT_EQ(w.cmbEmpresa->keyValue().toLongLong(), 1);
+  EXPECT_EQ(w.cmbEmpresa->itemText(0), QStringLiteral("( 00) < Todas >"));
+  EXPECT_TRUE(w.ckbPendentes->isChecked() && w.ckbDivergente->isChecked());
+  EXPECT_FALSE(w.ckbImportado->isChecked() || w.ckbCancelados->isChecked());
+  EXPECT_EQ(w.B_Filtro->text(), QStringLiteral("&Cancelar"));
+  EXPECT_FALSE(w.B_Print->isShown());
+
+  // The demo's imported batch, in blue, once "Importado" is ticked.
+  w.ckbImportado->setChecked(true);
+  w.B_Localiza->click();
+  ASSERT_EQ(w.MainTable->recordCount(), 1);
+  w.cxGridPrincipal->clearSelection();
+  EXPECT_EQ(w.cxGridPrincipal->cellStyle(0, 0).text, QColor(0, 0, 255));
+
+  // Ctrl+F (menu item Filtro1) asks to cancel; an imported batch is refused.
+  w.Filtro1->trigger();
+  EXPECT_EQ(dialogs_.texts(), QStringList({import::msg::kConfirmaCancelar, import::msg::kCancelamentoStatus}));
+}
+
+TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {
+  const QString path = file(QStringLiteral("bom.txt"), {server::erpLine({})});
+  bool ran = false;
+  ModalScript::push([&](QWidget&) {
+    TF_ImportacaoProdutoDetalhe& d = *detailWindow_;
+    ran = true;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Detalhe Importação de Produtos"));
+    EXPECT_EQ(d.edtEmpresa->text(), QStringLiteral("1"));
+    EXPECT_EQ(d.txtEmpresa->text(), QStringLiteral("TERVANOX ALIMENTOS S/A"));
+    EXPECT_EQ(d.cmbPadraoLayout->currentIndex(), 0);
+    EXPECT_TRUE(d.edtDocumento->isReadOnly());
+    EXPECT_EQ(d.edtDocumento->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(d.B_Importar->isEnabled());
+    EXPECT_FALSE(d.B_Inconsistencia->isEnabled());
+    EXPECT_FALSE(d.edtEmpresa->isReadOnly());
+
+    d.cmbPadraoLayout->setCurrentIndex(import::LayoutCSV);  // Documento and Série writable at once
+    EXPECT_FALSE(d.edtDocumento->isReadOnly());
+    d.cmbPadraoLayout->setCurrentIndex(import::LayoutERP);
+    EXPECT_TRUE(d.edtSerie->isReadOnly());
+
+    QTest::keyClick(d.edtEmpresa, Qt::Key_F3);  // the company search
+    ASSERT_EQ(lookups_.size(), 1);
+    EXPECT_EQ(lookups_[0].sql, import::sqlPesquisaEmpresa());
+
+    QTest::keyClicks(d.edtFornecedor, QStringLiteral("100"));
+    d.edtFornecedor->commitToField();
+    d.edtFornecedorExit();
+    EXPECT_EQ(d.txtFornecedor->text(), QStringLiteral("FRIGORIFICO BOM GADO LTDA"));
+    d.edtCaminhoArquivo->setText(path);
+    dialogs_.queue(Dialogs::Answer::Yes);
+    d.btnAdicionaArquivo->click();
+    EXPECT_EQ(d.cxGridItens->model()->rowCount(), 1) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(d.cxGridItens->footerText(d.cxGridItens->columnOf(QStringLiteral("QUANTIDADE"))), QStringLiteral("1,000"));
+    EXPECT_TRUE(d.pnlProcessoImportacao->isVisibleTo(&d));
+    EXPECT_EQ(d.lblStatusImportacao->text(), import::msg::kCaptionConcluida);
+    EXPECT_TRUE(d.edtEmpresa->isReadOnly());
+    EXPECT_FALSE(d.cmbPadraoLayout->isEnabled());
+    EXPECT_TRUE(d.edtCaminhoArquivo->text().isEmpty());
+
+    // An imported batch offers the undo only.
+    d.habilitaControles(QStringLiteral("I"));
+    EXPECT_EQ(d.B_Importar->text(), import::kCaptionDesfazer);
+    EXPECT_FALSE(d.B_Grava->isEnabled() || d.Grava1->isEnabled());
+    EXPECT_FALSE(d.btnAdicionaArquivo->isEnabled() || d.btnRemoveArquivo->isEnabled());
+    EXPECT_TRUE(d.edtCaminhoArquivo->isReadOnly());
+    d.habilitaControles(QStringLiteral("P"));
+    d.B_Grava->click();
+  });
+  window_->B_Novo->click();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ModalScript::pending(), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT * FROM velta_ven.importacao_produto WHERE codigo_fornecedor = 100 AND "
+                                 "status = 'P'")),
+            1);
+}
+
+PI_DB_TEST_SUITE(WindowTest);
+
+}  // namespace
+}  // namespace pi::test
