@@ -36,14 +36,18 @@ QString itensImportadosSql() {
       " ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
 }
 
-bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
+namespace {
+qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
   Sql q(db, QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n"
                            "  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
                            "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
                            " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
-  return q.first() && q.value(0).toLongLong() > 0;
+  return q.first() ? q.value(0).toLongLong() : 0;
 }
+}  // namespace
+
+bool batchHasItems(Database& db, qint64 idImportacaoProduto) { return itemCount(db, idImportacaoProduto) > 0; }
 
 double ParametroDesmontarPallet(Database& db, double codigoEmpresa) {
   Sql q(db, QStringList{QStringLiteral("select p.desmontar_pallet_ler_etq_exp"),
@@ -66,8 +70,8 @@ enum ItemColumn {
 };
 
 // A null date of a column that is not passed on as null becomes the zero date.
-const QDateTime& zeroDate() {
-  static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+const QString& zeroDate() {
+  static const QString zero = QStringLiteral("1899-12-30 00:00:00");
   return zero;
 }
 
@@ -75,13 +79,14 @@ const QDateTime& zeroDate() {
 struct Box {
   qint64 id = 0;
   QString numeroCaixa, cnpjFornecedor, codigoSif;
-  QDateTime dataProducao, dataValidade;
+  // Server text form; null when the box has none.
+  QString dataProducao, dataValidade;
   std::optional<Decimal3> sequencialProduto, pesoLiquido, quantidade, taraTotal, taraInterna, taraExterna,
       numeroDocumento, serie, idPallet, taraPallet, taraRack, taraStrech, taraCantoneira;
   // Passed on as they are, null included.
   std::optional<QString> banda, sexo, dia;
   std::optional<Decimal3> sequenciaAbate, idEspecie, idIdade, idRegistroAbate;
-  std::optional<QDate> dataAbate;
+  std::optional<QString> dataAbate;
 
   bool onPallet() const { return idPallet && idPallet->milli() > 0; }
 };
@@ -93,10 +98,9 @@ std::optional<Decimal3> readNumber(const QVariant& v) {
   return n;
 }
 
-QDateTime readDate(const QVariant& v) {
-  if (v.isNull()) return {};
-  const QDateTime d = values::readDateTime(v);
-  if (!d.isValid()) throw AppError(QStringLiteral("Data inválida na caixa: \"%1\".").arg(v.toString()));
+QString readDate(const QVariant& v) {
+  const QString d = values::dateTimeText(v);
+  if (!d.isNull() && d.isEmpty()) throw AppError(QStringLiteral("Data inválida na caixa: \"%1\".").arg(v.toString()));
   return d;
 }
 
@@ -115,8 +119,9 @@ std::optional<QString> readText(const QVariant& v) {
 std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
   Sql q(db, itensImportadosSql());
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
-  q.exec();
   std::vector<Box> boxes;
+  boxes.reserve(static_cast<std::size_t>(itemCount(db, idImportacaoProduto)));
+  q.exec();
   while (q.next()) {
     Box b;
     b.id = q.value(cIdItem).toLongLong();
@@ -134,7 +139,7 @@ std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
     // BANDA is a number on the box and a text on the consistency row.
     if (const auto banda = readNumber(q.value(cBanda))) b.banda = banda->toString();
     b.sequenciaAbate = readNumber(q.value(cSequenciaAbate));
-    if (const QDateTime abate = readDate(q.value(cDataAbate)); abate.isValid()) b.dataAbate = abate.date();
+    if (const QString abate = readDate(q.value(cDataAbate)); !abate.isNull()) b.dataAbate = abate.left(10);
     b.idEspecie = readNumber(q.value(cIdEspecie));
     b.sexo = readText(q.value(cSexo));
     b.idIdade = readNumber(q.value(cIdIdade));
@@ -190,11 +195,9 @@ QString insertSql(bool pallet) {
 }
 
 QVariant textParam(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>()); }
-QVariant dateParam(const std::optional<QDate>& v) {
-  return v ? values::dateParam(*v) : QVariant(QMetaType::fromType<QString>());
-}
+
 QVariant numberOrZero(const std::optional<Decimal3>& v) { return numberParam(v ? *v : Decimal3()); }
-QVariant dateOrZero(const QDateTime& v) { return values::dateTimeParam(v.isValid() ? v : zeroDate()); }
+QVariant dateOrZero(const QString& v) { return v.isNull() ? zeroDate() : v; }
 
 // What every box of one Importar shares.
 struct Operation {
@@ -257,7 +260,7 @@ void bindBox(Sql& ins, const Operation& op, const Box& b, qint64 id) {
       .bind(QStringLiteral(":DATA_VALIDADE"), dateOrZero(b.dataValidade))
       .bind(QStringLiteral(":banda"), textParam(b.banda))
       .bind(QStringLiteral(":sequencia_abate"), numberParam(b.sequenciaAbate))
-      .bind(QStringLiteral(":data_abate"), dateParam(b.dataAbate))
+      .bind(QStringLiteral(":data_abate"), textParam(b.dataAbate))
       .bind(QStringLiteral(":id_especie"), numberParam(b.idEspecie))
       .bind(QStringLiteral(":sexo"), textParam(b.sexo))
       .bind(QStringLiteral(":id_idade"), numberParam(b.idIdade))

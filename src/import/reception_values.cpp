@@ -39,6 +39,28 @@ QDateTime readDateTime(const QVariant& value) {
   return QDateTime::fromString(normal, Qt::ISODate);
 }
 
+QString dateTimeText(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return QString();
+  const auto text = [](const QDate& d, const QTime& t) {
+    if (!d.isValid() || !t.isValid()) return QStringLiteral("");
+    return d.toString(Qt::ISODate) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+  };
+  switch (value.typeId()) {
+    case QMetaType::QDate: return text(value.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime: {
+      const QDateTime dt = value.toDateTime();
+      return text(dt.date(), dt.time());
+    }
+    default: break;
+  }
+  // SQLite keeps dates as ISO text: "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]".
+  const QString t = value.toString().trimmed();
+  const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+  if (t.size() == 10) return text(date, QTime(0, 0));
+  if (t.size() < 19 || (t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T'))) return QStringLiteral("");
+  return text(date, QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss")));
+}
+
 QVariant numberParam(const std::optional<Decimal3>& value) {
   if (!value) return QVariant(QMetaType::fromType<double>());
   if (value->milli() % 1000 == 0) return QVariant(static_cast<qint64>(value->milli() / 1000));

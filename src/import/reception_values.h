@@ -22,6 +22,10 @@ QVariant param(const QVariant& value);
 // A date or date-time read back from either backend (QDate, QDateTime or ISO text);
 // invalid when null or unreadable.
 QDateTime readDateTime(const QVariant& value);
+// The server's text form "yyyy-MM-dd HH:mm:ss" of a date or date-time read back from
+// either backend, worked out without any time-zone lookup (this runs once per box): null
+// when the value is null, empty when it is not a date.
+QString dateTimeText(const QVariant& value);
 // Whole numbers bound as integers, others as exact decimals; null when absent.
 QVariant numberParam(const std::optional<Decimal3>& value);
 

@@ -34,6 +34,12 @@ struct TestBox {
   QVariant codigoSif = QStringLiteral("1234");
   QVariant banda, sequenciaAbate, dataAbate, idEspecie, sexo, idIdade, dia, idRegistroAbate, cnpjFornecedor;
   QVariant idPallet, taraPallet, taraRack, taraStrech, taraCantoneira;
+
+  static TestBox named(const QString& caixa) {
+    TestBox b;
+    b.numeroCaixa = caixa;
+    return b;
+  }
 };
 
 // Demo data (companies 1 to 3, movement types for 1 and 2, dismantle flag 1 for company 1
@@ -111,11 +117,7 @@ class ReceptionTest : public DbTest {
   // A batch of `n` plain boxes named <prefix>1 .. <prefix>n.
   qint64 batchWithBoxes(int empresa, int n, const QString& prefix = QStringLiteral("CX")) {
     const qint64 batch = createBatch(empresa);
-    for (int i = 1; i <= n; ++i) {
-      TestBox b;
-      b.numeroCaixa = prefix + QString::number(i);
-      addBox(batch, b);
-    }
+    for (int i = 1; i <= n; ++i) addBox(batch, TestBox::named(prefix + QString::number(i)));
     return batch;
   }
 

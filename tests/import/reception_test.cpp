@@ -100,8 +100,7 @@ TEST_P(ReceptionCoreTest, PalletAndLooseBoxes) {
     exec(QStringLiteral("SELECT velta_set_empresa(%1) FROM dual").arg(c.sessionCompany));
     const QString p = QStringLiteral("S%1-").arg(c.sessionCompany);
     const qint64 batch = createBatch(1);
-    TestBox loose;
-    loose.numeroCaixa = p + QStringLiteral("SOLTA");
+    const TestBox loose = TestBox::named(p + QStringLiteral("SOLTA"));
     addBox(batch, loose);
     TestBox zero = loose;
     zero.numeroCaixa = p + QStringLiteral("ZERO");
@@ -154,14 +153,12 @@ TEST_P(ReceptionCoreTest, ParametroDesmontarPalletByCompany) {
 // empty text.
 TEST_P(ReceptionCoreTest, NullsKeptOrZeroed) {
   const qint64 batch = createBatch(1);
-  TestBox empty;
-  empty.numeroCaixa = QStringLiteral("VAZIA");
+  TestBox empty = TestBox::named(QStringLiteral("VAZIA"));
   empty.sequencialProduto = empty.dataProducao = empty.dataValidade = empty.quantidade = empty.pesoLiquido =
       empty.taraInterna = empty.taraExterna = empty.taraTotal = empty.serie = empty.numeroDocumento =
           empty.codigoSif = QVariant();
   addBox(batch, empty);
-  TestBox full;
-  full.numeroCaixa = QStringLiteral("ABATE");
+  TestBox full = TestBox::named(QStringLiteral("ABATE"));
   full.banda = 2;
   full.sequenciaAbate = 315;
   full.dataAbate = QDate(2024, 2, 28);
@@ -324,7 +321,7 @@ TEST_P(ReceptionCoreTest, ImportedOrCancelledBatchIsRefusedUnchanged) {
   const import::OperationResult first = importar(imported);
   ASSERT_TRUE(first.ok);
   const qint64 cancelled = createBatch(1, QStringLiteral("C"));
-  addBox(cancelled, TestBox{QStringLiteral("CANC")});
+  addBox(cancelled, TestBox::named(QStringLiteral("CANC")));
 
   for (const qint64 batch : {imported, cancelled}) {
     const QVariantMap before = batchRow(batch);

@@ -138,7 +138,7 @@ TEST_P(UndoTest, FailureChangesNothing) {
 TEST_P(UndoTest, OnlyImportedBatchesAreUndone) {
   for (const char* status : {"P", "D", "C"}) {
     const qint64 batch = createBatch(1, QLatin1String(status));
-    addBox(batch, TestBox{QStringLiteral("ST") + QLatin1String(status)});
+    addBox(batch, TestBox::named(QStringLiteral("ST") + QLatin1String(status)));
     const QVariantMap before = batchRow(batch);
     const import::OperationResult r = desfazer(batch);
     EXPECT_FALSE(r.ok) << status;
