@@ -53,7 +53,7 @@ Table inconsistencyTable(const import::InconsistencyList& list) {
   return t;
 }
 
-// Restores a static hook of the detail controller when the command ends.
+// The detail's inconsistency report for the length of one command.
 struct ReportScope {
   explicit ReportScope(BatchDetailController::Report report) {
     BatchDetailController::setInconsistencyReport(std::move(report));

@@ -351,8 +351,20 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
     std::function<void()> unchanged;
   };
   qint64 id = 0;
+  qint64 batches = 0;
   auto statusStays = [&](qint64 batch, const char* s) { return [=, this] { EXPECT_EQ(status(batch), QLatin1String(s)); }; };
   auto demoStaysImported = statusStays(kDemoImported, "I");
+  // The user's denial flags, as the base forms read them.
+  auto deny = [&](const char* flag) {
+    exec(QStringLiteral("DELETE FROM velta.usuario_restricao WHERE usuario = '%1'").arg(user()));
+    exec(QStringLiteral("INSERT INTO velta.usuario_restricao (usuario, no_insert, no_update, no_delete) "
+                        "VALUES ('%1', %2, %3, %4)")
+             .arg(user())
+             .arg(QLatin1String(flag) == QLatin1String("insert"))
+             .arg(QLatin1String(flag) == QLatin1String("update"))
+             .arg(QLatin1String(flag) == QLatin1String("delete")));
+  };
+  auto allow = [&] { exec(QStringLiteral("DELETE FROM velta.usuario_restricao WHERE usuario = '%1'").arg(user())); };
   const QString demo = QString::number(kDemoImported);
   const QList<Case> cases = {
       {"cancel an imported batch", [&] { return QStringList{"batch", "cancel", demo}; },
@@ -419,6 +431,39 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
        [&] { return QStringList{"batch", "new", "--supplier", "999", "--layout", "206"}; },
        import::msg::kFornecedorNaoLocalizado,
        [&] { EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE codigo_fornecedor = 999")), 0); }},
+      {"a user denied inserts creates no batch",
+       [&] {
+         batches = count(QStringLiteral("velta_ven.importacao_produto"));
+         deny("insert");
+         return QStringList{"batch", "new", "--supplier", "100", "--layout", "206"};
+       },
+       QStringLiteral("may not create batches"),
+       [&] {
+         allow();
+         EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), batches);
+       }},
+      {"a user denied updates adds no file",
+       [&] {
+         id = newBatch();
+         deny("update");
+         return QStringList{"file", "add", QString::number(id), sample("bomgado_ok.csv")};
+       },
+       QStringLiteral("may not change batches"),
+       [&] {
+         allow();
+         EXPECT_EQ(files(id), 0);
+       }},
+      {"a user denied deletes deletes nothing",
+       [&] {
+         id = newBatch();
+         deny("delete");
+         return QStringList{"batch", "delete", QString::number(id)};
+       },
+       QStringLiteral("may not delete batches"),
+       [&] {
+         allow();
+         EXPECT_EQ(status(id), QStringLiteral("P"));
+       }},
       {"a company that does not exist",
        [&] { return QStringList{"batch", "new", "--supplier", "100", "--layout", "206", "--company", "77"}; },
        import::msg::kEmpresaNaoLocalizada,
