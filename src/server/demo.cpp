@@ -16,6 +16,7 @@
 
 #include "server/connection.h"
 #include "server/schema.h"
+#include "server/supplierfiles.h"
 
 namespace pi::server {
 
@@ -212,20 +213,26 @@ QByteArray logoPng() {
 }
 
 // A box line of the ERP's own layout (332 columns, box data only), as the demo file held it.
-QString erpLine(const DemoBox& box, int item) {
-  const Product& product = kProducts[box.produto];
-  const auto digits = [](qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); };
-  QString line;
-  line += QStringLiteral("001") + digits(kSerie, 3) + digits(kDocumento, 9) + digits(item, 3) + digits(item, 6);
-  line += QString(12, QLatin1Char('0'));
-  line += s(product.codigoFornecedor).leftJustified(12) + QStringLiteral("0000");
+QString demoLine(const DemoBox& box, int item) {
   const QString producao = kDataProducao.toString(QStringLiteral("ddMMyyyy"));
-  line += producao + kDataValidade.toString(QStringLiteral("ddMMyyyy")) + producao + QString(8, QLatin1Char(' '));
-  line += digits(box.pesoLiquido, 6) + digits(kTaraInterna, 6) + digits(kTaraExterna, 6) + QStringLiteral("E");
-  line += QString(46, QLatin1Char(' ')) + digits(box.pesoLiquido + kTaraTotal, 6) + QString(19, QLatin1Char(' '));
-  line += digits(kQuantidade, 6) + QLatin1Char(' ') + s(box.numeroCaixa).leftJustified(25);
-  line += QString(122, QLatin1Char(' ')) + s(kSif);
-  return line;
+  ErpBox line;
+  line.serie = zeroFill(kSerie, 3);
+  line.documento = zeroFill(kDocumento, 9);
+  line.item = zeroFill(item, 3);
+  line.sequenciaPesagem = zeroFill(item, 6);
+  line.produto = s(kProducts[box.produto].codigoFornecedor);
+  line.dataProducao = producao;
+  line.dataValidade = kDataValidade.toString(QStringLiteral("ddMMyyyy"));
+  line.dataCongelamento = producao;
+  line.pesoLiquido = zeroFill(box.pesoLiquido, 6);
+  line.taraInterna = zeroFill(kTaraInterna, 6);
+  line.taraExterna = zeroFill(kTaraExterna, 6);
+  line.pesoBruto = zeroFill(box.pesoLiquido + kTaraTotal, 6);
+  line.quantidade = zeroFill(kQuantidade, 6);
+  line.caixa = s(box.numeroCaixa);
+  line.sif = s(kSif);
+  line.length = 332;
+  return erpLine(line);
 }
 
 void companies(QSqlDatabase& db) {
@@ -272,14 +279,13 @@ void stockAndParameters(QSqlDatabase& db) {
             {QStringLiteral("cancelado"), b.cancelado},
             {QStringLiteral("codigo_almoxarifado"), b.almoxarifado}});
 
-  ensure(db, QStringLiteral("velta_mat.tipo_movimentacao"),
-         {{QStringLiteral("codigo_tipo_movimentacao"), kTipoMovimentacaoTervanox},
-          {QStringLiteral("especie_relacionada"), QStringLiteral("E")},
-          {QStringLiteral("descricao"), QStringLiteral("RECEPCAO DE IMPORTACAO DE PRODUTOS")}});
-  ensure(db, QStringLiteral("velta_mat.tipo_movimentacao"),
-         {{QStringLiteral("codigo_tipo_movimentacao"), kTipoMovimentacaoFrigosul},
-          {QStringLiteral("especie_relacionada"), QStringLiteral("E")},
-          {QStringLiteral("descricao"), QStringLiteral("RECEPCAO DE PRODUTOS - FRIGOSUL")}});
+  const std::pair<int, const char*> tipos[] = {{kTipoMovimentacaoTervanox, "RECEPCAO DE IMPORTACAO DE PRODUTOS"},
+                                               {kTipoMovimentacaoFrigosul, "RECEPCAO DE PRODUTOS - FRIGOSUL"}};
+  for (const auto& [codigo, descricao] : tipos)
+    ensure(db, QStringLiteral("velta_mat.tipo_movimentacao"),
+           {{QStringLiteral("codigo_tipo_movimentacao"), codigo},
+            {QStringLiteral("especie_relacionada"), QStringLiteral("E")},
+            {QStringLiteral("descricao"), s(descricao)}});
   const Parameters parameters[] = {
       {1, kTipoMovimentacaoTervanox, 1},
       {2, kTipoMovimentacaoFrigosul, 0},
@@ -342,7 +348,7 @@ void importedBatch(QSqlDatabase& db, const QString& demoUser) {
 
   QString file;
   int item = 0;
-  for (const DemoBox& b : kBoxes) file += erpLine(b, ++item) + QStringLiteral("\r\n");
+  for (const DemoBox& b : kBoxes) file += demoLine(b, ++item) + QStringLiteral("\r\n");
   ensure(db, QStringLiteral("velta_ven.importacao_produto_arquivo"),
          {{QStringLiteral("id_importacao_produto_arquivo"), kArquivo},
           {QStringLiteral("id_importacao_produto"), kLote},
