@@ -22,8 +22,9 @@ QVariant Dialect::bindValue(const QVariant& value) const {
     if (value.isNull()) return QVariant(QMetaType::fromType<QString>());
     return value.value<Decimal3>().toString();
   }
-  if (isSqlite() && !value.isNull()) {
-    // Dates are ISO text on SQLite, in the same form the server clock writes them.
+  if (!value.isNull()) {
+    // Dates go as local ISO text on both backends: the same form the server clock writes on
+    // SQLite, and on PostgreSQL no shift to UTC by the driver.
     if (value.typeId() == QMetaType::QDateTime)
       return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.typeId() == QMetaType::QDate) return value.toDate().toString(Qt::ISODate);

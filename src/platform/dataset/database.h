@@ -22,7 +22,7 @@ class Dialect {
   // One statement whose single row holds the sequence's next value as SEQUENCIAL.
   // `sequence` must already be checked as a schema-qualified identifier.
   QString nextValueSql(const QString& sequence) const;
-  // A value as it is bound on this backend (dates as ISO text on SQLite, Decimal3 as text).
+  // A value as it is bound on this backend (dates as local ISO text, Decimal3 as text).
   QVariant bindValue(const QVariant& value) const;
 
  private:
