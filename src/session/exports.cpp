@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "errors/errordialog.h"
+#include "import/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
 #include "lookup/pesquisaglobal5.h"
@@ -48,6 +49,7 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_PesquisaGlobal2"), [] { return pi::TF_PesquisaGlobal2::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_PesquisaGlobal5"), [] { return pi::TF_PesquisaGlobal5::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
+    m.setListFactory([] { return pi::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);
     m.startup(pi::ModuleSettings::load(), hostDirectory());
     return true;
