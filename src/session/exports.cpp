@@ -49,7 +49,7 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_PesquisaGlobal2"), [] { return pi::TF_PesquisaGlobal2::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_PesquisaGlobal5"), [] { return pi::TF_PesquisaGlobal5::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
-    m.setListFactory([] { return pi::createImportacaoProdutoList(); });
+    m.setListFactory([] { return ::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);
     m.startup(pi::ModuleSettings::load(), hostDirectory());
     return true;
