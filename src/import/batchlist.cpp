@@ -67,10 +67,10 @@ const QList<ListColumn>& listColumns() {
       {QStringLiteral("Descrição"), QStringLiteral("RAZAO_SOCIAL_EMPRESA"), K::Text, true, 220},
       {QStringLiteral("Fornecedor"), QStringLiteral("CODIGO_FORNECEDOR"), K::Number, true, 70},
       {QStringLiteral("Descrição"), QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), K::Text, true, 220},
-      {QStringLiteral("Data Criação"), QStringLiteral("DATA_CRIACAO"), K::Date, true, 130},
+      {QStringLiteral("Data Criação"), QStringLiteral("DATA_CRIACAO"), K::Date, true, 140},
       {QStringLiteral("Usuário Criação"), QStringLiteral("USUARIO_CRIACAO"), K::Text, true, 110},
-      {QStringLiteral("Data Importação"), QStringLiteral("DATA_IMPORTACAO"), K::Date, true, 130},
-      {QStringLiteral("Usuário Processamento"), QStringLiteral("USUARIO_PROCESSAMENTO"), K::Text, true, 140},
+      {QStringLiteral("Data Importação"), QStringLiteral("DATA_IMPORTACAO"), K::Date, true, 140},
+      {QStringLiteral("Usuário Processamento"), QStringLiteral("USUARIO_PROCESSAMENTO"), K::Text, true, 160},
       {QString(), kStatus, K::Text, false, 20},
   };
   return columns;

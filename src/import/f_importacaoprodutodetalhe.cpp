@@ -15,7 +15,8 @@ namespace pi::import {
 
 namespace {
 
-const char* const kToolStyle = "QToolButton { color: navy; font-weight: bold; }";
+// Bold navy captions; a disabled button keeps the greyed text.
+const char* const kToolStyle = "QToolButton { font-weight: bold; } QToolButton:enabled { color: navy; }";
 
 QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent, const char* style = nullptr) {
   auto* label = new QLabel(text, parent);
@@ -63,16 +64,25 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
     const char* caption;
     int width;
   } columns[] = {
-      {"ID_IMPORTACAO_PRODUTO_ITEM", "", 0},      {"ID_IMPORTACAO_PRODUTO_ARQUIVO", "", 0},
-      {"ID_CONSISTENCIA_ITEM_RECEPCAO", "", 0},   {"NUMERO_CAIXA", "Número Caixa", 180},
-      {"CODIGO_PRODUTO_ARQUIVO", "Código Produto Arquivo", 130}, {"CODIGO_PRODUTO", "Código Produto", 90},
-      {"DESCRICAO_PRODUTO", "Descrição", 240},    {"SEQUENCIA_PESAGEM", "Seq. Pesagem", 80},
-      {"DATA_PRODUCAO", "Data Produção", 90},     {"DATA_VALIDADE", "Data Validade", 90},
-      {"QUANTIDADE", "Quantidade", 80},           {"PESO_BRUTO", "Peso Bruto", 80},
-      {"PESO_LIQUIDO", "Peso Líquido", 80},       {"TARA_INTERNA", "Tara Interna", 80},
-      {"TARA_EXTERNA", "Tara Externa", 80},       {"TARA_TOTAL", "Tara Total", 80},
-      {"NUMERO_DOCUMENTO", "Documento", 80},      {"SERIE", "Série", 50},
-      {"NOME_ARQUIVO", "Arquivo", 220},
+      {"ID_IMPORTACAO_PRODUTO_ITEM", "", 0},
+      {"ID_IMPORTACAO_PRODUTO_ARQUIVO", "", 0},
+      {"ID_CONSISTENCIA_ITEM_RECEPCAO", "", 0},
+      {"NUMERO_CAIXA", "Número Caixa", 150},
+      {"CODIGO_PRODUTO_ARQUIVO", "Código Produto Arquivo", 150},
+      {"CODIGO_PRODUTO", "Código Produto", 100},
+      {"DESCRICAO_PRODUTO", "Descrição", 250},
+      {"SEQUENCIA_PESAGEM", "Seq. Pesagem", 90},
+      {"DATA_PRODUCAO", "Data Produção", 95},
+      {"DATA_VALIDADE", "Data Validade", 95},
+      {"QUANTIDADE", "Quantidade", 85},
+      {"PESO_BRUTO", "Peso Bruto", 85},
+      {"PESO_LIQUIDO", "Peso Líquido", 85},
+      {"TARA_INTERNA", "Tara Interna", 85},
+      {"TARA_EXTERNA", "Tara Externa", 85},
+      {"TARA_TOTAL", "Tara Total", 85},
+      {"NUMERO_DOCUMENTO", "Documento", 80},
+      {"SERIE", "Série", 45},
+      {"NOME_ARQUIVO", "Arquivo", 200},
   };
   for (const auto& c : columns) {
     GridColumn& column = cxGridItens->addColumn(QLatin1String(c.field), QString::fromUtf8(c.caption), c.width);
@@ -97,6 +107,7 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setRange(0, 0);
   ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
   auto* progress = new QVBoxLayout(pnlProcessoImportacao);
   progress->addWidget(lblStatusImportacao);
   progress->addWidget(ProgressBar);
@@ -117,6 +128,8 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
     return F_PesquisaGlobal5->Open(r.sql, r.resultField, r.defaultField, r.defaultOperator,
                                    r.wordSearch ? pgWordSearch : pgSingle, r.orderField);
   });
+  // Always the list's table; set now so the controller can save before any opening too.
+  MainTable = list->MainTable;
   controller_->setGrava([this] { Grava(); });
   controller_->setFileChooser([this] {
     return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.*"));
@@ -194,10 +207,10 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   edtCaminhoArquivo->setObjectName(QStringLiteral("edtCaminhoArquivo"));
   btnAdicionaArquivo = smallButton(QStringLiteral("btnAdicionaArquivo"), QStringLiteral("+"),
                                    QStringLiteral("Adiciona Arquivo"), pnlDados);
-  btnAdicionaArquivo->setStyleSheet(QStringLiteral("QToolButton { color: blue; font-weight: bold; }"));
+  btnAdicionaArquivo->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; } QToolButton:enabled { color: blue; }"));
   btnRemoveArquivo =
       smallButton(QStringLiteral("btnRemoveArquivo"), QStringLiteral("-"), QStringLiteral("Remove Arquivo"), pnlDados);
-  btnRemoveArquivo->setStyleSheet(QStringLiteral("QToolButton { color: red; font-weight: bold; }"));
+  btnRemoveArquivo->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; } QToolButton:enabled { color: red; }"));
 
   edtDocumento = bound("edtDocumento", "NUMERO_DOCUMENTO");
   edtSerie = bound("edtSerie", "SERIE");

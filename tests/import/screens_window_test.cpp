@@ -1,6 +1,8 @@
 // The list and detail windows bound to their controllers: a new batch through Novo, a file
 // added from the detail window, the status rules on the controls.
 
+#include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include "import/f_importacaoproduto.h"
@@ -123,6 +125,80 @@ TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {
 }
 
 PI_DB_TEST_SUITE(WindowTest);
+
+// Pictures of the windows on the demo data for scripts/screenshots: runs only when
+// PI_SCREENSHOTS_DIR names the folder to write them into.
+class Screenshots : public WindowTest {
+ protected:
+  void SetUp() override {
+    if (outDir_.isEmpty()) GTEST_SKIP() << "PI_SCREENSHOTS_DIR not set";
+    WindowTest::SetUp();
+  }
+
+  void grab(QWidget& w, const QString& name) {
+    w.resize(1880, 900);
+    QApplication::processEvents();
+    const QString path = QDir(outDir_).filePath(name);
+    EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+  }
+
+  // A batch of supplier 100 with one file, read through the window's own detail controller.
+  void stockedBatch(int layout, const QString& name, const QString& line) {
+    import::BatchDetailController& d = detailWindow_->controller();
+    window_->MainTable->insert();
+    window_->MainTable->field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(100);
+    d.edtFornecedorExit();
+    d.FormShow();
+    d.setLayoutIndex(layout);
+    d.setCaminhoArquivo(file(name, {line}));
+    dialogs_.queue(Dialogs::Answer::Yes);
+    d.btnAdicionaArquivoClick();
+    window_->MainTable->cancel();
+  }
+
+  QString outDir_ = qEnvironmentVariable("PI_SCREENSHOTS_DIR");
+};
+
+TEST_P(Screenshots, ListAndDetail) {
+  TF_ImportacaoProduto& w = *window_;
+  stockedBatch(import::LayoutERP, QStringLiteral("BOMGADO_0001.TXT"), server::erpLine({}));
+  server::BoxCsv bad;
+  bad.produto = QStringLiteral("99999");
+  stockedBatch(import::LayoutCSV, QStringLiteral("BOMGADO_0002.CSV"), server::lineCsv(bad));
+  for (QCheckBox* b : {w.ckbPendentes, w.ckbImportado, w.ckbDivergente, w.ckbCancelados}) b->setChecked(true);
+  w.B_Localiza->click();
+  w.MainTable->first();
+  grab(w, QStringLiteral("lista.png"));
+
+  // The demo's imported batch: its boxes and the undo.
+  ASSERT_TRUE(w.MainTable->locate(QStringLiteral("ID_IMPORTACAO_PRODUTO"), 900001));
+  ModalScript::push([&](QWidget& d) {
+    grab(d, QStringLiteral("detalhe_importado.png"));
+    detailWindow_->B_Sair->click();
+  });
+  w.B_Altera->click();
+
+  // A new batch after a CSV file was read: progress panel and the header document.
+  ModalScript::push([&](QWidget& d) {
+    TF_ImportacaoProdutoDetalhe& f = *detailWindow_;
+    QTest::keyClicks(f.edtFornecedor, QStringLiteral("100"));
+    f.edtFornecedor->commitToField();
+    f.edtFornecedorExit();
+    f.cmbPadraoLayout->setCurrentIndex(import::LayoutCSV);
+    QTest::keyClicks(f.edtDocumento, QStringLiteral("123"));
+    QTest::keyClicks(f.edtSerie, QStringLiteral("1"));
+    f.edtCaminhoArquivo->setText(file(QStringLiteral("BOMGADO_0003.CSV"), {server::lineCsv({})}));
+    dialogs_.queue(Dialogs::Answer::Yes);
+    f.btnAdicionaArquivo->click();
+    grab(d, QStringLiteral("detalhe_novo.png"));
+    dialogs_.queue(Dialogs::Answer::No);
+    f.B_Sair->click();
+  });
+  w.B_Novo->click();
+}
+
+// Pictures come from the embedded demo database only.
+INSTANTIATE_TEST_SUITE_P(Db, Screenshots, ::testing::Values(Backend::SQLite), backendName);
 
 }  // namespace
 }  // namespace pi::test

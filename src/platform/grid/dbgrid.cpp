@@ -231,6 +231,23 @@ void DbGrid::resizeEvent(QResizeEvent* event) {
   layoutFooter();
 }
 
+void DbGrid::updateGeometries() {
+  // Setting the margins resizes the viewport, which asks for the geometries again: that
+  // nested call would put the table view's own margins back, so it is skipped.
+  if (inGeometries_) return;
+  inGeometries_ = true;
+  QTableView::updateGeometries();
+  if (footerVisible_) {
+    const QMargins m = viewportMargins();
+    setViewportMargins(m.left(), m.top(), m.right(), fontMetrics().height() + 8);
+    QRect rows = verticalHeader()->geometry();
+    rows.setHeight(viewport()->height());
+    verticalHeader()->setGeometry(rows);
+    layoutFooter();
+  }
+  inGeometries_ = false;
+}
+
 void DbGrid::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
   if (dx) layoutFooter();

@@ -92,6 +92,8 @@ class DbGrid : public QTableView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  // The table view resets the viewport margins to its headers; the footer's row is kept.
+  void updateGeometries() override;
 
  private:
   void refreshFooter();
@@ -103,6 +105,7 @@ class DbGrid : public QTableView {
   QWidget* footer_ = nullptr;
   QList<QLabel*> footerLabels_;
   CellColorHook colorHook_;
+  bool inGeometries_ = false;
   int focusedColumnWhenEmpty_ = 0;
 };
 
