@@ -25,21 +25,14 @@ const QString kEdtEmpresa = QStringLiteral("edtEmpresa");
 const QString kEdtFornecedor = QStringLiteral("edtFornecedor");
 const QString kEdtCaminho = QStringLiteral("edtCaminhoArquivo");
 
-LookupRunner& defaultLookup() {
-  static LookupRunner runner;
-  return runner;
-}
-BatchDetailController::Report& inconsistencyReport() {
-  static BatchDetailController::Report report;
-  return report;
-}
-BatchDetailController::Report& layoutReport() {
-  static BatchDetailController::Report report;
-  return report;
-}
-BatchDetailController::Report& itemsReport() {
-  static BatchDetailController::Report report;
-  return report;
+// What other modules install: the search dialog and the three reports.
+struct Installed {
+  LookupRunner lookup;
+  BatchDetailController::Report inconsistencias, leiaute, itens;
+};
+Installed& installed() {
+  static Installed i;
+  return i;
 }
 
 // Runs `body`, then `after` whether or not `body` failed.
@@ -158,10 +151,10 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
 
 BatchDetailController::~BatchDetailController() = default;
 
-void BatchDetailController::setDefaultLookup(LookupRunner runner) { defaultLookup() = std::move(runner); }
-void BatchDetailController::setInconsistencyReport(Report report) { inconsistencyReport() = std::move(report); }
-void BatchDetailController::setLayoutReport(Report report) { layoutReport() = std::move(report); }
-void BatchDetailController::setItemsReport(Report report) { itemsReport() = std::move(report); }
+void BatchDetailController::setDefaultLookup(LookupRunner runner) { installed().lookup = std::move(runner); }
+void BatchDetailController::setInconsistencyReport(Report report) { installed().inconsistencias = std::move(report); }
+void BatchDetailController::setLayoutReport(Report report) { installed().leiaute = std::move(report); }
+void BatchDetailController::setItemsReport(Report report) { installed().itens = std::move(report); }
 
 void BatchDetailController::grava() {
   if (grava_)
@@ -239,7 +232,7 @@ void BatchDetailController::B_NovoClick() {
 // ---- Company and supplier ------------------------------------------------------------------
 
 QVariant BatchDetailController::runLookup(const LookupRequest& request) {
-  const LookupRunner& runner = lookup_ ? lookup_ : defaultLookup();
+  const LookupRunner& runner = lookup_ ? lookup_ : installed().lookup;
   if (!runner) throw AppError(QStringLiteral("Pesquisa indisponível."));
   return runner(request);
 }
@@ -432,15 +425,15 @@ void BatchDetailController::B_ImportarClick() {
 // ---- Reports -------------------------------------------------------------------------------
 
 void BatchDetailController::B_InconsistenciaClick() {
-  if (inconsistenciaEnabled_ && inconsistencyReport()) inconsistencyReport()(*this);
+  if (inconsistenciaEnabled_ && installed().inconsistencias) installed().inconsistencias(*this);
 }
 
 void BatchDetailController::B_LayoutClick() {
-  if (layoutReport()) layoutReport()(*this);
+  if (installed().leiaute) installed().leiaute(*this);
 }
 
 void BatchDetailController::btnImprimirClick() {
-  if (itemsReport()) itemsReport()(*this);
+  if (installed().itens) installed().itens(*this);
 }
 
 }  // namespace pi::import

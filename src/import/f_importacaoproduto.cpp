@@ -133,8 +133,6 @@ void TF_ImportacaoProduto::FormShow(QObject* sender) {
   cmbEmpresa->setKeyValue(controller_.filter().empresa);
 }
 
-void TF_ImportacaoProduto::FormDestroy() { TF_EntryGrid5::FormDestroy(); }
-
 void TF_ImportacaoProduto::readFilter() {
   ListFilter& f = controller_.filter();
   f.empresa = cmbEmpresa->keyValue().toLongLong();

@@ -41,7 +41,6 @@ class TF_ImportacaoProduto : public TF_EntryGrid5 {
   // --- handlers
   void FormCreate() override;
   void FormShow(QObject* sender) override;
-  void FormDestroy() override;
   void B_LocalizaClick() override;
   void B_NovoClick() override;
   void B_AlteraClick() override;
