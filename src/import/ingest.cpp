@@ -1,6 +1,7 @@
 #include "import/ingest.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <climits>
 #include <memory>
 #include <new>
@@ -96,11 +97,19 @@ class DbConsultas final : public Consultas {
   }
 
   std::optional<qint64> produto(const QString& codigo) override {
+    const auto known = produtos_.constFind(codigo);
+    if (known != produtos_.constEnd()) return *known;
     produto_.bind(QStringLiteral(":CODIGO_MATERIAL_FORNECEDOR"), codigo);
     QVariant seq;
-    if (!firstRow(produto_, &seq)) return std::nullopt;
-    return seq.toLongLong();
+    const std::optional<qint64> found = firstRow(produto_, &seq) ? std::optional<qint64>(seq.toLongLong()) : std::nullopt;
+    produtos_.insert(codigo, found);
+    return found;
   }
+
+  // A file names few products many times: each pass resolves a code once and remembers it
+  // for that pass only, so the storing pass still sees a cross-reference changed since the
+  // content pass.
+  void novaPassagem() { produtos_.clear(); }
 
   bool fornecedorIntegracao(const QString& cnpj) override {
     if (!fornecedor_)
@@ -142,6 +151,7 @@ class DbConsultas final : public Consultas {
   std::unique_ptr<Sql> fornecedor_;
   std::unique_ptr<Sql> especie_;
   std::unique_ptr<Sql> idade_;
+  QHash<QString, std::optional<qint64>> produtos_;
 };
 
 QString insertFileSql(const LayoutReader& reader) {
@@ -180,7 +190,47 @@ class ItemInsert {
   std::unique_ptr<Sql> sql_;
 };
 
+// Characters of the stored file text sent in one statement. SQLite binds a text without
+// copying it, so it gets the whole text at once. The PostgreSQL driver sends a bound text as
+// an escaped literal and holds several copies of it meanwhile, so a large file goes in at
+// most eight parts appended to the row: memory stays near the file's size, and the server
+// rewrites the growing text a bounded number of times.
+qsizetype tamanhoParte(Database& db, qsizetype size) {
+  if (!db.dialect().isPostgres()) return std::max<qsizetype>(size, 1);
+  constexpr qsizetype kMinimo = 1024 * 1024;
+  return std::max(kMinimo, (size + 7) / 8);
+}
+
+// The end of the part starting at `from`, never between the two halves of a surrogate pair.
+qsizetype fimDaParte(const QString& text, qsizetype from, qsizetype parte) {
+  qsizetype end = std::min(text.size(), from + parte);
+  if (end < text.size() && text.at(end - 1).isHighSurrogate()) --end;
+  return end;
+}
+
 }  // namespace
+
+void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
+                               const QString& arquivo) {
+  const qsizetype parte = tamanhoParte(db_, arquivo.size());
+  qsizetype end = fimDaParte(arquivo, 0, parte);
+  Sql insert(db_, insertFileSql(reader));
+  insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
+      .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
+      .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
+      .bind(QStringLiteral(":ARQUIVO"), end == arquivo.size() ? arquivo : arquivo.left(end));
+  if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
+  insert.exec();
+  if (end == arquivo.size()) return;
+  Sql append(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ARQUIVO || :PARTE\n"
+                                 " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
+  append.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
+  while (end < arquivo.size()) {
+    const qsizetype from = end;
+    end = fimDaParte(arquivo, from, parte);
+    append.bind(QStringLiteral(":PARTE"), arquivo.mid(from, end - from)).exec();
+  }
+}
 
 FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList& lista, IngestOptions options,
                              Progress* progress)
@@ -267,15 +317,10 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
 
       progress.setCaption(msg::kCaptionImportando);
       progress.setValue(0);
+      consultas.novaPassagem();
       const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
       try {
-        Sql insert(db_, insertFileSql(reader));
-        insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
-            .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
-            .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-            .bind(QStringLiteral(":ARQUIVO"), file.arquivo());
-        if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
-        insert.exec();
+        insertFile(reader, idArquivo, nome, file.arquivo());
       } catch (const DbError& e) {
         fail({msg::falhaGravarArquivo(e.message()), true});
       }

@@ -116,6 +116,9 @@ class FileIngestion {
   IngestOutcome lerArquivo(const QString& caminho, LayoutReader& reader);
 
  private:
+  // The file row with the whole file text.
+  void insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome, const QString& arquivo);
+
   Database& db_;
   BatchRecord& batch_;
   InconsistencyList& lista_;

@@ -8,13 +8,6 @@ namespace pi::import {
 
 // ---- Fields ---------------------------------------------------------------------------
 
-QString Apara(QStringView text) {
-  qsizetype b = 0;
-  qsizetype e = text.size();
-  while (b < e && text[b].unicode() <= 0x20) ++b;
-  while (e > b && text[e - 1].unicode() <= 0x20) --e;
-  return text.mid(b, e - b).toString();
-}
 
 QStringView Colunas(QStringView linha, int first, int length) {
   const qsizetype start = std::max(first, 1) - 1;
@@ -67,9 +60,30 @@ int LocalizaDelimitador(int n, QStringView linha, QChar delimitador) {
 
 namespace {
 
-QString onde(int linha, const QString& posicao) {
-  return linha > 0 ? QStringLiteral(" (linha %1, posição %2).").arg(linha).arg(posicao)
-                   : QStringLiteral(" (%1).").arg(posicao);
+QString local(int linha, const Onde& onde) {
+  return linha > 0 ? QStringLiteral(" (linha %1, posição %2).").arg(linha).arg(onde.texto())
+                   : QStringLiteral(" (%1).").arg(onde.texto());
+}
+
+// Up to 15 digits and nothing else, the form of every fixed-width number: read without
+// allocating.
+std::optional<qint64> plainDigits(QStringView s) {
+  if (s.isEmpty() || s.size() > 15) return std::nullopt;
+  qint64 v = 0;
+  for (QChar c : s) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    v = v * 10 + (c.unicode() - '0');
+  }
+  return v;
+}
+
+// The text without its outer blanks and control characters, as a view.
+QStringView aparada(QStringView text) {
+  qsizetype b = 0;
+  qsizetype e = text.size();
+  while (b < e && text[b].unicode() <= 0x20) ++b;
+  while (e > b && text[e - 1].unicode() <= 0x20) --e;
+  return text.mid(b, e - b);
 }
 
 bool digitsOnly(QStringView s) {
@@ -81,12 +95,15 @@ bool digitsOnly(QStringView s) {
 
 }  // namespace
 
+QString Apara(QStringView text) { return aparada(text).toString(); }
+
 Conversor::Conversor(const QString& locale) {
   const QString point = QLocale(locale).decimalPoint();
   sep_ = point.isEmpty() ? QLatin1Char(',') : point.at(0);
 }
 
-Decimal3 Conversor::numero(QStringView texto, int linha, const QString& posicao) const {
+Decimal3 Conversor::numero(QStringView texto, int linha, const Onde& onde) const {
+  if (const auto v = plainDigits(aparada(texto))) return Decimal3::fromUnits(*v);
   const QString t = Apara(texto);
   if (const auto d = Decimal3::parse(t, sep_)) return *d;
   // Digits that parse but do not fit are named as such, not as "not a number".
@@ -94,29 +111,30 @@ Decimal3 Conversor::numero(QStringView texto, int linha, const QString& posicao)
   if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) digits.remove(0, 1);
   digits.remove(sep_);
   if (digitsOnly(digits) && t.count(sep_) <= 1)
-    throw ConversionError(QStringLiteral("'%1' excede o maior número aceito").arg(t) + onde(linha, posicao));
-  throw ConversionError(QStringLiteral("'%1' não é um número válido").arg(t) + onde(linha, posicao));
+    throw ConversionError(QStringLiteral("'%1' excede o maior número aceito").arg(t) + local(linha, onde));
+  throw ConversionError(QStringLiteral("'%1' não é um número válido").arg(t) + local(linha, onde));
 }
 
-Decimal3 Conversor::milesimos(QStringView texto, int linha, const QString& posicao) const {
-  const std::int64_t m = numero(texto, linha, posicao).milli();
+Decimal3 Conversor::milesimos(QStringView texto, int linha, const Onde& onde) const {
+  const std::int64_t m = numero(texto, linha, onde).milli();
   // Thousandths of thousandths: round half away from zero to the nearest thousandth.
   const std::int64_t q = m / 1000;
   const std::int64_t r = m % 1000;
   return Decimal3::fromMilli(q + (r >= 500 ? 1 : r <= -500 ? -1 : 0));
 }
 
-qint64 Conversor::inteiro(QStringView texto, int linha, const QString& posicao) const {
+qint64 Conversor::inteiro(QStringView texto, int linha, const Onde& onde) const {
+  if (const auto v = plainDigits(aparada(texto))) return *v;
   const QString t = Apara(texto);
   bool ok = false;
   const qint64 v = t.toLongLong(&ok, 10);
   const QStringView digits = QStringView(t).mid(t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0);
   if (!ok || !digitsOnly(digits))
-    throw ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(t) + onde(linha, posicao));
+    throw ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(t) + local(linha, onde));
   return v;
 }
 
-QDate Conversor::data(QStringView texto, int linha, const QString& posicao) const {
+QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
   const QStringView dia = texto.mid(0, 2);
   const QString mes = Apara(texto.mid(2, 2));
   const QString ano = Apara(texto.mid(4, 4));
@@ -124,7 +142,7 @@ QDate Conversor::data(QStringView texto, int linha, const QString& posicao) cons
     const QDate d(ano.toInt(), mes.toInt(), dia.toInt());
     if (d.isValid()) return d;
   }
-  throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(texto.toString()) + onde(linha, posicao));
+  throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(texto.toString()) + local(linha, onde));
 }
 
 // ---- Readers --------------------------------------------------------------------------
@@ -139,24 +157,23 @@ QString nomeColuna(Coluna c) {
   return QLatin1String(names[static_cast<int>(c)]);
 }
 
-void LinhaVerificada::registra(const QString& posicao, const QString& conteudo, const QString& erro) {
-  lista_.RegistraInconsistencia(0, numero, arquivo_, posicao, conteudo, erro);
+void LinhaVerificada::registra(const Onde& onde, const QString& conteudo, const QString& erro) {
+  lista_.RegistraInconsistencia(0, numero, arquivo_, onde.texto(), conteudo, erro);
 }
 
-bool LinhaVerificada::requerido(const QString& valor, const QString& zeros, const QString& posicao,
-                                const QString& erro) {
+bool LinhaVerificada::requerido(const QString& valor, const QString& zeros, const Onde& onde, const QString& erro) {
   if (!NaoInformado(valor, zeros)) return true;
-  registra(posicao, valor, erro);
+  registra(onde, valor, erro);
   return false;
 }
 
-void LinhaVerificada::verificaCaixa(const QString& posicao, const QString& mostrada, const QString& busca) {
+void LinhaVerificada::verificaCaixa(const Onde& onde, const QString& mostrada, const QString& busca) {
   if (const auto anterior = consultas.caixaImportada(busca))
-    registra(posicao, mostrada, msg::caixaImportada(mostrada, *anterior));
+    registra(onde, mostrada, msg::caixaImportada(mostrada, *anterior));
 }
 
-void LinhaVerificada::verificaProduto(const QString& posicao, const QString& codigo) {
-  if (!consultas.produto(codigo)) registra(posicao, codigo, msg::produtoNaoConfigurado(codigo, numero));
+void LinhaVerificada::verificaProduto(const Onde& onde, const QString& codigo) {
+  if (!consultas.produto(codigo)) registra(onde, codigo, msg::produtoNaoConfigurado(codigo, numero));
 }
 
 namespace msg {

@@ -31,6 +31,20 @@ inline QString CampoAparado(QStringView linha, int a, int b) { return Apara(Colu
 // "a a b", the position label of a column range.
 QString Posicao(int a, int b);
 
+// Where in a line a value stands: a column range or a field name. The label is written only
+// when a message needs it, so checking a clean line formats no text.
+class Onde {
+ public:
+  Onde(int a, int b) : a_(a), b_(b) {}
+  Onde(const QString& nome) : nome_(&nome) {}  // NOLINT: a field name is a place
+  QString texto() const { return nome_ ? *nome_ : Posicao(a_, b_); }
+
+ private:
+  int a_ = 0;
+  int b_ = 0;
+  const QString* nome_ = nullptr;
+};
+
 // Whether the untrimmed text of a field differs both from the all-zeros text and from the
 // empty text (a field of blanks counts as informed).
 bool CampoInformado(QStringView linha, int primeiraColuna, const QString& zeros, int tamanho);
@@ -67,14 +81,14 @@ class Conversor {
   QChar separadorDecimal() const { return sep_; }
 
   // number(): the trimmed text as a decimal number.
-  Decimal3 numero(QStringView texto, int linha, const QString& posicao) const;
+  Decimal3 numero(QStringView texto, int linha, const Onde& onde) const;
   // number() × 0.001, exact in thousandths ("053500" gives 53.5).
-  Decimal3 milesimos(QStringView texto, int linha, const QString& posicao) const;
+  Decimal3 milesimos(QStringView texto, int linha, const Onde& onde) const;
   // The trimmed text as a whole number.
-  qint64 inteiro(QStringView texto, int linha, const QString& posicao) const;
+  qint64 inteiro(QStringView texto, int linha, const Onde& onde) const;
   // DDMMYYYY read as day, month and year whatever the locale: characters 1–2 the day, 3–4
   // the month and 5–8 the year (month and year trimmed); an impossible date fails.
-  QDate data(QStringView texto, int linha, const QString& posicao) const;
+  QDate data(QStringView texto, int linha, const Onde& onde) const;
 
  private:
   QChar sep_;
@@ -133,17 +147,17 @@ class LinhaVerificada {
   const Conversor& conversor;
 
   QString campo(int a, int b) const { return CampoAparado(texto, a, b); }
-  void registra(const QString& posicao, const QString& conteudo, const QString& erro);
+  void registra(const Onde& onde, const QString& conteudo, const QString& erro);
   // Records `erro` when the value is not informed; returns whether it is informed.
-  bool requerido(const QString& valor, const QString& zeros, const QString& posicao, const QString& erro);
+  bool requerido(const QString& valor, const QString& zeros, const Onde& onde, const QString& erro);
   // The same on columns a to b, with the position "a a b".
   bool requerido(int a, int b, const QString& zeros, const QString& erro) {
-    return requerido(campo(a, b), zeros, Posicao(a, b), erro);
+    return requerido(campo(a, b), zeros, Onde(a, b), erro);
   }
   // The duplicate-box rule: `busca` is looked up, `mostrada` is named in the message.
-  void verificaCaixa(const QString& posicao, const QString& mostrada, const QString& busca);
+  void verificaCaixa(const Onde& onde, const QString& mostrada, const QString& busca);
   // The product resolution of the content pass.
-  void verificaProduto(const QString& posicao, const QString& codigo);
+  void verificaProduto(const Onde& onde, const QString& codigo);
 
  private:
   const QString& arquivo_;

@@ -29,18 +29,18 @@ class Reader218 final : public LayoutReader {
 
   void verificaConteudo(LinhaVerificada& l) override {
     const QString caixa = l.campo(5, 14);
-    if (l.requerido(caixa, QStringLiteral("0000000000"), Posicao(5, 14),
+    if (l.requerido(caixa, QStringLiteral("0000000000"), Onde(5, 14),
                     QStringLiteral("Código de Barras (Número da Caixa) não informado")))
-      l.verificaCaixa(Posicao(5, 14), caixa, caixa);
+      l.verificaCaixa(Onde(5, 14), caixa, caixa);
     l.requerido(173, 180, QStringLiteral("00000000"), QStringLiteral("Data de Fabricação (Produção) não informada"));
     const QString produto = l.campo(48, 52);
-    if (l.requerido(produto, QStringLiteral("00000"), Posicao(48, 52), msg::kProdutoNaoInformado))
-      l.verificaProduto(Posicao(48, 52), produto);
+    if (l.requerido(produto, QStringLiteral("00000"), Onde(48, 52), msg::kProdutoNaoInformado))
+      l.verificaProduto(Onde(48, 52), produto);
     l.requerido(158, 162, QStringLiteral("00000"), msg::kLiquidoNaoInformado);
     l.requerido(168, 172, QStringLiteral("00000"), msg::kBrutoNaoInformado);
     // Whole numbers here: a weight with a separator or an empty one ends the reading.
-    const qint64 liquido = l.conversor.inteiro(l.campo(158, 162), l.numero, Posicao(158, 162));
-    const qint64 bruto = l.conversor.inteiro(l.campo(168, 172), l.numero, Posicao(168, 172));
+    const qint64 liquido = l.conversor.inteiro(l.campo(158, 162), l.numero, Onde(158, 162));
+    const qint64 bruto = l.conversor.inteiro(l.campo(168, 172), l.numero, Onde(168, 172));
     if ((bruto > 0 || liquido > 0) && liquido > bruto)
       l.registra(QStringLiteral("158 a 162 e 168 a 172"), l.campo(168, 172),
                  QStringLiteral("Peso Liquido maior que o Peso Bruto"));
@@ -57,8 +57,8 @@ class Reader218 final : public LayoutReader {
     row[C::DataProducao] = f.data(173, 180);
     row[C::DataValidade] = f.data(181, 188);
     row[C::Quantidade] = QVariant::fromValue(Decimal3::fromUnits(1));
-    const Decimal3 bruto = c.milesimos(f.campo(168, 172), numero, Posicao(168, 172));
-    const Decimal3 liquido = c.milesimos(f.campo(158, 162), numero, Posicao(158, 162));
+    const Decimal3 bruto = c.milesimos(f.colunas(168, 172), numero, Onde(168, 172));
+    const Decimal3 liquido = c.milesimos(f.colunas(158, 162), numero, Onde(158, 162));
     row[C::PesoBruto] = QVariant::fromValue(bruto);
     row[C::PesoLiquido] = QVariant::fromValue(liquido);
     row[C::TaraInterna] = QVariant::fromValue(Decimal3());

@@ -31,12 +31,12 @@ class Reader251 final : public LayoutReader {
 
   void verificaConteudo(LinhaVerificada& l) override {
     const QString caixa = l.campo(179, 203);
-    if (l.requerido(caixa, QStringLiteral("000000000000"), Posicao(179, 203), msg::kCaixaNaoInformada))
-      l.verificaCaixa(Posicao(179, 203), caixa, RemoveZerosEsquerda(caixa));
+    if (l.requerido(caixa, QStringLiteral("000000000000"), Onde(179, 203), msg::kCaixaNaoInformada))
+      l.verificaCaixa(Onde(179, 203), caixa, RemoveZerosEsquerda(caixa));
     l.requerido(50, 57, QStringLiteral("00000000"), msg::kProducaoNaoInformada);
     const QString produto = l.campo(34, 45);
-    if (l.requerido(produto, QStringLiteral("000000000000"), Posicao(34, 45), msg::kProdutoNaoInformado))
-      l.verificaProduto(Posicao(34, 45), produto);
+    if (l.requerido(produto, QStringLiteral("000000000000"), Onde(34, 45), msg::kProdutoNaoInformado))
+      l.verificaProduto(Onde(34, 45), produto);
     l.requerido(82, 87, QStringLiteral("000000"), msg::kLiquidoNaoInformado);
     l.requerido(138, 140, QStringLiteral("000"), msg::kQuantidadeNaoInformada);
     l.requerido(58, 65, QStringLiteral("00000000"), msg::kValidadeNaoInformada);
@@ -55,8 +55,8 @@ class Reader251 final : public LayoutReader {
     row[C::DataValidade] = f.data(58, 65);
     row[C::Quantidade] = f.milesimos(138, 140);
     row[C::PesoLiquido] = f.milesimos(82, 87);
-    const Decimal3 interna = c.milesimos(f.campo(88, 93), numero, Posicao(88, 93));
-    const Decimal3 externa = c.milesimos(f.campo(94, 99), numero, Posicao(94, 99));
+    const Decimal3 interna = c.milesimos(f.colunas(88, 93), numero, Onde(88, 93));
+    const Decimal3 externa = c.milesimos(f.colunas(94, 99), numero, Onde(94, 99));
     row[C::TaraInterna] = QVariant::fromValue(interna);
     row[C::TaraExterna] = QVariant::fromValue(externa);
     row[C::TaraTotal] = QVariant::fromValue(interna + externa);
@@ -71,10 +71,10 @@ class Reader251 final : public LayoutReader {
     const QString interna = l.campo(88, 93);
     const QString externa = l.campo(94, 99);
     // One conversion a statement: the first field that fails is the one reported.
-    const Decimal3 ti = c.milesimos(interna, l.numero, Posicao(88, 93));
-    const Decimal3 te = c.milesimos(externa, l.numero, Posicao(94, 99));
+    const Decimal3 ti = c.milesimos(interna, l.numero, Onde(88, 93));
+    const Decimal3 te = c.milesimos(externa, l.numero, Onde(94, 99));
     Decimal3 total = ti + te;
-    if (total.isZero()) total = c.milesimos(l.campo(82, 87), l.numero, Posicao(82, 87));
+    if (total.isZero()) total = c.milesimos(l.campo(82, 87), l.numero, Onde(82, 87));
     if (total.isZero())
       l.registra(QStringLiteral("88 a 93 e 94 a 99"), interna + QLatin1Char('e') + externa, msg::kTaraZerada);
   }

@@ -15,11 +15,13 @@ struct Campos {
   const Conversor& c;
 
   QString campo(int a, int b) const { return CampoAparado(linha, a, b); }
-  QVariant numero(int a, int b) const { return QVariant::fromValue(c.numero(campo(a, b), numeroLinha, Posicao(a, b))); }
+  // Columns a to b untrimmed; the conversions trim them themselves.
+  QStringView colunas(int a, int b) const { return Colunas(linha, a, b - a + 1); }
+  QVariant numero(int a, int b) const { return QVariant::fromValue(c.numero(colunas(a, b), numeroLinha, Onde(a, b))); }
   QVariant milesimos(int a, int b) const {
-    return QVariant::fromValue(c.milesimos(campo(a, b), numeroLinha, Posicao(a, b)));
+    return QVariant::fromValue(c.milesimos(colunas(a, b), numeroLinha, Onde(a, b)));
   }
-  QVariant data(int a, int b) const { return c.data(Colunas(linha, a, b - a + 1), numeroLinha, Posicao(a, b)); }
+  QVariant data(int a, int b) const { return c.data(colunas(a, b), numeroLinha, Onde(a, b)); }
 };
 
 }  // namespace pi::import

@@ -45,12 +45,12 @@ class ReaderERP final : public LayoutReader {
 
   void verificaConteudo(LinhaVerificada& l) override {
     const QString caixa = l.campo(182, 206);
-    if (l.requerido(caixa, QStringLiteral("0000000000"), Posicao(182, 206), msg::kCaixaNaoInformada))
-      l.verificaCaixa(Posicao(182, 206), caixa, caixa);
+    if (l.requerido(caixa, QStringLiteral("0000000000"), Onde(182, 206), msg::kCaixaNaoInformada))
+      l.verificaCaixa(Onde(182, 206), caixa, caixa);
     l.requerido(53, 60, QStringLiteral("00000000"), msg::kProducaoNaoInformada);
     const QString produto = l.campo(37, 48);
-    if (l.requerido(produto, QStringLiteral("000000000000"), Posicao(37, 48), msg::kProdutoNaoInformado))
-      l.verificaProduto(Posicao(37, 48), produto);
+    if (l.requerido(produto, QStringLiteral("000000000000"), Onde(37, 48), msg::kProdutoNaoInformado))
+      l.verificaProduto(Onde(37, 48), produto);
     l.requerido(85, 90, QStringLiteral("000000"), msg::kLiquidoNaoInformado);
     l.requerido(175, 180, QStringLiteral("000000"), msg::kQuantidadeNaoInformada);
     l.requerido(61, 68, QStringLiteral("00000000"), msg::kValidadeNaoInformada);
@@ -72,8 +72,8 @@ class ReaderERP final : public LayoutReader {
     row[C::Quantidade] = f.milesimos(175, 180);
     row[C::PesoBruto] = f.milesimos(150, 155);
     row[C::PesoLiquido] = f.milesimos(85, 90);
-    const Decimal3 interna = c.milesimos(f.campo(91, 96), numero, Posicao(91, 96));
-    const Decimal3 externa = c.milesimos(f.campo(97, 102), numero, Posicao(97, 102));
+    const Decimal3 interna = c.milesimos(f.colunas(91, 96), numero, Onde(91, 96));
+    const Decimal3 externa = c.milesimos(f.colunas(97, 102), numero, Onde(97, 102));
     row[C::TaraInterna] = QVariant::fromValue(interna);
     row[C::TaraExterna] = QVariant::fromValue(externa);
     row[C::TaraTotal] = QVariant::fromValue(interna + externa);
@@ -109,13 +109,13 @@ class ReaderERP final : public LayoutReader {
     const QString interna = l.campo(91, 96);
     const QString externa = l.campo(97, 102);
     // One conversion a statement: the first field that fails is the one reported.
-    const Decimal3 ti = c.milesimos(interna, l.numero, Posicao(91, 96));
-    const Decimal3 te = c.milesimos(externa, l.numero, Posicao(97, 102));
+    const Decimal3 ti = c.milesimos(interna, l.numero, Onde(91, 96));
+    const Decimal3 te = c.milesimos(externa, l.numero, Onde(97, 102));
     if (!(ti + te).isZero()) return;
     const QString bruto = l.campo(150, 155);
     const QString liquido = l.campo(85, 90);
-    const Decimal3 gross = c.milesimos(bruto, l.numero, Posicao(150, 155));
-    const Decimal3 net = c.milesimos(liquido, l.numero, Posicao(85, 90));
+    const Decimal3 gross = c.milesimos(bruto, l.numero, Onde(150, 155));
+    const Decimal3 net = c.milesimos(liquido, l.numero, Onde(85, 90));
     if ((gross - net).isZero() && bruto != liquido)
       l.registra(QStringLiteral("91 a 96 e 97 a 102"), interna + QLatin1Char('e') + externa, msg::kTaraZerada);
   }
@@ -137,19 +137,19 @@ class ReaderERP final : public LayoutReader {
     const QString cnpj = Colunas(l.texto, 434, 14).toString();
     if (cnpj != cnpj_) {
       cnpj_ = cnpj;
-      if (!l.consultas.fornecedorIntegracao(cnpj)) l.registra(Posicao(434, 447), l.campo(434, 447), kFornecedorIntegracao);
+      if (!l.consultas.fornecedorIntegracao(cnpj)) l.registra(Onde(434, 447), l.campo(434, 447), kFornecedorIntegracao);
     }
     const QString especie = Colunas(l.texto, 390, 9).toString();
     if (especie != especie_) {
       especie_ = especie;
-      const Decimal3 id = l.conversor.numero(especie, l.numero, Posicao(390, 398));
-      if (!l.consultas.especieIntegracao(cnpj, id)) l.registra(Posicao(390, 398), l.campo(390, 398), kEspecieIntegracao);
+      const Decimal3 id = l.conversor.numero(especie, l.numero, Onde(390, 398));
+      if (!l.consultas.especieIntegracao(cnpj, id)) l.registra(Onde(390, 398), l.campo(390, 398), kEspecieIntegracao);
     }
     const QString idade = Colunas(l.texto, 400, 9).toString();
     if (idade != idade_) {
       idade_ = idade;
-      const Decimal3 id = l.conversor.numero(idade, l.numero, Posicao(400, 408));
-      if (!l.consultas.idadeIntegracao(cnpj, id)) l.registra(Posicao(400, 408), l.campo(400, 408), kIdadeIntegracao);
+      const Decimal3 id = l.conversor.numero(idade, l.numero, Onde(400, 408));
+      if (!l.consultas.idadeIntegracao(cnpj, id)) l.registra(Onde(400, 408), l.campo(400, 408), kIdadeIntegracao);
     }
   }
 

@@ -354,6 +354,22 @@ TEST_P(IngestPipeline, ByteOrderMarkIsStoredInTheFilesOwnEncoding) {
   EXPECT_EQ(items(out.idArquivo)[0].value(QStringLiteral("NUMERO_CAIXA")), QString::fromUtf16(u"ï»¿") + box(1));
 }
 
+TEST_P(IngestPipeline, LargeFileTextIsStoredWhole) {
+  // A 218 line may run on past column 218. A large text may go to the server in parts of
+  // 2^20 characters; a character outside the BMP lies across such a boundary and must not
+  // be split.
+  const QString head = cleanLines(Layout218, 1)[0];
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x90\x82");
+  const QString line = head + QString(4 * 1024 * 1024 - 1 - head.size(), QLatin1Char('x')) + emoji + QString(300000, QLatin1Char('y'));
+  // A workstation set to UTF-8 decodes the character into a surrogate pair.
+  const IngestOutcome out = read(Layout218, writeBytes(line.toUtf8()), {QStringLiteral("UTF-8"), kDefaultLocale, {}});
+  ASSERT_EQ(out.result, IngestOutcome::Stored) << out.message.toStdString();
+  const QString stored = scalar(QStringLiteral("SELECT arquivo FROM velta_ven.importacao_produto_arquivo WHERE "
+                                               "id_importacao_produto_arquivo = %1").arg(out.idArquivo)).toString();
+  EXPECT_EQ(stored.size(), line.size() + 2);
+  EXPECT_TRUE(stored == line + QStringLiteral("\r\n"));
+}
+
 // ---- Removal --------------------------------------------------------------------------
 
 TEST_P(IngestPipeline, RemovingAFile) {

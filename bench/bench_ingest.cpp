@@ -1,0 +1,278 @@
+// Reading speed of supplier files against a plain bulk insert of the same item rows.
+//
+// For each backend (SQLite; PostgreSQL too when PRODIMPORT_TEST_PG names a server), each
+// layout and 1,000, 10,000 and 100,000 clean lines (products cross-referenced, boxes new),
+// prints the lines per second of the whole reading, the ratio of its time to one
+// transaction of prepared inserts of the same item rows into the same database, and the
+// reading's peak resident memory against the budget of 4 x file size + 50 MB.
+//
+//   bench_ingest [--sizes 1000,10000,100000] [--layouts ERP,CSV,218,251] [--backend sqlite|pg]
+//   BENCH_PHASES=1 also prints the time of each pass.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <malloc.h>
+
+#include <cstdio>
+
+#include "import/ingest.h"
+#include "import/reception_batch.h"
+#include "platform/dataset/database.h"
+#include "platform/dataset/sql.h"
+#include "server/connection.h"
+#include "server/schema.h"
+#include "server/supplierfiles.h"
+
+using namespace pi;
+using namespace pi::import;
+using namespace pi::server;
+
+namespace {
+
+const char* const kSeed[] = {
+    "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",
+    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', '11222333000181')",
+    "INSERT INTO velta_mat.material (codigo_material, descricao) VALUES (1001, 'M1'), (1002, 'M2'), (1003, 'M3')",
+    "INSERT INTO velta_ven.produto (sequencial_produto, codigo_material, codigo_produto, descricao) VALUES "
+    "(1, 1001, '1001', 'P1'), (2, 1002, '1002', 'P2'), (3, 1003, '1003', 'P3')",
+    "INSERT INTO velta_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) VALUES "
+    "(1001, 100, '10001'), (1002, 100, '10002'), (1003, 100, '10003')",
+    "INSERT INTO velta_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (11, 1, 'CAMARA')",
+    "INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, codigo_fornecedor, status) VALUES (1, 1, 100, 'P')",
+};
+const QString kCodigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
+
+QStringList cleanLines(int leiaute, int count, qint64 firstBox) {
+  QStringList lines;
+  lines.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const qint64 caixa = firstBox + i;
+    const QString& produto = kCodigos[i % 3];
+    switch (leiaute) {
+      case LayoutERP: {
+        ErpBox b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        b.sequenciaPesagem = zeroFill(i % 1000000, 6);
+        lines << erpLine(b);
+        break;
+      }
+      case Layout218: {
+        Box218 b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        lines << line218(b);
+        break;
+      }
+      case Layout251: {
+        Box251 b;
+        b.caixa = zeroFill(caixa, 25);
+        b.produto = produto;
+        lines << line251(b);
+        break;
+      }
+      default: {
+        BoxCsv b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        lines << lineCsv(b);
+      }
+    }
+  }
+  return lines;
+}
+
+// Time spent under each caption of the reading.
+class PhaseTimer : public Progress {
+ public:
+  void setCaption(const QString& caption) override {
+    if (!current_.isEmpty()) phases_ << QStringLiteral("%1 %2 s").arg(current_.left(24)).arg(t_.nsecsElapsed() / 1e9, 0, 'f', 2);
+    current_ = caption;
+    t_.restart();
+  }
+  void setMaximum(int) override {}
+  void setValue(int) override {}
+  QString phases() const { return phases_.join(QStringLiteral(" | ")); }
+
+ private:
+  QElapsedTimer t_;
+  QString current_;
+  QStringList phases_;
+};
+
+// Peak resident memory since the last reset, in MB; the reset needs Linux's clear_refs.
+// Freed memory goes back to the system first, so that an earlier run's heap does not count.
+void resetPeak() {
+  malloc_trim(0);
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+double peakMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
+
+void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, const QList<int>& layouts, QTemporaryDir& dir) {
+  for (const char* sql : kSeed) {
+    QSqlQuery q(conn);
+    if (!q.exec(QString::fromUtf8(sql))) throw AppError(q.lastError().text());
+  }
+  Database db(QStringLiteral("Data_Base"));
+  db.adopt(conn);
+  StoredBatch batch(db, 1);
+  qint64 nextBox = 1000000000LL;
+  qint64 nextBulkId = 5000000000LL;
+
+  for (int leiaute : layouts) {
+    for (int n : sizes) {
+      const QString path = dir.filePath(QStringLiteral("bench_%1_%2.txt").arg(layoutCode(leiaute)).arg(n));
+      {
+        const QStringList lines = cleanLines(leiaute, n, nextBox);
+        if (!writeFile(path, fileBytes(lines))) throw AppError(QStringLiteral("cannot write ") + path);
+      }
+      nextBox += n;
+      const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+
+      // The reading, from the file on disk to the commit.
+      InconsistencyList lista;
+      PhaseTimer phases;
+      FileIngestion ingestion(db, batch, lista, {}, &phases);
+      resetPeak();
+      QElapsedTimer t;
+      t.start();
+      const IngestOutcome out = ingestion.ImportaArquivo(path, leiaute);
+      const double readS = t.nsecsElapsed() / 1e9;
+      const double peak = peakMb();
+      if (!out.stored()) throw AppError(QStringLiteral("reading failed: ") + out.message);
+
+      // The same item rows, built outside the timing, inserted in one transaction.
+      const auto reader = readerFor(leiaute);
+      const SupplierFile file = readSupplierFile(path);
+      const Conversor conversor;
+      std::vector<ItemRow> rows(static_cast<size_t>(file.count()));
+      std::vector<QString> codigos(rows.size());
+      for (qsizetype i = 0; i < file.count(); ++i) {
+        reader->valores(file.linha(i), int(i + 1), conversor, rows[size_t(i)]);
+        codigos[size_t(i)] = reader->codigoProduto(file.linha(i));
+      }
+      QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                           QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
+      for (Coluna c : reader->colunas()) names << nomeColuna(c);
+      QStringList params;
+      for (const QString& name : names) params << QLatin1Char(':') + name;
+      t.restart();
+      db.startTransaction();
+      Sql insert(db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ITEM (%1) VALUES (%2)")
+                         .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+      for (size_t i = 0; i < rows.size(); ++i) {
+        insert.bind(params[0], nextBulkId++).bind(params[1], out.idArquivo).bind(params[2], codigos[i]);
+        insert.bind(params[3], qint64(i % 3 + 1));
+        for (size_t c = 0; c < reader->colunas().size(); ++c)
+          insert.bind(params[qsizetype(c) + 4], rows[i][reader->colunas()[c]]);
+        insert.exec();
+      }
+      db.commit();
+      const double bulkS = t.nsecsElapsed() / 1e9;
+
+      std::printf("%-10s %-3s %7d lines %7.1f MB | reading %7.2f s %8.0f lines/s | bulk insert %6.2f s | ratio %5.2f | peak RSS %6.1f MB (budget %6.1f MB)\n",
+                  qPrintable(backend), qPrintable(layoutCode(leiaute)), n, fileMb, readS, n / readS, bulkS,
+                  readS / bulkS, peak, 4 * fileMb + 50);
+      std::fflush(stdout);
+      if (qEnvironmentVariableIsSet("BENCH_PHASES")) std::printf("    %s\n", qPrintable(phases.phases()));
+      QFile::remove(path);
+    }
+  }
+}
+
+QList<int> intList(const QString& text) {
+  QList<int> out;
+  for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
+  return out;
+}
+
+}  // namespace
+
+// One backend in this process; without --backend each backend runs in a child process of
+// its own, so that one backend's memory does not count in the other's peak.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QList<int> sizes = {1000, 10000, 100000};
+  QList<int> layouts = {LayoutERP, LayoutCSV, Layout218, Layout251};
+  QString backend;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == QLatin1String("--sizes")) sizes = intList(args[i + 1]);
+    if (args[i] == QLatin1String("--backend")) backend = args[i + 1];
+    if (args[i] == QLatin1String("--layouts")) {
+      layouts.clear();
+      for (const QString& code : args[i + 1].split(QLatin1Char(',')))
+        layouts << (code == QLatin1String("ERP") ? int(LayoutERP) : layoutIndex(code));
+    }
+  }
+  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
+  if (backend.isEmpty()) {
+    int rc = 0;
+    for (const char* b : {"sqlite", "pg"}) {
+      if (QLatin1String(b) == QLatin1String("pg") && pg.isEmpty()) continue;
+      QProcess child;
+      child.setProcessChannelMode(QProcess::ForwardedChannels);
+      child.start(app.applicationFilePath(), args.mid(1) << QStringLiteral("--backend") << QLatin1String(b));
+      child.waitForFinished(-1);
+      rc = std::max(rc, child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1);
+    }
+    return rc;
+  }
+  try {
+    QTemporaryDir dir;
+    if (backend == QLatin1String("sqlite")) {
+      ConnectionOptions o;
+      o.location = dir.filePath(QStringLiteral("db"));
+      o.create = true;
+      o.user = QStringLiteral("BENCH");
+      o.connectionName = QStringLiteral("bench-sqlite");
+      {
+        QSqlDatabase conn = openErpDatabase(o);
+        installSchema(conn);
+        run(conn, QStringLiteral("SQLite"), sizes, layouts, dir);
+      }
+      closeErpDatabase(o.connectionName);
+    } else {
+      if (pg.isEmpty()) throw AppError(QStringLiteral("PRODIMPORT_TEST_PG is not set"));
+      const QString name = QStringLiteral("pi_bench_%1").arg(QCoreApplication::applicationPid());
+      ConnectionOptions admin;
+      admin.location = pg;
+      admin.connectionName = QStringLiteral("bench-admin");
+      QSqlDatabase a = openErpDatabase(admin);
+      QSqlQuery(a).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+      QUrl url(pg);
+      url.setPath(QLatin1Char('/') + name);
+      ConnectionOptions o;
+      o.location = url.toString();
+      o.connectionName = QStringLiteral("bench-pg");
+      {
+        QSqlDatabase conn = openErpDatabase(o);
+        installSchema(conn);
+        run(conn, QStringLiteral("PostgreSQL"), sizes, layouts, dir);
+      }
+      closeErpDatabase(o.connectionName);
+      QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+      a = QSqlDatabase();
+      closeErpDatabase(admin.connectionName);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_ingest: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
