@@ -145,7 +145,10 @@ void fnDataTexto(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const QString v = argText(argv[0]).trimmed();
   const QDateTime dt = QDateTime::fromString(v.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  if (dt.isValid()) return resultText(ctx, dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+  // A date-time at midnight reads as a date, as the server's text form gives it.
+  if (dt.isValid())
+    return resultText(ctx, dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy")
+                                                                 : QStringLiteral("dd/MM/yyyy HH:mm:ss")));
   const QDate d = QDate::fromString(v.left(10), Qt::ISODate);
   if (d.isValid()) return resultText(ctx, d.toString(QStringLiteral("dd/MM/yyyy")));
   resultText(ctx, v);

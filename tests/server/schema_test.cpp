@@ -31,6 +31,12 @@ TEST_P(SchemaTest, ServerFunctionsAnswerOnBothBackends) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT velta_data_texto(velta_sysdate_trunc()) FROM dual")).toString(),
             QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
   EXPECT_EQ(scalar(QStringLiteral("SELECT upper('ação') FROM dual")).toString(), QStringLiteral("AÇÃO"));
+  exec(QStringLiteral("INSERT INTO velta_ven.recepcao_produto (id_recepcao_produto, data_recepcao) VALUES (1, '2024-03-15 00:00:00')"));
+  exec(QStringLiteral("INSERT INTO velta_ven.recepcao_produto (id_recepcao_produto, data_recepcao) VALUES (2, '2024-03-15 08:30:05')"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT velta_data_texto(data_recepcao) FROM velta_ven.recepcao_produto WHERE id_recepcao_produto = 1")).toString(),
+            QStringLiteral("15/03/2024"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT velta_data_texto(data_recepcao) FROM velta_ven.recepcao_produto WHERE id_recepcao_produto = 2")).toString(),
+            QStringLiteral("15/03/2024 08:30:05"));
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM dual WHERE 'ABC' LIKE 'abc'")).toInt(), 0);
 }
 
