@@ -9,6 +9,8 @@
 //   bench_ingest [--sizes 1000,10000,100000] [--layouts ERP,CSV,218,251] [--backend sqlite|pg]
 //   BENCH_PHASES=1 also prints the time of each pass.
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,8 +21,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <malloc.h>
-
 #include <cstdio>
 
 #include "import/ingest.h"
@@ -39,14 +39,16 @@ namespace {
 
 const char* const kSeed[] = {
     "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",
-    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', '11222333000181')",
+    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', "
+    "'11222333000181')",
     "INSERT INTO velta_mat.material (codigo_material, descricao) VALUES (1001, 'M1'), (1002, 'M2'), (1003, 'M3')",
     "INSERT INTO velta_ven.produto (sequencial_produto, codigo_material, codigo_produto, descricao) VALUES "
     "(1, 1001, '1001', 'P1'), (2, 1002, '1002', 'P2'), (3, 1003, '1003', 'P3')",
     "INSERT INTO velta_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) VALUES "
     "(1001, 100, '10001'), (1002, 100, '10002'), (1003, 100, '10003')",
     "INSERT INTO velta_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (11, 1, 'CAMARA')",
-    "INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, codigo_fornecedor, status) VALUES (1, 1, 100, 'P')",
+    "INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, codigo_fornecedor, status) "
+    "VALUES (1, 1, 100, 'P')",
 };
 const QString kCodigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
 
@@ -94,7 +96,8 @@ QStringList cleanLines(int leiaute, int count, qint64 firstBox) {
 class PhaseTimer : public Progress {
  public:
   void setCaption(const QString& caption) override {
-    if (!current_.isEmpty()) phases_ << QStringLiteral("%1 %2 s").arg(current_.left(24)).arg(t_.nsecsElapsed() / 1e9, 0, 'f', 2);
+    if (!current_.isEmpty())
+      phases_ << QStringLiteral("%1 %2 s").arg(current_.left(24)).arg(t_.nsecsElapsed() / 1e9, 0, 'f', 2);
     current_ = caption;
     t_.restart();
   }
@@ -123,7 +126,8 @@ double peakMb() {
   return 0;
 }
 
-void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, const QList<int>& layouts, QTemporaryDir& dir) {
+void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, const QList<int>& layouts,
+         QTemporaryDir& dir) {
   for (const char* sql : kSeed) {
     QSqlQuery q(conn);
     if (!q.exec(QString::fromUtf8(sql))) throw AppError(q.lastError().text());
@@ -166,8 +170,9 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
         reader->valores(file.linha(i), int(i + 1), conversor, rows[size_t(i)]);
         codigos[size_t(i)] = reader->codigoProduto(file.linha(i));
       }
-      QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                           QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
+      QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"),
+                           QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("CODIGO_PRODUTO_ARQUIVO"),
+                           QStringLiteral("SEQUENCIAL_PRODUTO")};
       for (Coluna c : reader->colunas()) names << nomeColuna(c);
       QStringList params;
       for (const QString& name : names) params << QLatin1Char(':') + name;
@@ -185,9 +190,11 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
       db.commit();
       const double bulkS = t.nsecsElapsed() / 1e9;
 
-      std::printf("%-10s %-3s %7d lines %7.1f MB | reading %7.2f s %8.0f lines/s | bulk insert %6.2f s | ratio %5.2f | peak RSS %6.1f MB (budget %6.1f MB)\n",
-                  qPrintable(backend), qPrintable(layoutCode(leiaute)), n, fileMb, readS, n / readS, bulkS,
-                  readS / bulkS, peak, 4 * fileMb + 50);
+      std::printf(
+          "%-10s %-3s %7d lines %7.1f MB | reading %7.2f s %8.0f lines/s | bulk insert %6.2f s | ratio %5.2f | peak "
+          "RSS %6.1f MB (budget %6.1f MB)\n",
+          qPrintable(backend), qPrintable(layoutCode(leiaute)), n, fileMb, readS, n / readS, bulkS, readS / bulkS, peak,
+          4 * fileMb + 50);
       std::fflush(stdout);
       if (qEnvironmentVariableIsSet("BENCH_PHASES")) std::printf("    %s\n", qPrintable(phases.phases()));
       QFile::remove(path);

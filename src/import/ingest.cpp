@@ -22,8 +22,9 @@ QString falhaGravarItens(const QString& databaseMessage) {
          QStringLiteral("\rProcessamento Cancelado !");
 }
 QString arquivoComNulo(const QString& nome, qsizetype linha) {
-  return QStringLiteral("O arquivo \"%1\" contém caracteres nulos (linha %2) e não é um arquivo texto. Por favor "
-                        "verifique.")
+  return QStringLiteral(
+             "O arquivo \"%1\" contém caracteres nulos (linha %2) e não é um arquivo texto. Por favor "
+             "verifique.")
       .arg(nome)
       .arg(linha);
 }
@@ -66,25 +67,26 @@ class DbConsultas final : public Consultas {
  public:
   DbConsultas(Database& db, const QVariant& empresa, const QVariant& fornecedor)
       : db_(db),
-        caixa_(db, QStringLiteral(
-                       "SELECT IPA.NOME_ARQUIVO\n"
-                       "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
-                       "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
-                       " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                       "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
-                       "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
-                       "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
-                       "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
-                       "   AND IP.STATUS <> 'C'\n"
-                       "   AND IPI.NUMERO_CAIXA = :NUMERO_CAIXA\n"
-                       "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")),
-        produto_(db, QStringLiteral(
-                         "SELECT /*PRG# 0000*/ PR.SEQUENCIAL_PRODUTO\n"
-                         "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
-                         " WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL\n"
-                         "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
-                         "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
-                         "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
+        caixa_(db,
+               QStringLiteral(
+                   "SELECT IPA.NOME_ARQUIVO\n"
+                   "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
+                   "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
+                   " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                   "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
+                   "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
+                   "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
+                   "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
+                   "   AND IP.STATUS <> 'C'\n"
+                   "   AND IPI.NUMERO_CAIXA = :NUMERO_CAIXA\n"
+                   "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")),
+        produto_(db,
+                 QStringLiteral("SELECT /*PRG# 0000*/ PR.SEQUENCIAL_PRODUTO\n"
+                                "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
+                                " WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL\n"
+                                "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
+                                "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
+                                "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
     caixa_.bind(QStringLiteral(":CODIGO_EMPRESA"), empresa);
     produto_.bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor);
   }
@@ -101,7 +103,8 @@ class DbConsultas final : public Consultas {
     if (known != produtos_.constEnd()) return *known;
     produto_.bind(QStringLiteral(":CODIGO_MATERIAL_FORNECEDOR"), codigo);
     QVariant seq;
-    const std::optional<qint64> found = firstRow(produto_, &seq) ? std::optional<qint64>(seq.toLongLong()) : std::nullopt;
+    const std::optional<qint64> found =
+        firstRow(produto_, &seq) ? std::optional<qint64>(seq.toLongLong()) : std::nullopt;
     produtos_.insert(codigo, found);
     return found;
   }
@@ -113,17 +116,19 @@ class DbConsultas final : public Consultas {
 
   bool fornecedorIntegracao(const QString& cnpj) override {
     if (!fornecedor_)
-      fornecedor_ = std::make_unique<Sql>(db_, QStringLiteral("select f.codigo_fornecedor, f.razao_social\n"
-                                                              "  from velta_ven.fornecedor_integracao fi, velta_mat.fornecedor f\n"
-                                                              " where fi.cnpj = f.cgc\n"
-                                                              "   and f.cgc = :cnpj"));
+      fornecedor_ = std::make_unique<Sql>(
+          db_, QStringLiteral("select f.codigo_fornecedor, f.razao_social\n"
+                              "  from velta_ven.fornecedor_integracao fi, velta_mat.fornecedor f\n"
+                              " where fi.cnpj = f.cgc\n"
+                              "   and f.cgc = :cnpj"));
     fornecedor_->bind(QStringLiteral(":cnpj"), cnpj);
     return firstRow(*fornecedor_);
   }
 
   bool especieIntegracao(const QString& cnpj, Decimal3 especie) override {
     if (!especie_) especie_ = mapping(QStringLiteral("especie_gado_integra"), QStringLiteral("id_especie_gado_origem"));
-    especie_->bind(QStringLiteral(":cnpj"), cnpj).bind(QStringLiteral(":id_especie_gado_origem"), QVariant::fromValue(especie));
+    especie_->bind(QStringLiteral(":cnpj"), cnpj)
+        .bind(QStringLiteral(":id_especie_gado_origem"), QVariant::fromValue(especie));
     return firstRow(*especie_);
   }
 
@@ -136,13 +141,14 @@ class DbConsultas final : public Consultas {
  private:
   // The species and age mappings differ only in their table and origin column.
   std::unique_ptr<Sql> mapping(const QString& table, const QString& column) {
-    return std::make_unique<Sql>(db_, QStringLiteral("select f.codigo_fornecedor, f.razao_social\n"
-                                                     "  from velta_pec.%1 ei, velta_ven.fornecedor_integracao fi, velta_mat.fornecedor f\n"
-                                                     " where ei.id_fornecedor_integracao = fi.id_fornecedor_integracao\n"
-                                                     "   and fi.cnpj = f.cgc\n"
-                                                     "   and f.cgc = :cnpj\n"
-                                                     "   and ei.%2 = :%2")
-                                          .arg(table, column));
+    return std::make_unique<Sql>(
+        db_, QStringLiteral("select f.codigo_fornecedor, f.razao_social\n"
+                            "  from velta_pec.%1 ei, velta_ven.fornecedor_integracao fi, velta_mat.fornecedor f\n"
+                            " where ei.id_fornecedor_integracao = fi.id_fornecedor_integracao\n"
+                            "   and fi.cnpj = f.cgc\n"
+                            "   and f.cgc = :cnpj\n"
+                            "   and ei.%2 = :%2")
+                 .arg(table, column));
   }
 
   Database& db_;
@@ -173,14 +179,18 @@ class ItemInsert {
                          QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
     for (Coluna c : colunas_) names << nomeColuna(c);
     for (const QString& n : names) placeholders_ << QLatin1Char(':') + n;
-    sql_ = std::make_unique<Sql>(db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ITEM (%1) VALUES (%2)")
-                                         .arg(names.join(QStringLiteral(", ")), placeholders_.join(QStringLiteral(", "))));
+    sql_ =
+        std::make_unique<Sql>(db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ITEM (%1) VALUES (%2)")
+                                      .arg(names.join(QStringLiteral(", ")), placeholders_.join(QStringLiteral(", "))));
   }
 
   void exec(qint64 id, qint64 idArquivo, const QString& codigo, qint64 produto, const ItemRow& row) {
-    sql_->bind(placeholders_[0], id).bind(placeholders_[1], idArquivo).bind(placeholders_[2], codigo.isEmpty() ? QVariant() : QVariant(codigo));
+    sql_->bind(placeholders_[0], id)
+        .bind(placeholders_[1], idArquivo)
+        .bind(placeholders_[2], codigo.isEmpty() ? QVariant() : QVariant(codigo));
     sql_->bind(placeholders_[3], produto);
-    for (size_t i = 0; i < colunas_.size(); ++i) sql_->bind(placeholders_[static_cast<qsizetype>(i) + 4], row[colunas_[i]]);
+    for (size_t i = 0; i < colunas_.size(); ++i)
+      sql_->bind(placeholders_[static_cast<qsizetype>(i) + 4], row[colunas_[i]]);
     sql_->exec();
   }
 
@@ -387,7 +397,8 @@ RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idAr
       return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
     if (own) db.startTransaction();
     for (const char* table : {"IMPORTACAO_PRODUTO_ITEM", "IMPORTACAO_PRODUTO_ARQUIVO"}) {
-      Sql del(db, QStringLiteral("DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
+      Sql del(db, QStringLiteral(
+                      "DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
                       .arg(QLatin1String(table)));
       del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
     }

@@ -3,11 +3,11 @@
 #include <QLocale>
 
 #include "import/batch.h"
+#include "import/reader_common.h"
 
 namespace pi::import {
 
 // ---- Fields ---------------------------------------------------------------------------
-
 
 QStringView Colunas(QStringView linha, int first, int length) {
   const qsizetype start = std::max(first, 1) - 1;
@@ -128,7 +128,8 @@ qint64 Conversor::inteiro(QStringView texto, int linha, const Onde& onde) const 
   const QString t = Apara(texto);
   bool ok = false;
   const qint64 v = t.toLongLong(&ok, 10);
-  const QStringView digits = QStringView(t).mid(t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0);
+  const QStringView digits =
+      QStringView(t).mid(t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0);
   if (!ok || !digitsOnly(digits))
     throw ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(t) + local(linha, onde));
   return v;
@@ -149,10 +150,11 @@ QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
 
 QString nomeColuna(Coluna c) {
   static const char* const names[] = {
-      "SEQUENCIA_PESAGEM", "NUMERO_CAIXA", "DATA_PRODUCAO", "DATA_VALIDADE", "QUANTIDADE", "PESO_BRUTO",
-      "PESO_LIQUIDO", "TARA_INTERNA", "TARA_EXTERNA", "TARA_TOTAL", "SERIE", "NUMERO_DOCUMENTO", "CODIGO_SIF",
-      "BANDA", "SEQUENCIA_ABATE", "DATA_ABATE", "ID_ESPECIE", "SEXO", "ID_IDADE", "DIA", "ID_REGISTRO_ABATE",
-      "CNPJ_FORNECEDOR", "ID_PALLET", "TARA_PALLET", "TARA_RACK", "TARA_STRECH", "TARA_CANTONEIRA"};
+      "SEQUENCIA_PESAGEM", "NUMERO_CAIXA", "DATA_PRODUCAO",     "DATA_VALIDADE",   "QUANTIDADE", "PESO_BRUTO",
+      "PESO_LIQUIDO",      "TARA_INTERNA", "TARA_EXTERNA",      "TARA_TOTAL",      "SERIE",      "NUMERO_DOCUMENTO",
+      "CODIGO_SIF",        "BANDA",        "SEQUENCIA_ABATE",   "DATA_ABATE",      "ID_ESPECIE", "SEXO",
+      "ID_IDADE",          "DIA",          "ID_REGISTRO_ABATE", "CNPJ_FORNECEDOR", "ID_PALLET",  "TARA_PALLET",
+      "TARA_RACK",         "TARA_STRECH",  "TARA_CANTONEIRA"};
   static_assert(std::size(names) == static_cast<size_t>(Coluna::Count));
   return QLatin1String(names[static_cast<int>(c)]);
 }
@@ -176,6 +178,24 @@ void LinhaVerificada::verificaProduto(const Onde& onde, const QString& codigo) {
   if (!consultas.produto(codigo)) registra(onde, codigo, msg::produtoNaoConfigurado(codigo, numero));
 }
 
+void verificaCaixaDocumento(LinhaVerificada& l, const CamposCaixaDocumento& c) {
+  const QString caixa = l.campo(c.caixa.a, c.caixa.b);
+  const Onde ondeCaixa(c.caixa.a, c.caixa.b);
+  if (l.requerido(caixa, c.caixaZeros, ondeCaixa, msg::kCaixaNaoInformada))
+    l.verificaCaixa(ondeCaixa, caixa, c.caixaSemZerosEsquerda ? RemoveZerosEsquerda(caixa) : caixa);
+  const QString zeros8 = QStringLiteral("00000000");
+  l.requerido(c.producao.a, c.producao.b, zeros8, msg::kProducaoNaoInformada);
+  const QString produto = l.campo(c.produto.a, c.produto.b);
+  const Onde ondeProduto(c.produto.a, c.produto.b);
+  if (l.requerido(produto, QStringLiteral("000000000000"), ondeProduto, msg::kProdutoNaoInformado))
+    l.verificaProduto(ondeProduto, produto);
+  l.requerido(c.liquido.a, c.liquido.b, QStringLiteral("000000"), msg::kLiquidoNaoInformado);
+  l.requerido(c.quantidade.a, c.quantidade.b, c.quantidadeZeros, msg::kQuantidadeNaoInformada);
+  l.requerido(c.validade.a, c.validade.b, zeros8, msg::kValidadeNaoInformada);
+  l.requerido(c.documento.a, c.documento.b, c.documentoZeros, msg::kDocumentoNaoInformado);
+  l.requerido(4, 6, QString(), msg::kSerieNaoInformada);  // empty only: zeros are a series
+}
+
 namespace msg {
 QString caixaImportada(const QString& caixa, const QString& arquivo) {
   return QStringLiteral("A Caixa número (") + caixa + QStringLiteral(") já foi importada no arquivo (") + arquivo +
@@ -183,8 +203,9 @@ QString caixaImportada(const QString& caixa, const QString& arquivo) {
 }
 QString produtoNaoConfigurado(const QString& codigo, int linha) {
   return QStringLiteral("Produto (") + codigo +
-         QStringLiteral(") não configurado para o fornecedor (Cadastro de Materiais -> Aba Compra -> Grupo "
-                        "Fornecedores)!  Linha (") +
+         QStringLiteral(
+             ") não configurado para o fornecedor (Cadastro de Materiais -> Aba Compra -> Grupo "
+             "Fornecedores)!  Linha (") +
          QString::number(linha) + QLatin1Char(')');
 }
 }  // namespace msg

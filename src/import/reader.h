@@ -49,9 +49,7 @@ class Onde {
 // empty text (a field of blanks counts as informed).
 bool CampoInformado(QStringView linha, int primeiraColuna, const QString& zeros, int tamanho);
 // A required field is not informed when its trimmed text is empty or the all-zeros text.
-inline bool NaoInformado(const QString& aparado, const QString& zeros) {
-  return aparado.isEmpty() || aparado == zeros;
-}
+inline bool NaoInformado(const QString& aparado, const QString& zeros) { return aparado.isEmpty() || aparado == zeros; }
 // The text without its leading "0" characters; a text of zeros only (or empty) comes back as it is.
 QString RemoveZerosEsquerda(const QString& texto);
 // Field n (from 1; below 1 counts as 1) between delimiters; a line with fewer than n−1
@@ -100,10 +98,34 @@ class Conversor {
 // (ID_IMPORTACAO_PRODUTO_ITEM, ID_IMPORTACAO_PRODUTO_ARQUIVO, CODIGO_PRODUTO_ARQUIVO,
 // SEQUENCIAL_PRODUTO).
 enum class Coluna {
-  SequenciaPesagem, NumeroCaixa, DataProducao, DataValidade, Quantidade, PesoBruto, PesoLiquido,
-  TaraInterna, TaraExterna, TaraTotal, Serie, NumeroDocumento, CodigoSif, Banda, SequenciaAbate,
-  DataAbate, IdEspecie, Sexo, IdIdade, Dia, IdRegistroAbate, CnpjFornecedor, IdPallet, TaraPallet,
-  TaraRack, TaraStrech, TaraCantoneira, Count
+  SequenciaPesagem,
+  NumeroCaixa,
+  DataProducao,
+  DataValidade,
+  Quantidade,
+  PesoBruto,
+  PesoLiquido,
+  TaraInterna,
+  TaraExterna,
+  TaraTotal,
+  Serie,
+  NumeroDocumento,
+  CodigoSif,
+  Banda,
+  SequenciaAbate,
+  DataAbate,
+  IdEspecie,
+  Sexo,
+  IdIdade,
+  Dia,
+  IdRegistroAbate,
+  CnpjFornecedor,
+  IdPallet,
+  TaraPallet,
+  TaraRack,
+  TaraStrech,
+  TaraCantoneira,
+  Count
 };
 QString nomeColuna(Coluna c);
 
@@ -137,8 +159,8 @@ class Consultas {
 // One line under check and where its problems go.
 class LinhaVerificada {
  public:
-  LinhaVerificada(QStringView texto, int numero, const QString& arquivo, InconsistencyList& lista,
-                  Consultas& consultas, const Conversor& conversor)
+  LinhaVerificada(QStringView texto, int numero, const QString& arquivo, InconsistencyList& lista, Consultas& consultas,
+                  const Conversor& conversor)
       : texto(texto), numero(numero), consultas(consultas), conversor(conversor), arquivo_(arquivo), lista_(lista) {}
 
   QStringView texto;

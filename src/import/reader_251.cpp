@@ -14,9 +14,9 @@ class Reader251 final : public LayoutReader {
 
   const std::vector<Coluna>& colunas() const override {
     using C = Coluna;
-    static const std::vector<Coluna> cols = {C::NumeroCaixa, C::DataProducao, C::DataValidade, C::Quantidade,
-                                             C::PesoLiquido, C::TaraInterna, C::TaraExterna, C::TaraTotal,
-                                             C::Serie, C::NumeroDocumento};
+    static const std::vector<Coluna> cols = {C::NumeroCaixa, C::DataProducao,   C::DataValidade, C::Quantidade,
+                                             C::PesoLiquido, C::TaraInterna,    C::TaraExterna,  C::TaraTotal,
+                                             C::Serie,       C::NumeroDocumento};
     return cols;
   }
 
@@ -26,22 +26,24 @@ class Reader251 final : public LayoutReader {
     if (length < kLength)
       l.registra(QStringLiteral("1 a 251"), {}, msg::kMinimo);
     else if (length > kLength)
-      l.registra(QStringLiteral("1 a 251"), {}, QStringLiteral("Excedeu a quantidade máxima de caracteres permitidos."));
+      l.registra(QStringLiteral("1 a 251"), {},
+                 QStringLiteral("Excedeu a quantidade máxima de caracteres permitidos."));
   }
 
   void verificaConteudo(LinhaVerificada& l) override {
-    const QString caixa = l.campo(179, 203);
-    if (l.requerido(caixa, QStringLiteral("000000000000"), Onde(179, 203), msg::kCaixaNaoInformada))
-      l.verificaCaixa(Onde(179, 203), caixa, RemoveZerosEsquerda(caixa));
-    l.requerido(50, 57, QStringLiteral("00000000"), msg::kProducaoNaoInformada);
-    const QString produto = l.campo(34, 45);
-    if (l.requerido(produto, QStringLiteral("000000000000"), Onde(34, 45), msg::kProdutoNaoInformado))
-      l.verificaProduto(Onde(34, 45), produto);
-    l.requerido(82, 87, QStringLiteral("000000"), msg::kLiquidoNaoInformado);
-    l.requerido(138, 140, QStringLiteral("000"), msg::kQuantidadeNaoInformada);
-    l.requerido(58, 65, QStringLiteral("00000000"), msg::kValidadeNaoInformada);
-    l.requerido(7, 12, QStringLiteral("000000"), msg::kDocumentoNaoInformado);
-    l.requerido(4, 6, QString(), msg::kSerieNaoInformada);
+    // The box number is looked up without its leading zeros and named with them.
+    static const CamposCaixaDocumento campos{.caixa = {179, 203},
+                                             .caixaZeros = QStringLiteral("000000000000"),
+                                             .caixaSemZerosEsquerda = true,
+                                             .producao = {50, 57},
+                                             .produto = {34, 45},
+                                             .liquido = {82, 87},
+                                             .quantidade = {138, 140},
+                                             .quantidadeZeros = QStringLiteral("000"),
+                                             .validade = {58, 65},
+                                             .documento = {7, 12},
+                                             .documentoZeros = QStringLiteral("000000")};
+    verificaCaixaDocumento(l, campos);
     verificaTara(l);
   }
 

@@ -24,4 +24,29 @@ struct Campos {
   QVariant data(int a, int b) const { return c.data(colunas(a, b), numeroLinha, Onde(a, b)); }
 };
 
+// Columns a to b of a fixed-width field.
+struct Faixa {
+  int a;
+  int b;
+};
+
+// The box and document fields that the ERP's own layout and the 251 layout check alike, in
+// the same order and with the same messages, each at its own columns: box number (and the
+// duplicate-box rule), production date, product code (and its resolution), net weight,
+// quantity, expiry date, document number and series (4 to 6 in both).
+struct CamposCaixaDocumento {
+  Faixa caixa;
+  QString caixaZeros;
+  bool caixaSemZerosEsquerda;  // the box is looked up without its leading zeros
+  Faixa producao;
+  Faixa produto;
+  Faixa liquido;
+  Faixa quantidade;
+  QString quantidadeZeros;
+  Faixa validade;
+  Faixa documento;
+  QString documentoZeros;
+};
+void verificaCaixaDocumento(LinhaVerificada& l, const CamposCaixaDocumento& c);
+
 }  // namespace pi::import

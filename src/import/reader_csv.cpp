@@ -38,9 +38,10 @@ class ReaderCSV final : public LayoutReader {
 
   const std::vector<Coluna>& colunas() const override {
     using C = Coluna;
-    static const std::vector<Coluna> cols = {
-        C::SequenciaPesagem, C::NumeroCaixa, C::DataProducao, C::DataValidade, C::Quantidade, C::PesoBruto,
-        C::PesoLiquido, C::TaraInterna, C::TaraExterna, C::TaraTotal, C::Serie, C::NumeroDocumento, C::CodigoSif};
+    static const std::vector<Coluna> cols = {C::SequenciaPesagem, C::NumeroCaixa, C::DataProducao, C::DataValidade,
+                                             C::Quantidade,       C::PesoBruto,   C::PesoLiquido,  C::TaraInterna,
+                                             C::TaraExterna,      C::TaraTotal,   C::Serie,        C::NumeroDocumento,
+                                             C::CodigoSif};
     return cols;
   }
 

@@ -8,7 +8,8 @@ namespace pi::import {
 namespace {
 
 const QString kMaximo = QStringLiteral("Não possui a quantidade máxima de caracteres permitidos.");
-const QString kSufixoIntegracao = QStringLiteral(" parametrizada em Fornecedor Integração - Ex_F_FornecedorIntegracao - Quibrela_KX.Dll");
+const QString kSufixoIntegracao =
+    QStringLiteral(" parametrizada em Fornecedor Integração - Ex_F_FornecedorIntegracao - Quibrela_KX.Dll");
 const QString kFornecedorIntegracao =
     QStringLiteral("Fornecedor não localizado em Fornecedor Integração - Ex_F_FornecedorIntegracao - Quibrela_KX.Dll");
 const QString kEspecieIntegracao = QStringLiteral("Espécie não") + kSufixoIntegracao;
@@ -26,11 +27,11 @@ class ReaderERP final : public LayoutReader {
   const std::vector<Coluna>& colunas() const override {
     using C = Coluna;
     static const std::vector<Coluna> cols = {
-        C::SequenciaPesagem, C::NumeroCaixa, C::DataProducao, C::DataValidade, C::Quantidade, C::PesoBruto,
-        C::PesoLiquido, C::TaraInterna, C::TaraExterna, C::TaraTotal, C::Serie, C::Banda, C::SequenciaAbate,
-        C::DataAbate, C::IdEspecie, C::Sexo, C::IdIdade, C::Dia, C::IdRegistroAbate, C::CnpjFornecedor,
-        C::IdPallet, C::TaraPallet, C::TaraRack, C::TaraStrech, C::TaraCantoneira, C::NumeroDocumento,
-        C::CodigoSif};
+        C::SequenciaPesagem, C::NumeroCaixa,     C::DataProducao, C::DataValidade, C::Quantidade, C::PesoBruto,
+        C::PesoLiquido,      C::TaraInterna,     C::TaraExterna,  C::TaraTotal,    C::Serie,      C::Banda,
+        C::SequenciaAbate,   C::DataAbate,       C::IdEspecie,    C::Sexo,         C::IdIdade,    C::Dia,
+        C::IdRegistroAbate,  C::CnpjFornecedor,  C::IdPallet,     C::TaraPallet,   C::TaraRack,   C::TaraStrech,
+        C::TaraCantoneira,   C::NumeroDocumento, C::CodigoSif};
     return cols;
   }
 
@@ -44,18 +45,18 @@ class ReaderERP final : public LayoutReader {
   }
 
   void verificaConteudo(LinhaVerificada& l) override {
-    const QString caixa = l.campo(182, 206);
-    if (l.requerido(caixa, QStringLiteral("0000000000"), Onde(182, 206), msg::kCaixaNaoInformada))
-      l.verificaCaixa(Onde(182, 206), caixa, caixa);
-    l.requerido(53, 60, QStringLiteral("00000000"), msg::kProducaoNaoInformada);
-    const QString produto = l.campo(37, 48);
-    if (l.requerido(produto, QStringLiteral("000000000000"), Onde(37, 48), msg::kProdutoNaoInformado))
-      l.verificaProduto(Onde(37, 48), produto);
-    l.requerido(85, 90, QStringLiteral("000000"), msg::kLiquidoNaoInformado);
-    l.requerido(175, 180, QStringLiteral("000000"), msg::kQuantidadeNaoInformada);
-    l.requerido(61, 68, QStringLiteral("00000000"), msg::kValidadeNaoInformada);
-    l.requerido(7, 15, QStringLiteral("000000000"), msg::kDocumentoNaoInformado);
-    l.requerido(4, 6, QString(), msg::kSerieNaoInformada);
+    static const CamposCaixaDocumento campos{.caixa = {182, 206},
+                                             .caixaZeros = QStringLiteral("0000000000"),
+                                             .caixaSemZerosEsquerda = false,
+                                             .producao = {53, 60},
+                                             .produto = {37, 48},
+                                             .liquido = {85, 90},
+                                             .quantidade = {175, 180},
+                                             .quantidadeZeros = QStringLiteral("000000"),
+                                             .validade = {61, 68},
+                                             .documento = {7, 15},
+                                             .documentoZeros = QStringLiteral("000000000")};
+    verificaCaixaDocumento(l, campos);
     verificaTara(l);
     if (l.texto.size() == kSlaughterLength) verificaAbate(l);
   }

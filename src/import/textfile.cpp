@@ -53,7 +53,8 @@ const Table* singleByteTable(const QString& codePage) {
 }
 
 [[noreturn]] void unknownCodePage(const QString& codePage) {
-  throw AppError(QStringLiteral("Página de código \"%1\" desconhecida. Verifique a configuração da estação.").arg(codePage));
+  throw AppError(
+      QStringLiteral("Página de código \"%1\" desconhecida. Verifique a configuração da estação.").arg(codePage));
 }
 
 // Every line break of an already decoded text turned into CR LF, with a final one.

@@ -44,16 +44,16 @@ QStringList erpFaulty() {
     fault(b);
     lines << erpLine(b);
   };
-  add([](ErpBox&) {});                                             // clean
-  add([](ErpBox& b) { b.length = 150; });                          // too short
-  add([](ErpBox& b) { b.caixa = kCaixaEmEstoque; });               // already imported, in stock
-  add([](ErpBox& b) { b.produto = QStringLiteral("20001"); });     // another supplier's code
-  add([](ErpBox& b) {                                              // tares zero, gross = net written differently
+  add([](ErpBox&) {});                                          // clean
+  add([](ErpBox& b) { b.length = 150; });                       // too short
+  add([](ErpBox& b) { b.caixa = kCaixaEmEstoque; });            // already imported, in stock
+  add([](ErpBox& b) { b.produto = QStringLiteral("20001"); });  // another supplier's code
+  add([](ErpBox& b) {                                           // tares zero, gross = net written differently
     b.taraInterna = b.taraExterna = QStringLiteral("000000");
     b.pesoBruto = QStringLiteral("21358");
   });
   add([](ErpBox& b) { b.dataProducao = QStringLiteral("00000000"); });
-  add([](ErpBox& b) {                                              // slaughter block of an unknown supplier
+  add([](ErpBox& b) {  // slaughter block of an unknown supplier
     b.length = 447;
     b.cnpj = QStringLiteral("99888777000166");
   });
@@ -104,21 +104,14 @@ QStringList linesCsv(bool faulty, qint64 firstBox, const QStringList& codigos) {
     BoxCsv b;
     b.caixa = QString::number(firstBox + i);
     b.produto = codigos[i % codigos.size()];
-    QString line = lineCsv(b);
-    if (faulty) {
-      switch (i) {
-        case 1: line += QLatin1Char(';'); break;  // ten delimiters
-        case 2: b.caixa = QString(); line = lineCsv(b); break;
-        case 3: b.produto = QStringLiteral("20001"); line = lineCsv(b); break;
-        case 4:
-          b.embPrimaria = b.embSecundaria = QStringLiteral("0");
-          b.pesoBruto = QStringLiteral("21,358");
-          b.pesoLiquido = QStringLiteral("21,3580");
-          line = lineCsv(b);
-          break;
-      }
+    if (faulty && i == 2) b.caixa = QString();
+    if (faulty && i == 3) b.produto = QStringLiteral("20001");
+    if (faulty && i == 4) {  // tares zero, gross = net written differently
+      b.embPrimaria = b.embSecundaria = QStringLiteral("0");
+      b.pesoBruto = QStringLiteral("21,358");
+      b.pesoLiquido = QStringLiteral("21,3580");
     }
-    lines << line;
+    lines << lineCsv(b) + (faulty && i == 1 ? QStringLiteral(";") : QString());  // ten delimiters
   }
   return lines;
 }
@@ -153,7 +146,8 @@ void writeSampleFiles(const QString& folder) {
       QStringLiteral("Arquivos de exemplo dos quatro leiautes."),
       QStringLiteral("bomgado_*: fornecedor 100 (FRIGORIFICO BOM GADO LTDA), empresa 1."),
       QStringLiteral("serraazul_ok.csv: fornecedor 200 (AVICOLA SERRA AZUL S/A)."),
-      QStringLiteral("*_ok: arquivos sem inconsistências (cada caixa só pode ser importada uma vez enquanto em estoque)."),
+      QStringLiteral(
+          "*_ok: arquivos sem inconsistências (cada caixa só pode ser importada uma vez enquanto em estoque)."),
       QStringLiteral("*_inconsistente: linhas curtas, caixa já importada, produto de outro fornecedor, tara zerada,"),
       QStringLiteral("campos não informados e delimitadores fora do padrão."),
   };

@@ -46,29 +46,29 @@ struct ErpBox {
   QString taraStrech = QStringLiteral("000000");            // 365–370
   QString taraCantoneira = QStringLiteral("000000");        // 371–376
   // Slaughter block, 377–447 (read only at exactly 447 columns).
-  QString banda = QStringLiteral("1");                      // 377
-  QString sequenciaAbate = QStringLiteral("0001");          // 378–381
-  QString dataAbate = QStringLiteral("31012024");           // 382–389
-  QString especie = QStringLiteral("000000001");            // 390–398
-  QString sexo = QStringLiteral("M");                       // 399
-  QString idade = QStringLiteral("000000002");              // 400–408
-  QString dia = QStringLiteral("0000000000012345");         // 409–424
-  QString registroAbate = QStringLiteral("000000777");      // 425–433
-  QString cnpj = QStringLiteral("11222333000181");          // 434–447
-  int length = 376;  // the line is cut or blank-padded to this many columns
+  QString banda = QStringLiteral("1");                  // 377
+  QString sequenciaAbate = QStringLiteral("0001");      // 378–381
+  QString dataAbate = QStringLiteral("31012024");       // 382–389
+  QString especie = QStringLiteral("000000001");        // 390–398
+  QString sexo = QStringLiteral("M");                   // 399
+  QString idade = QStringLiteral("000000002");          // 400–408
+  QString dia = QStringLiteral("0000000000012345");     // 409–424
+  QString registroAbate = QStringLiteral("000000777");  // 425–433
+  QString cnpj = QStringLiteral("11222333000181");      // 434–447
+  int length = 376;                                     // the line is cut or blank-padded to this many columns
 };
 QString erpLine(const ErpBox& box);
 
 // The 218-position layout: at least 218 columns.
 struct Box218 {
-  QString caixa = QStringLiteral("7200000001");                      // 5–14
-  QString codigoBarras = QStringLiteral("789000000000720000000");    // 19–39
-  QString produto = QStringLiteral("10001");                         // 48–52
+  QString caixa = QStringLiteral("7200000001");                        // 5–14
+  QString codigoBarras = QStringLiteral("789000000000720000000");      // 19–39
+  QString produto = QStringLiteral("10001");                           // 48–52
   QString descricao = QStringLiteral("CONTRA FILE BOVINO RESFRIADO");  // 103–142
-  QString pesoLiquido = QStringLiteral("21358");                     // 158–162, thousandths
-  QString pesoBruto = QStringLiteral("22000");                       // 168–172, thousandths
-  QString dataProducao = QStringLiteral("01022024");                 // 173–180
-  QString dataValidade = QStringLiteral("01052024");                 // 181–188
+  QString pesoLiquido = QStringLiteral("21358");                       // 158–162, thousandths
+  QString pesoBruto = QStringLiteral("22000");                         // 168–172, thousandths
+  QString dataProducao = QStringLiteral("01022024");                   // 173–180
+  QString dataValidade = QStringLiteral("01052024");                   // 181–188
   int length = 218;
 };
 QString line218(const Box218& box);

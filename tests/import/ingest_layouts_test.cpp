@@ -414,8 +414,8 @@ TEST_P(IngestLayouts, FileRowPerLayout) {
     EXPECT_EQ(q.value(0).toLongLong(), pi::test::kLote);
     EXPECT_EQ(q.value(1).toString(), lastName);
     EXPECT_EQ(q.value(2).toString(), c.line + "\r\n" + c.line + "\r\n");
-    EXPECT_EQ(q.value(3).isNull(), c.layout.isNull());
-    if (!c.layout.isNull()) EXPECT_EQ(q.value(3).toString(), c.layout.toString());
+    EXPECT_EQ(q.value(3).isNull() ? QStringLiteral("null") : q.value(3).toString(),
+              c.layout.isNull() ? QStringLiteral("null") : c.layout.toString());
     EXPECT_EQ(out.linhas, 2);
   }
 }

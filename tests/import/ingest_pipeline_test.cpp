@@ -451,7 +451,7 @@ TEST_P(IngestSamples, CleanSamplesStoreAndFaultyOnesAreRefused) {
     const IngestOutcome out = ingestion.ImportaArquivo(QDir(folder.path()).filePath(QLatin1String(s.file)), s.leiaute);
     EXPECT_EQ(out.result, s.clean ? IngestOutcome::Stored : IngestOutcome::Inconsistent) << out.message.toStdString();
     // A faulty sample shows several kinds of problem, on several lines.
-    if (!s.clean) EXPECT_GE(lista.size(), 4);
+    EXPECT_GE(lista.size(), s.clean ? 0 : 4);
   }
 }
 
