@@ -191,7 +191,7 @@ int run(const QStringList& arguments) {
     Handler handler = nullptr;
     for (const Entry& e : entries())
       if (e.spec.words == inv.command->words) handler = e.handler;
-    Context context(inv, ModuleSettings::load(), console);
+    Context context(inv, ModuleSettings::load());
     return handler(context);
   } catch (const UsageError& e) {
     const QStringList hintWords = e.words().isEmpty() ? words : e.words();

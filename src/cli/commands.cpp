@@ -22,12 +22,8 @@ Format formatOf(const Invocation& inv) {
 }
 }  // namespace
 
-Context::Context(const Invocation& invocation, ModuleSettings s, ConsoleDialogs& consoleDialogs)
-    : inv(invocation),
-      settings(std::move(s)),
-      format(formatOf(invocation)),
-      options(sessionOptions(invocation, settings)),
-      console(consoleDialogs) {
+Context::Context(const Invocation& invocation, ModuleSettings s)
+    : inv(invocation), settings(std::move(s)), format(formatOf(invocation)), options(sessionOptions(invocation, settings)) {
   // Numbers and dates read and shown as on the workstation.
   QLocale::setDefault(QLocale(settings.locale));
 }

@@ -16,13 +16,12 @@ namespace pi::cli {
 
 class Context {
  public:
-  Context(const Invocation& invocation, ModuleSettings settings, ConsoleDialogs& console);
+  Context(const Invocation& invocation, ModuleSettings settings);
 
   const Invocation& inv;
   const ModuleSettings settings;
   const Format format;
   const SessionOptions options;
-  ConsoleDialogs& console;
 
   // The database session, opened on first use.
   Session& session();

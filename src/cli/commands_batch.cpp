@@ -26,25 +26,10 @@ QList<std::pair<QString, QString>> listFields() {
 
 // The detail window's items grid, the file's id included so a file can be named for removal.
 QList<std::pair<QString, QString>> itemFields() {
-  return {
-      {QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("Arquivo Id")},
-      {QStringLiteral("NUMERO_CAIXA"), QStringLiteral("Número Caixa")},
-      {QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("Código Produto Arquivo")},
-      {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código Produto")},
-      {QStringLiteral("DESCRICAO_PRODUTO"), QStringLiteral("Descrição")},
-      {QStringLiteral("SEQUENCIA_PESAGEM"), QStringLiteral("Seq. Pesagem")},
-      {QStringLiteral("DATA_PRODUCAO"), QStringLiteral("Data Produção")},
-      {QStringLiteral("DATA_VALIDADE"), QStringLiteral("Data Validade")},
-      {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade")},
-      {QStringLiteral("PESO_BRUTO"), QStringLiteral("Peso Bruto")},
-      {QStringLiteral("PESO_LIQUIDO"), QStringLiteral("Peso Líquido")},
-      {QStringLiteral("TARA_INTERNA"), QStringLiteral("Tara Interna")},
-      {QStringLiteral("TARA_EXTERNA"), QStringLiteral("Tara Externa")},
-      {QStringLiteral("TARA_TOTAL"), QStringLiteral("Tara Total")},
-      {QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento")},
-      {QStringLiteral("SERIE"), QStringLiteral("Série")},
-      {QStringLiteral("NOME_ARQUIVO"), QStringLiteral("Arquivo")},
-  };
+  QList<std::pair<QString, QString>> fields{{QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("Arquivo Id")}};
+  for (const import::ItemColumn& col : import::itemColumns())
+    if (col.visible) fields.append({col.field, col.caption});
+  return fields;
 }
 
 int layoutArgument(const Context& c) {
@@ -71,9 +56,8 @@ int cmdBatchNew(Context& c) {
   t.open();
   // Novo: the new record's rules run, the company check among them, which names an unknown
   // or forbidden company in an error box.
-  const qsizetype mark = c.console.shown().size();
   t.append();
-  if (c.console.countSince(mark, Dialogs::Kind::Error) > 0) return ExitRefused;
+  if (!s.list.newBatchCompanyFound()) return ExitRefused;
   s.detail.FormShow();
   t.field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(supplier);
   if (!s.detail.edtFornecedorExit()) return ExitRefused;
@@ -157,9 +141,13 @@ int cmdBatchCancel(Context& c) {
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
   // Cancelar: a batch that is neither "P" nor "D" is refused with a warning and stays as it was.
-  const qsizetype mark = c.console.shown().size();
-  s.list.B_FiltroClick();
-  return c.console.countSince(mark, Dialogs::Kind::Warning) > 0 ? ExitRefused : ExitDone;
+  switch (s.list.B_FiltroClick()) {
+    case import::CancelOutcome::Done: return ExitDone;
+    case import::CancelOutcome::Refused: return ExitRefused;
+    case import::CancelOutcome::NotConfirmed: break;
+  }
+  // The command is the confirmation: the question is always answered Yes.
+  return ExitFailure;
 }
 
 int cmdBatchDelete(Context& c) {

@@ -53,6 +53,32 @@ Table inconsistencyTable(const import::InconsistencyList& list) {
   return t;
 }
 
+// What "+" came to, as an exit code; its boxes already told the user why.
+int exitCodeOf(const import::AddFileOutcome& out) {
+  using A = import::AddFileOutcome;
+  using I = import::IngestOutcome;
+  switch (out.result) {
+    case A::Read:
+      switch (out.ingest.result) {
+        case I::Stored: return ExitDone;
+        case I::Inconsistent: return ExitInconsistent;
+        case I::Failed: return ExitFailure;
+        // A precondition of the reading (status, company, supplier, file) or a layout
+        // without a reader: nothing was read.
+        case I::Refused:
+        case I::NoReader: return ExitRefused;
+      }
+      return ExitFailure;
+    case A::Refused:
+    // With a typed path and every question answered Yes, nothing ran only when a rule kept
+    // the button from running.
+    case A::NotRun: return ExitRefused;
+    case A::SaveFailed:
+    case A::Failed: return ExitFailure;
+  }
+  return ExitFailure;
+}
+
 // The detail's inconsistency report for the length of one command.
 struct ReportScope {
   explicit ReportScope(BatchDetailController::Report report) {
@@ -86,28 +112,15 @@ int cmdFileAdd(Context& c) {
     QObject::connect(&s.detail, &BatchDetailController::progressValueChanged, [&](int value) { progress->setValue(value); });
   }
   // The inconsistency report a rejected file opens: the list, on stdout.
-  bool reported = false;
   ReportScope report([&](BatchDetailController& d) {
     progress.reset();
-    reported = true;
     writeOut(renderTable(inconsistencyTable(d.inconsistencias()), c.format));
   });
 
   s.detail.setCaminhoArquivo(path);
-  const qsizetype mark = c.console.shown().size();
-  s.detail.btnAdicionaArquivoClick();
+  const import::AddFileOutcome out = s.detail.btnAdicionaArquivoClick();
   progress.reset();
-  if (reported) return ExitInconsistent;
-  // A reading that fails reports in a box titled "Erro" and leaves the batch "D"; a
-  // precondition refuses in a "Falha ao importar o arquivo." box before anything is read.
-  bool refused = false;
-  for (qsizetype i = mark; i < c.console.shown().size(); ++i) {
-    const ConsoleDialogs::Shown& box = c.console.shown().at(i);
-    if (box.kind != Dialogs::Kind::Error) continue;
-    if (box.title == import::msg::kTituloErro) return ExitFailure;
-    refused = true;
-  }
-  return refused ? ExitRefused : ExitDone;
+  return exitCodeOf(out);
 }
 
 int cmdFileList(Context& c) {
@@ -136,37 +149,37 @@ int cmdFileRemove(Context& c) {
   }
   // The search dialog of "-" returns the file the command names.
   s.detail.setLookup([fileId](const import::LookupRequest&) { return QVariant(fileId); });
-  const qsizetype mark = c.console.shown().size();
-  s.detail.btnRemoveArquivoClick();
   // The removal warns when it refuses and shows an error box when it fails.
-  if (c.console.countSince(mark, Dialogs::Kind::Error) > 0) return ExitFailure;
-  if (c.console.countSince(mark, Dialogs::Kind::Warning) > 0) return ExitRefused;
-  return ExitDone;
+  switch (s.detail.btnRemoveArquivoClick().result) {
+    case import::RemoveFileOutcome::Removed: return ExitDone;
+    case import::RemoveFileOutcome::Refused:
+    case import::RemoveFileOutcome::NotRun: return ExitRefused;
+    case import::RemoveFileOutcome::Failed: return ExitFailure;
+  }
+  return ExitFailure;
 }
 
 namespace {
 
 // Importar and "Desfaz Importação" are one button whose caption the status decides.
-int runImportarButton(Screens& s, const QString& caption, const QString& refusal,
-                      const QString& statusAfter) {
+int runImportarButton(Screens& s, const QString& caption, const QString& refusal) {
   const import::StatusControls& controls = s.detail.controls();
   if (!controls.importarEnabled || controls.importarCaption != caption) {
     dialogs().error(refusal);
     return ExitRefused;
   }
-  const bool hadItems = s.detail.hasItems();
+  import::OperationResult result;
   try {
-    s.detail.B_ImportarClick();
-  } catch (const DbError&) {
-    throw;
+    result = s.detail.B_ImportarClick();
   } catch (const AppError& e) {
-    // Importar raises its header checks before anything starts.
+    // Importar raises its header checks before anything starts; the screen's error dialog
+    // shows the text.
+    if (!s.detail.lastImport().refused) throw;
     dialogs().error(e.message());
     return ExitRefused;
   }
-  if (s.status() == statusAfter) return ExitDone;
-  // Without boxes the button refuses at once; otherwise the operation failed and said why.
-  return hadItems ? ExitFailure : ExitRefused;
+  if (result.ok) return ExitDone;
+  return result.refused ? ExitRefused : ExitFailure;
 }
 
 }  // namespace
@@ -176,14 +189,14 @@ int cmdImport(Context& c) {
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
   applyHeader(c, s);
-  return runImportarButton(s, import::kCaptionImportar, import::msg::kStatusImportar, import::kImportado);
+  return runImportarButton(s, import::kCaptionImportar, import::msg::kStatusImportar);
 }
 
 int cmdUndo(Context& c) {
   const qint64 id = c.idArgument(0);
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
-  return runImportarButton(s, import::kCaptionDesfazer, import::msg::kDesfazerSomenteImportado, import::kPendente);
+  return runImportarButton(s, import::kCaptionDesfazer, import::msg::kDesfazerSomenteImportado);
 }
 
 }  // namespace pi::cli

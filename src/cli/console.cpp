@@ -38,15 +38,7 @@ QString terminalText(const QString& text) {
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-int ConsoleDialogs::countSince(qsizetype mark, Kind kind) const {
-  int n = 0;
-  for (qsizetype i = mark; i < shown_.size(); ++i)
-    if (shown_.at(i).kind == kind) ++n;
-  return n;
-}
-
-Dialogs::Answer ConsoleDialogs::show(Kind kind, const QString& title, const QString& text, Buttons buttons) {
-  shown_.append({kind, title});
+Dialogs::Answer ConsoleDialogs::show(Kind kind, const QString& /*title*/, const QString& text, Buttons buttons) {
   if (kind != Kind::Confirmation) {
     QString line = terminalText(text);
     if (!line.endsWith(QLatin1Char('\n'))) line += QLatin1Char('\n');

@@ -26,18 +26,6 @@ bool stderrIsTerminal();
 class ConsoleDialogs : public Dialogs {
  public:
   Answer show(Kind kind, const QString& title, const QString& text, Buttons buttons) override;
-
-  // Boxes shown so far: what an operation without a typed outcome reported.
-  struct Shown {
-    Kind kind;
-    QString title;
-  };
-  const QList<Shown>& shown() const { return shown_; }
-  // Boxes of `kind` shown since `mark` (a size of shown()).
-  int countSince(qsizetype mark, Kind kind) const;
-
- private:
-  QList<Shown> shown_;
 };
 
 // Caption, percentage and count of a long operation on one rewritten stderr line.

@@ -119,6 +119,31 @@ DetailControls habilitaControles(const QString& status, bool hasItems, int layou
   return c;
 }
 
+const QList<ItemColumn>& itemColumns() {
+  static const QList<ItemColumn> columns = {
+      {QString(), QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), false, 0},
+      {QString(), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), false, 0},
+      {QString(), QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO"), false, 0},
+      {QStringLiteral("Número Caixa"), QStringLiteral("NUMERO_CAIXA"), true, 150},
+      {QStringLiteral("Código Produto Arquivo"), QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), true, 150},
+      {QStringLiteral("Código Produto"), QStringLiteral("CODIGO_PRODUTO"), true, 100},
+      {QStringLiteral("Descrição"), QStringLiteral("DESCRICAO_PRODUTO"), true, 250},
+      {QStringLiteral("Seq. Pesagem"), QStringLiteral("SEQUENCIA_PESAGEM"), true, 90},
+      {QStringLiteral("Data Produção"), QStringLiteral("DATA_PRODUCAO"), true, 95},
+      {QStringLiteral("Data Validade"), QStringLiteral("DATA_VALIDADE"), true, 95},
+      {QStringLiteral("Quantidade"), QStringLiteral("QUANTIDADE"), true, 85, true},
+      {QStringLiteral("Peso Bruto"), QStringLiteral("PESO_BRUTO"), true, 85, true},
+      {QStringLiteral("Peso Líquido"), QStringLiteral("PESO_LIQUIDO"), true, 85, true},
+      {QStringLiteral("Tara Interna"), QStringLiteral("TARA_INTERNA"), true, 85},
+      {QStringLiteral("Tara Externa"), QStringLiteral("TARA_EXTERNA"), true, 85},
+      {QStringLiteral("Tara Total"), QStringLiteral("TARA_TOTAL"), true, 85},
+      {QStringLiteral("Documento"), QStringLiteral("NUMERO_DOCUMENTO"), true, 80},
+      {QStringLiteral("Série"), QStringLiteral("SERIE"), true, 45},
+      {QStringLiteral("Arquivo"), QStringLiteral("NOME_ARQUIVO"), true, 200},
+  };
+  return columns;
+}
+
 // ---- The controller ------------------------------------------------------------------------
 
 BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QObject* parent)
@@ -293,15 +318,31 @@ bool BatchDetailController::edtFornecedorExit() {
 
 // ---- Files ---------------------------------------------------------------------------------
 
-void BatchDetailController::btnAdicionaArquivoClick() {
-  if (!controls_.fileButtonsEnabled) return;
+AddFileOutcome BatchDetailController::btnAdicionaArquivoClick() {
+  lastAddition_ = {};
+  if (!controls_.fileButtonsEnabled) return lastAddition_;
+  AddFileOutcome& out = lastAddition_;
+  // Every failure of the click shows in one box, whatever step it came from.
+  auto fail = [&](AddFileOutcome::Result result, const QString& reason) {
+    out.result = result;
+    out.message = msg::kFalhaImportar + reason;
+    dialogs().error(out.message);
+    setCaminhoArquivo(QString());
+  };
   thenAlways(
-      [this] {
+      [&] {
         try {
-          if (mainTable_.isEditing()) grava();
+          try {
+            if (mainTable_.isEditing()) grava();
+          } catch (const Abort&) {
+            throw;
+          } catch (const std::exception& e) {
+            fail(AddFileOutcome::SaveFailed, messageOf(e));
+            return;
+          }
           QString path = caminho_.trimmed();
           if (!path.isEmpty()) {
-            if (!QFileInfo::exists(path)) throw AppError(msg::kArquivoNaoLocalizado);
+            if (!QFileInfo::exists(path)) return fail(AddFileOutcome::Refused, msg::kArquivoNaoLocalizado);
           } else {
             path = chooseFile_ ? chooseFile_() : QString();
             if (path.isEmpty()) return;
@@ -309,21 +350,21 @@ void BatchDetailController::btnAdicionaArquivoClick() {
             if (!QFileInfo::exists(path)) return;
           }
           if (!dialogs().confirm(msg::kConfirmaImportar)) return;
-          readFile(path);
+          readFile(path, out);
         } catch (const Abort&) {
           throw;
         } catch (const std::exception& e) {
-          dialogs().error(msg::kFalhaImportar + messageOf(e));
-          setCaminhoArquivo(QString());
+          fail(AddFileOutcome::Failed, messageOf(e));
         }
       },
       [this] {
         ensureEditing();
         habilitaControles(batch_.status());
       });
+  return out;
 }
 
-void BatchDetailController::readFile(const QString& path) {
+void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcome) {
   struct Busy {
     BatchDetailController* c;
     explicit Busy(BatchDetailController* controller) : c(controller) { emit c->busyChanged(true); }
@@ -332,7 +373,9 @@ void BatchDetailController::readFile(const QString& path) {
   inconsistencias_.clear();
   options_.cabecalho = {documento(), serie()};
   FileIngestion ingestion(db_, batch_, inconsistencias_, options_, this);
-  const IngestOutcome out = ingestion.ImportaArquivo(path, layoutIndex_);
+  outcome.ingest = ingestion.ImportaArquivo(path, layoutIndex_);
+  outcome.result = AddFileOutcome::Read;
+  const IngestOutcome& out = outcome.ingest;
   switch (out.result) {
     case IngestOutcome::Refused:
       dialogs().error(out.message);
@@ -352,10 +395,11 @@ void BatchDetailController::readFile(const QString& path) {
   reloadItens();
 }
 
-void BatchDetailController::btnRemoveArquivoClick() {
-  if (!controls_.fileButtonsEnabled) return;
+RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
+  RemoveFileOutcome outcome;
+  if (!controls_.fileButtonsEnabled) return outcome;
   thenAlways(
-      [this] {
+      [&] {
         emit focusRequested(kEdtCaminho);
         LookupRequest request;
         request.sql = sqlPesquisaArquivos(batch_.id());
@@ -366,13 +410,24 @@ void BatchDetailController::btnRemoveArquivoClick() {
                                           QString(), id.toLongLong())
                               .toString());
         const RemovalOutcome out = RemoveArquivo(db_, batch_, id.toLongLong());
+        outcome.message = out.message;
         switch (out.result) {
-          case RemovalOutcome::Removed: reloadItens(); break;
-          case RemovalOutcome::Refused: dialogs().warning(out.message); break;
-          case RemovalOutcome::Failed: dialogs().error(out.message, msg::kTituloErro); break;
+          case RemovalOutcome::Removed:
+            outcome.result = RemoveFileOutcome::Removed;
+            reloadItens();
+            break;
+          case RemovalOutcome::Refused:
+            outcome.result = RemoveFileOutcome::Refused;
+            dialogs().warning(out.message);
+            break;
+          case RemovalOutcome::Failed:
+            outcome.result = RemoveFileOutcome::Failed;
+            dialogs().error(out.message, msg::kTituloErro);
+            break;
         }
       },
       [this] { habilitaControles(batch_.status()); });
+  return outcome;
 }
 
 // ---- Progress of a reading -----------------------------------------------------------------
@@ -395,13 +450,18 @@ void BatchDetailController::reloadBatch() {
   mainTable_.cancelUpdates();
 }
 
-void BatchDetailController::B_ImportarClick() {
-  if (!controls_.importarEnabled) return;
-  if (!hasItems()) {
-    dialogs().error(msg::kSemItens);
-    return;
+OperationResult BatchDetailController::B_ImportarClick() {
+  OperationResult& result = lastImport_;
+  result = {};
+  if (!controls_.importarEnabled || !hasItems()) {
+    result.refused = true;
+    // A disabled button refuses without a word.
+    if (controls_.importarEnabled) {
+      result.message = msg::kSemItens;
+      dialogs().error(result.message);
+    }
+    return result;
   }
-  OperationResult result;
   const QLocale locale(options_.locale);
   if (controls_.importarCaption == kCaptionImportar) {
     ImportRequest request;
@@ -409,7 +469,13 @@ void BatchDetailController::B_ImportarClick() {
     request.documento = documento();
     request.serie = serie();
     request.locale = locale;
-    // A missing header document or series is refused before anything and ends the click.
+    // A missing header document or series is refused before anything and ends the click;
+    // the error dialog shows it.
+    if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) {
+      result.refused = true;
+      result.message = refusal;
+      throw AppError(refusal);
+    }
     result = GerarConsistenciaItemRecepcao(db_, batch_, request);
   } else {
     result = DesfazerImportacao(db_, batch_, locale);
@@ -420,6 +486,7 @@ void BatchDetailController::B_ImportarClick() {
   // The boxes now carry their links (and the header's document and series).
   reloadItens();
   habilitaControles(batch_.status());
+  return result;
 }
 
 // ---- Reports -------------------------------------------------------------------------------

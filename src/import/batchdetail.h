@@ -6,6 +6,7 @@
 // (f_importacaoprodutodetalhe.h) mirrors its state through the signals; the command line
 // calls the same handlers.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,7 @@
 #include "import/batch.h"
 #include "import/inconsistency.h"
 #include "import/ingest.h"
+#include "import/reception.h"
 
 namespace pi {
 class Database;
@@ -108,6 +110,49 @@ struct DetailControls {
 // and the layout combo's position.
 DetailControls habilitaControles(const QString& status, bool hasItems, int layoutIndex);
 
+// ---- The items grid ----------------------------------------------------------------------
+
+// One column of cxGridItens, in grid order: the three ids first, hidden and untitled.
+struct ItemColumn {
+  QString caption;
+  QString field;
+  bool visible = true;
+  int width = 85;
+  bool footerSum = false;  // summed in the footer, format ",#0.000"
+};
+const QList<ItemColumn>& itemColumns();
+
+// ---- Typed outcomes of the handlers --------------------------------------------------------
+
+// What "+" came to; the boxes it showed say the same in words.
+struct AddFileOutcome {
+  enum Result {
+    NotRun,      // the button is disabled, no file was chosen, or the confirmation was No
+    Refused,     // the typed path does not exist: nothing saved or read
+    SaveFailed,  // saving the batch before the reading failed: nothing read
+    Read,        // the reading ran; `ingest` tells how it ended
+    Failed,      // any other failure of the click (after the reading, the items reload)
+  };
+  Result result = NotRun;
+  // Read (and Failed after a reading): the reading's own outcome, the stored file's id
+  // included.
+  IngestOutcome ingest;
+  // Refused, SaveFailed and Failed: the text of the box shown.
+  QString message;
+};
+
+// What "-" came to.
+struct RemoveFileOutcome {
+  enum Result {
+    NotRun,   // the button is disabled, the search was cancelled or the confirmation was No
+    Removed,  // the file and its items are gone
+    Refused,  // the warning was shown; nothing changed
+    Failed,   // the "Erro" box was shown; nothing changed
+  };
+  Result result = NotRun;
+  QString message;
+};
+
 // ---- Texts -------------------------------------------------------------------------------
 
 namespace msg {
@@ -183,9 +228,17 @@ class BatchDetailController : public QObject, private Progress {
   void HabilitaDocumentoSerie();
   void habilitaControles(const QString& status);
   void reloadItens();
-  void btnAdicionaArquivoClick();
-  void btnRemoveArquivoClick();
-  void B_ImportarClick();
+  // "+": saves the batch, reads the file and shows what came of it. The outcome is also
+  // kept until the next click (lastAddition()).
+  AddFileOutcome btnAdicionaArquivoClick();
+  const AddFileOutcome& lastAddition() const { return lastAddition_; }
+  RemoveFileOutcome btnRemoveArquivoClick();
+  // Importar or its undo, by the button's caption, with the "Erro" box shown as the screen
+  // shows it. A missing header document or series still raises (the error dialog shows it,
+  // the click ends there) after being kept in lastImport() as refused; a disabled button
+  // comes back refused without a message.
+  OperationResult B_ImportarClick();
+  const OperationResult& lastImport() const { return lastImport_; }
   void B_InconsistenciaClick();
   void B_LayoutClick();
   void btnImprimirClick();
@@ -217,7 +270,8 @@ class BatchDetailController : public QObject, private Progress {
   bool checkName(const QString& codeField, const QString& nameField, const QString& table, const QString& condition,
                  const QString& notFound, const QString& focus);
   void lookup(const QString& sql, const QString& codeField, bool (BatchDetailController::*exit)());
-  void readFile(const QString& path);
+  // The reading and what the screen shows of it; `outcome` takes the reading's result.
+  void readFile(const QString& path, AddFileOutcome& outcome);
 
   Database& db_;
   Query& mainTable_;
@@ -234,6 +288,8 @@ class BatchDetailController : public QObject, private Progress {
   bool panelShown_ = false;
   StatusControls controls_;
   DocumentoSerieLook documentoSerie_;
+  AddFileOutcome lastAddition_;
+  OperationResult lastImport_;
 };
 
 }  // namespace pi::import

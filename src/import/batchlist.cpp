@@ -257,14 +257,14 @@ void BatchListController::B_LocalizaClick() {
   t.open();
 }
 
-void BatchListController::B_FiltroClick() {
-  if (!dialogs().confirm(msg::kConfirmaCancelar)) return;
+CancelOutcome BatchListController::B_FiltroClick() {
+  if (!dialogs().confirm(msg::kConfirmaCancelar)) return CancelOutcome::NotConfirmed;
   Query& t = *mainTable_;
   const bool hasRecord = t.isActive() && !t.isEmpty();
   const QString status = hasRecord ? t.field(kStatus).asString().left(1) : QString();
   if (status != kDivergente && status != kPendente) {
     dialogs().warning(msg::kCancelamentoStatus);
-    return;
+    return CancelOutcome::Refused;
   }
   // The status and the manifest go together: a cancelled batch never leaves its manifest
   // behind, and a failed manifest deletion leaves the batch as it was.
@@ -293,9 +293,11 @@ void BatchListController::B_FiltroClick() {
   }
   t.commitUpdates();
   B_LocalizaClick();
+  return CancelOutcome::Done;
 }
 
-void BatchListController::MainTableAfterInsert() {
+bool BatchListController::MainTableAfterInsert() {
+  newBatchCompanyFound_ = true;
   Query& t = *mainTable_;
   t.field(kId).setAsInteger(static_cast<qint64>(ProximoSequencial(db_, QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO"))));
   t.field(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(filter_.empresa != 0 ? filter_.empresa : EmpresaAtual(db_));
@@ -304,8 +306,9 @@ void BatchListController::MainTableAfterInsert() {
   t.field(kStatus).setValue(kPendente);
   if (detail_) {
     detail_->habilitaControles(kPendente);
-    detail_->edtEmpresaExit();
+    newBatchCompanyFound_ = detail_->edtEmpresaExit();
   }
+  return newBatchCompanyFound_;
 }
 
 void BatchListController::MainTableBeforePost() {

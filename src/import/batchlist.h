@@ -85,6 +85,13 @@ inline const QString kExclusaoStatus = QStringLiteral(
     "verifique.");
 }  // namespace msg
 
+// What Cancelar came to. A failure while storing the cancellation raises.
+enum class CancelOutcome {
+  Done,          // the batch is "C", its manifest deleted, the list searched again
+  NotConfirmed,  // the question was answered No
+  Refused,       // the batch is neither "P" nor "D" (or none is selected): warned, nothing changed
+};
+
 // The list's queries and record rules. MainTable and UPD_MainTable are the list window's
 // (the base browse form creates them) or, without a window, the controller's own.
 class BatchListController : public QObject {
@@ -129,13 +136,16 @@ class BatchListController : public QObject {
   void B_LocalizaClick();
   // Cancels the current batch: confirmation, status refusal, "C" with the manifest number
   // cleared and its manifest deleted (one transaction), then the search again.
-  void B_FiltroClick();
+  CancelOutcome B_FiltroClick();
 
   // --- record events of MainTable (installed by the constructor)
   // A new batch: id from the sequence, company from the filter (the current company for
   // "< Todas >"), creation date and user, status "P"; then the detail's rules for "P" and
-  // its company check.
-  void MainTableAfterInsert();
+  // its company check. False when that check did not find the company (unknown or not
+  // permitted; its error box was shown); newBatchCompanyFound() keeps the answer of the
+  // latest new batch, since the record event itself returns nothing to whoever inserted.
+  bool MainTableAfterInsert();
+  bool newBatchCompanyFound() const { return newBatchCompanyFound_; }
   // LAYOUT from the detail's layout choice (the cancellation keeps the stored one).
   void MainTableBeforePost();
   // Refuses (warning, then a silent abort) a batch that is neither "P" nor "D".
@@ -150,6 +160,7 @@ class BatchListController : public QObject {
   ListFilter filter_;
   QStringList sqlAntiga_;
   bool cancelling_ = false;
+  bool newBatchCompanyFound_ = true;
 };
 
 }  // namespace pi::import

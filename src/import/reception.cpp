@@ -376,12 +376,16 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
 
 }  // namespace
 
+QString importHeaderRefusal(const ImportRequest& request) {
+  if (request.layout == LayoutERP) return QString();
+  if (request.documento.trimmed().isEmpty()) return msg::kDocumentoObrigatorio;
+  if (request.serie.trimmed().isEmpty()) return msg::kSerieObrigatoria;
+  return QString();
+}
+
 OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, const ImportRequest& request) {
   if (!batchHasItems(db, batch.id())) throw AppError(msg::kSemItens);
-  if (request.layout != LayoutERP) {
-    if (request.documento.trimmed().isEmpty()) throw AppError(msg::kDocumentoObrigatorio);
-    if (request.serie.trimmed().isEmpty()) throw AppError(msg::kSerieObrigatoria);
-  }
+  if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) throw AppError(refusal);
 
   // What a failed attempt puts back besides the divergent status: the record may already
   // hold the values of the save that failed.
@@ -394,6 +398,7 @@ OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, 
   // An imported batch already has its rows and a cancelled one is closed for good: both are
   // refused as they are, never turned divergent.
   if (batch.status() != kPendente && batch.status() != kDivergente) {
+    result.refused = true;
     result.message = msg::kStatusImportar;
     return result;
   }

@@ -12,6 +12,10 @@ namespace pi::import {
 // Outcome of Importar or of its undo, for the caller to show and to refresh the screen.
 struct OperationResult {
   bool ok = false;
+  // A rule or precondition refused the operation before anything was written: the batch's
+  // status, a product reception using the manifest (undo), no boxes, or a missing header
+  // document or series. Nothing changed. False for a failure of the operation itself.
+  bool refused = false;
   // The failure's text, shown in the "Erro" box; empty on success.
   QString message;
   // The batch record holds values that were not stored (a save of it failed): the caller
@@ -38,6 +42,11 @@ struct ImportRequest {
   Progress* progress = nullptr;
 };
 
+// Importar's check of the header before anything starts: for layouts other than the ERP's
+// own, the document and then the series must not be blank. The refusal's text; empty when
+// the header is complete.
+QString importHeaderRefusal(const ImportRequest& request);
+
 // Importar: one shipping manifest (created only when the batch has none), one
 // reception-consistency row per box, each box linked to its row, and the batch saved "I"
 // with the server's date and time, the database user and the manifest, all in one
@@ -45,7 +54,8 @@ struct ImportRequest {
 //
 // Throws AppError, before anything is written or started, when the batch has no boxes or,
 // for layouts other than the ERP's own, the header document or series is blank. A batch that
-// is neither pending nor divergent is refused with the status message and left unchanged.
+// is neither pending nor divergent is refused (`refused`) with the status message and left
+// unchanged.
 // Every later failure is rolled back, the batch is saved "D" (its import columns as they
 // were) and the message is returned for the "Erro" box.
 OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, const ImportRequest& request);

@@ -11,21 +11,20 @@ namespace pi::import {
 
 namespace {
 
-// Refuses while a product reception works on the manifest.
-void checkReception(Database& db, const QVariant& romaneio, const QLocale& locale) {
+// The refusal while a product reception works on the manifest; empty when none does.
+QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& locale) {
   Sql q(db, QStringList{QStringLiteral("SELECT R.ID_RECEPCAO_PRODUTO, R.DATA_RECEPCAO"),
                         QStringLiteral("  FROM VELTA_VEN.RECEPCAO_PRODUTO R"),
                         QStringLiteral(" WHERE R.NUMERO_ROMANEIO = :NUMERO_ROMANEIO"),
                         QStringLiteral(" ORDER BY R.ID_RECEPCAO_PRODUTO")});
   q.bind(QStringLiteral("NUMERO_ROMANEIO"), romaneio);
-  if (!q.first()) return;
+  if (!q.first()) return QString();
   const QDateTime data = values::readDateTime(q.value(1));
-  throw AppError(QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"") +
-                 QString::number(romaneio.toLongLong()) +
-                 QStringLiteral("\" já está sendo utilizado na recepção de produtos \"") +
-                 QString::number(q.value(0).toLongLong()) + QStringLiteral("\" - Data \"") +
-                 (data.isValid() ? locale.toString(data.date(), QLocale::ShortFormat) : QString()) +
-                 QStringLiteral("\".\r\n Processo Cancelado!"));
+  return QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"") +
+         QString::number(romaneio.toLongLong()) + QStringLiteral("\" já está sendo utilizado na recepção de produtos \"") +
+         QString::number(q.value(0).toLongLong()) + QStringLiteral("\" - Data \"") +
+         (data.isValid() ? locale.toString(data.date(), QLocale::ShortFormat) : QString()) +
+         QStringLiteral("\".\r\n Processo Cancelado!");
 }
 
 // The two clearing statements. They outlive the rollback of a failed undo: a server cannot
@@ -56,6 +55,7 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
   const QVariant romaneio = batch.romaneio();
   result.manifest = romaneio.toLongLong();
   if (batch.status() != kImportado) {
+    result.refused = true;
     result.message = msg::kDesfazerSomenteImportado;
     return result;
   }
@@ -64,7 +64,12 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
   Clearing clearing;
   try {
     db.startTransaction();
-    checkReception(db, romaneio, locale);
+    if (const QString refusal = receptionRefusal(db, romaneio, locale); !refusal.isEmpty()) {
+      db.rollback();
+      result.refused = true;
+      result.message = refusal;
+      return result;
+    }
     try {
       result.boxes = clearReception(db, clearing, batch.id(), romaneio);
       saving = true;

@@ -13,8 +13,9 @@ namespace pi::import {
 // import date and user emptied; the manifest and the batch's manifest number stay, so the
 // next Importar reuses them. One transaction, committed by the batch's save.
 //
-// Never throws: a refusal or failure rolls everything back and comes back as the message
-// for the "Erro" box; nothing is changed in the database. When the batch's save was the
+// Never throws: a refusal (`refused`: the batch is not imported, or a reception uses the
+// manifest) or a failure rolls everything back and comes back as the message for the
+// "Erro" box; nothing is changed in the database. When the batch's save was the
 // step that failed, `reloadBatch` is set: the record then holds the undone values unsaved.
 // Dates and numbers of the message follow `locale` (short date).
 OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLocale& locale = defaultWorkstationLocale());

@@ -221,6 +221,29 @@ class CliTest : public DbTest {
                      .arg(id));
   }
 
+  // Makes the database refuse `event` on velta_ven.`table` while `condition` (on NEW or OLD)
+  // holds, until allowAgain().
+  void failWhen(const QString& event, const QString& table, const QString& condition) {
+    if (isPostgres()) {
+      exec(QStringLiteral("CREATE OR REPLACE FUNCTION velta_ven.falha_cli() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+                          "BEGIN IF %1 THEN RAISE EXCEPTION 'falha simulada'; END IF; "
+                          "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $f$")
+               .arg(condition));
+      exec(QStringLiteral("CREATE TRIGGER falha_cli BEFORE %1 ON velta_ven.%2 FOR EACH ROW EXECUTE FUNCTION "
+                          "velta_ven.falha_cli()")
+               .arg(event, table));
+    } else {
+      exec(QStringLiteral("CREATE TRIGGER velta_ven.falha_cli BEFORE %1 ON %2 WHEN %3 BEGIN "
+                          "SELECT RAISE(ABORT, 'falha simulada'); END")
+               .arg(event, table, condition));
+    }
+    failing_ = table;
+  }
+  void allowAgain() {
+    exec(isPostgres() ? QStringLiteral("DROP TRIGGER falha_cli ON velta_ven.%1").arg(failing_)
+                      : QStringLiteral("DROP TRIGGER velta_ven.falha_cli"));
+  }
+
   // A new CSV batch of supplier 100 holding the clean sample file.
   qint64 batchWithFile(int company = -1) {
     const qint64 id = newBatch(QStringLiteral("CSV"), 100, company);
@@ -231,6 +254,7 @@ class CliTest : public DbTest {
 
   QTemporaryDir dir_;
   QProcessEnvironment env_;
+  QString failing_;
 };
 
 // The demo's imported batch, whose manifest a product reception uses.
@@ -349,6 +373,7 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
     std::function<QStringList()> args;  // prepares what the case needs
     QString says;
     std::function<void()> unchanged;
+    bool whole = false;  // `says` is all of stderr
   };
   qint64 id = 0;
   qint64 batches = 0;
@@ -404,6 +429,25 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          return QStringList{"undo", QString::number(id)};
        },
        import::msg::kDesfazerSomenteImportado, [&] { EXPECT_EQ(status(id), QStringLiteral("P")); }},
+      {"undo while a product reception uses the manifest", [&] { return QStringList{"undo", demo}; },
+       QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"900001\" já está sendo utilizado na "
+                      "recepção de produtos \"1\" - Data \"15/03/2024\".\r\n Processo Cancelado!"),
+       [&] {
+         EXPECT_EQ(status(kDemoImported), QStringLiteral("I"));
+         EXPECT_EQ(consistencyRows(kDemoImported), 4);
+       },
+       true},
+      {"add a folder for a file",
+       [&] {
+         id = newBatch();
+         return QStringList{"file", "add", QString::number(id), samples()};
+       },
+       import::msg::kFalhaImportar + import::msg::kArquivoNaoExiste,
+       [&] {
+         EXPECT_EQ(status(id), QStringLiteral("P"));
+         EXPECT_EQ(files(id), 0);
+       },
+       true},
       {"add a file that does not exist",
        [&] {
          id = newBatch();
@@ -474,39 +518,102 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
     const QStringList args = c.args();
     const Result r = run(args);
     EXPECT_EQ(r.code, 4) << describe(r);
-    EXPECT_TRUE(r.err.contains(lf(c.says))) << describe(r);
+    if (c.whole)
+      EXPECT_EQ(r.err, lf(c.says) + QLatin1Char('\n')) << describe(r);
+    else
+      EXPECT_TRUE(r.err.contains(lf(c.says))) << describe(r);
     EXPECT_TRUE(r.out.isEmpty()) << describe(r);
     c.unchanged();
   }
 }
 
-// A reading's own failure and a failed import: exit 1, the batch "D", nothing kept.
-TEST_P(CliTest, FailuresExitOneAndLeaveTheBatchDivergent) {
+// Each failure of another kind than a refusal: exit 1, the screen's message on stderr, and
+// nothing stored (a failed reading or import leaves the batch "D").
+TEST_P(CliTest, FailuresExitOne) {
+  struct Case {
+    const char* name;
+    std::function<QStringList()> args;  // prepares what the case needs
+    QStringList says;  // each is on stderr
+    std::function<void()> after;
+  };
+  qint64 id = 0;
   const QString empty = dir_.filePath(QStringLiteral("vazio.csv"));
   QFile(empty).open(QIODevice::WriteOnly);
-  const qint64 id = newBatch();
-  const Result read = addFile(id, empty);
-  EXPECT_EQ(read.code, 1) << describe(read);
-  EXPECT_TRUE(read.err.contains(import::msg::kArquivoVazio)) << describe(read);
-  EXPECT_TRUE(read.out.isEmpty()) << "no inconsistency list for a failure of another kind";
-  EXPECT_EQ(status(id), QStringLiteral("D"));
-  EXPECT_EQ(files(id), 0);
-
-  // Company 3 has no movement type for the reception of imported products.
-  const qint64 other = batchWithFile(3);
-  const Result imported = run({QStringLiteral("import"), QString::number(other), QStringLiteral("--document"),
-                               QStringLiteral("5"), QStringLiteral("--series"), QStringLiteral("1")});
-  EXPECT_EQ(imported.code, 1) << describe(imported);
-  EXPECT_TRUE(imported.err.contains(lf(import::msg::kSemTipoMovimentacao))) << describe(imported);
-  EXPECT_EQ(status(other), QStringLiteral("D"));
-  EXPECT_EQ(consistencyRows(other), 0);
-
-  // The demo batch's manifest is used by a product reception: the undo changes nothing.
-  const Result undo = run({QStringLiteral("undo"), QString::number(kDemoImported)});
-  EXPECT_EQ(undo.code, 1) << describe(undo);
-  EXPECT_TRUE(undo.err.contains(QStringLiteral("Não será possivel desfazer a importação"))) << describe(undo);
-  EXPECT_EQ(status(kDemoImported), QStringLiteral("I"));
-  EXPECT_EQ(consistencyRows(kDemoImported), 4);
+  const QList<Case> cases = {
+      {"a reading's own failure",
+       [&] {
+         id = newBatch();
+         return QStringList{"file", "add", QString::number(id), empty};
+       },
+       {import::msg::kArquivoVazio},
+       [&] {
+         EXPECT_EQ(status(id), QStringLiteral("D"));
+         EXPECT_EQ(files(id), 0);
+       }},
+      // Company 3 has no movement type for the reception of imported products.
+      {"an import that fails",
+       [&] {
+         id = batchWithFile(3);
+         return QStringList{"import", QString::number(id), "--document", "5", "--series", "1"};
+       },
+       {import::msg::kSemTipoMovimentacao},
+       [&] {
+         EXPECT_EQ(status(id), QStringLiteral("D"));
+         EXPECT_EQ(consistencyRows(id), 0);
+       }},
+      {"the batch's save before the reading",
+       [&] {
+         id = newBatch();
+         failWhen(QStringLiteral("UPDATE"), QStringLiteral("importacao_produto"),
+                  QStringLiteral("NEW.id_importacao_produto = %1").arg(id));
+         // The typed header changes the record, so "+" saves it before reading.
+         return QStringList{"file", "add", QString::number(id), sample("bomgado_ok.csv"), "--document", "5",
+                            "--series", "1"};
+       },
+       {import::msg::kFalhaImportar, QStringLiteral("falha simulada")},
+       [&] {
+         allowAgain();
+         EXPECT_EQ(status(id), QStringLiteral("P"));
+         EXPECT_EQ(files(id), 0);
+       }},
+      {"an undo the database refuses",
+       [&] {
+         id = batchWithFile();
+         EXPECT_EQ(run({"import", QString::number(id), "--document", "5", "--series", "1"}).code, 0);
+         failWhen(QStringLiteral("DELETE"), QStringLiteral("consistencia_item_recepcao"), QStringLiteral("1 = 1"));
+         return QStringList{"undo", QString::number(id)};
+       },
+       {import::msg::kFalhaDesfazer, QStringLiteral("falha simulada")},
+       [&] {
+         allowAgain();
+         EXPECT_EQ(status(id), QStringLiteral("I"));
+         EXPECT_EQ(consistencyRows(id), 5);
+       }},
+      {"a removal the database refuses",
+       [&] {
+         id = batchWithFile();
+         const qint64 file = scalar(QStringLiteral("SELECT id_importacao_produto_arquivo FROM "
+                                                   "velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %1")
+                                        .arg(id))
+                                 .toLongLong();
+         failWhen(QStringLiteral("DELETE"), QStringLiteral("importacao_produto_item"), QStringLiteral("1 = 1"));
+         return QStringList{"file", "remove", QString::number(id), QString::number(file)};
+       },
+       {import::msg::falhaRemover(QString()), QStringLiteral("falha simulada")},
+       [&] {
+         allowAgain();
+         EXPECT_EQ(files(id), 1);
+         EXPECT_EQ(items(id), 5);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = run(c.args());
+    EXPECT_EQ(r.code, 1) << describe(r);
+    for (const QString& text : c.says) EXPECT_TRUE(r.err.contains(lf(text))) << describe(r);
+    EXPECT_TRUE(r.out.isEmpty()) << "no inconsistency list for a failure of another kind: " << describe(r);
+    c.after();
+  }
 }
 
 TEST_P(CliTest, CancelClearsTheManifestAndDeleteRemovesTheBatch) {

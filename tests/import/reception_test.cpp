@@ -221,6 +221,13 @@ TEST_P(ReceptionCoreTest, ChecksBeforeAnythingRaise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
     const qint64 batch = c.boxes ? batchWithBoxes(1, 1, QStringLiteral("H%1-").arg(c.layout)) : createBatch(1);
+    if (c.boxes) {
+      import::ImportRequest header;
+      header.layout = c.layout;
+      header.documento = QString::fromLatin1(c.documento);
+      header.serie = QString::fromLatin1(c.serie);
+      EXPECT_EQ(import::importHeaderRefusal(header), c.message);
+    }
     try {
       importar(batch, c.layout, QString::fromLatin1(c.documento), QString::fromLatin1(c.serie));
       ADD_FAILURE() << "no error raised";
@@ -234,6 +241,7 @@ TEST_P(ReceptionCoreTest, ChecksBeforeAnythingRaise) {
   EXPECT_EQ(count("SELECT 1 FROM velta_ven.consistencia_item_recepcao WHERE sequencial_romaneio <> 900001"), 0);
 
   // The ERP's own layout needs no header.
+  EXPECT_TRUE(import::importHeaderRefusal(import::ImportRequest{}).isEmpty());
   const qint64 erp = batchWithBoxes(1, 1, QStringLiteral("SEMCAB"));
   EXPECT_TRUE(importar(erp, import::LayoutERP).ok);
 }
@@ -258,6 +266,7 @@ TEST_P(ReceptionCoreTest, FailuresRollBackAndLeaveBatchDivergent) {
     const qint64 batch = batchWithBoxes(c.empresa, 2, QString::fromLatin1(c.name).left(8));
     const import::OperationResult r = importar(batch, c.layout, QString::fromLatin1(c.documento), QStringLiteral("1"));
     EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.refused);
     EXPECT_EQ(r.message, c.message);
     EXPECT_FALSE(r.reloadBatch);
     const QVariantMap b = batchRow(batch);
@@ -292,6 +301,7 @@ TEST_P(ReceptionCoreTest, DatabaseFailureKeepsNothing) {
 
     const import::OperationResult r = importar(batch);
     EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.refused);
     EXPECT_TRUE(r.message.contains(QStringLiteral("falha simulada"))) << r.message.toStdString();
     EXPECT_FALSE(r.reloadBatch);
     const QVariantMap b = batchRow(batch);
@@ -303,8 +313,8 @@ TEST_P(ReceptionCoreTest, DatabaseFailureKeepsNothing) {
     EXPECT_EQ(count("SELECT 1 FROM velta_ven.consistencia_item_recepcao WHERE numero_caixa LIKE 'ULT%'"), 0);
     EXPECT_EQ(linkedBoxes(batch), 0);
 
-    exec(QString::fromLatin1(isPostgres() ? "DROP TRIGGER falha_teste ON velta_ven.%1" : "DROP TRIGGER velta_ven.falha_teste")
-             .arg(QLatin1String(c.table)));
+    exec(isPostgres() ? QStringLiteral("DROP TRIGGER falha_teste ON velta_ven.%1").arg(QLatin1String(c.table))
+                      : QStringLiteral("DROP TRIGGER velta_ven.falha_teste"));
     const import::OperationResult again = importar(batch);
     ASSERT_TRUE(again.ok) << again.message.toStdString();
     EXPECT_EQ(rowsOfManifest(again.manifest), 5);
@@ -327,6 +337,7 @@ TEST_P(ReceptionCoreTest, ImportedOrCancelledBatchIsRefusedUnchanged) {
     const QVariantMap before = batchRow(batch);
     const import::OperationResult r = importar(batch);
     EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
     EXPECT_EQ(r.message, import::msg::kStatusImportar);
     EXPECT_EQ(batchRow(batch), before);
   }

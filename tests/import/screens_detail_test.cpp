@@ -158,6 +158,14 @@ TEST_P(DetailTest, StoresACleanFileOfEachLayout) {
     addFile(file(QStringLiteral("%1.txt").arg(QLatin1String(c.batchLayout)), {c.line}));
     EXPECT_EQ(dialogs_.texts(), QStringList{import::msg::kConfirmaImportar});
     EXPECT_EQ(captions_.last(), import::msg::kCaptionConcluida);
+    const import::AddFileOutcome& added = detail_->lastAddition();
+    EXPECT_EQ(added.result, import::AddFileOutcome::Read);
+    EXPECT_EQ(added.ingest.result, import::IngestOutcome::Stored);
+    EXPECT_EQ(added.ingest.idArquivo,
+              scalar(QStringLiteral("SELECT id_importacao_produto_arquivo FROM velta_ven.importacao_produto_arquivo "
+                                    "WHERE id_importacao_produto = %1")
+                         .arg(id()))
+                  .toLongLong());
     EXPECT_TRUE(detail_->hasItems());
     EXPECT_EQ(detail_->itens().recordCount(), 1);
     EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
@@ -167,8 +175,9 @@ TEST_P(DetailTest, StoresACleanFileOfEachLayout) {
                          .arg(id()))
                   .toString(),
               QLatin1String(c.fileLayout));
-    if (c.layout == import::Layout218)
+    if (c.layout == import::Layout218) {
       EXPECT_EQ(detail_->itens().field(QStringLiteral("NUMERO_DOCUMENTO")).asInteger(), 55);
+    }
     // Company, supplier and layout are now fixed; the record stays in edit state.
     EXPECT_TRUE(detail_->controls().empresaFornecedorReadOnly);
     EXPECT_FALSE(detail_->controls().layoutEnabled);
@@ -187,6 +196,8 @@ TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
   addFile(file(QStringLiteral("ruim.txt"), {server::erpLine({}), server::erpLine(bad)}));
   import::BatchDetailController::setInconsistencyReport({});
 
+  EXPECT_EQ(detail_->lastAddition().result, import::AddFileOutcome::Read);
+  EXPECT_EQ(detail_->lastAddition().ingest.result, import::IngestOutcome::Inconsistent);
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("D"));
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")),
             count(QStringLiteral("SELECT * FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto <> %1")
@@ -215,17 +226,31 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
   // A typed path that does not exist; a No; a cancelled file dialog; no supplier.
   addFile(dir_.filePath(QStringLiteral("nao_existe.txt")));
   EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaImportar + import::msg::kArquivoNaoLocalizado);
+  EXPECT_EQ(detail_->lastAddition().result, import::AddFileOutcome::Refused);
+  EXPECT_EQ(detail_->lastAddition().message, dialogs_.last().text);
   EXPECT_TRUE(detail_->caminhoArquivo().isEmpty());
   addFile(good, Dialogs::Answer::No);
+  EXPECT_EQ(detail_->lastAddition().result, import::AddFileOutcome::NotRun);
   detail_->setFileChooser([] { return QString(); });
   dialogs_.clear();
-  detail_->btnAdicionaArquivoClick();
+  EXPECT_EQ(detail_->btnAdicionaArquivoClick().result, import::AddFileOutcome::NotRun);
   EXPECT_TRUE(dialogs_.messages().isEmpty());
   record().field(QStringLiteral("CODIGO_FORNECEDOR")).clear();
   addFile(good);
   EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaImportar + import::msg::kInformeFornecedor);
+  EXPECT_EQ(detail_->lastAddition().result, import::AddFileOutcome::Read);
+  EXPECT_EQ(detail_->lastAddition().ingest.result, import::IngestOutcome::Refused);
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
+
+  // The batch's save before the reading fails: the same box as a refusal, told apart.
+  detail_->setGrava([] { throw AppError(QStringLiteral("gravação recusada")); });
+  detail_->setCaminhoArquivo(good);
+  EXPECT_EQ(detail_->btnAdicionaArquivoClick().result, import::AddFileOutcome::SaveFailed);
+  EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaImportar + QStringLiteral("gravação recusada"));
+  EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Error);
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
+  detail_->setGrava({});
 
   // Stored through the file dialog, then removed through the search of the batch's files.
   record().field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(100);
@@ -234,7 +259,7 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
   ASSERT_TRUE(detail_->hasItems());
   const QVariant arquivo = detail_->itens().field(QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO")).value();
 
-  detail_->btnRemoveArquivoClick();  // search cancelled
+  EXPECT_EQ(detail_->btnRemoveArquivoClick().result, import::RemoveFileOutcome::NotRun);  // search cancelled
   EXPECT_TRUE(detail_->hasItems());
   EXPECT_EQ(lookups_.last().sql, import::sqlPesquisaArquivos(id()));
   EXPECT_EQ(focus_.last(), QStringLiteral("edtCaminhoArquivo"));
@@ -242,8 +267,11 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
   dialogs_.queue(Dialogs::Answer::No);
   detail_->btnRemoveArquivoClick();
   EXPECT_TRUE(detail_->hasItems());
+  answers_ = {QVariant(900001)};  // the demo batch's file
+  EXPECT_EQ(detail_->btnRemoveArquivoClick().result, import::RemoveFileOutcome::Refused);
+  EXPECT_EQ(dialogs_.last().text, import::msg::kArquivoDeOutroLote);
   answers_ = {arquivo};
-  detail_->btnRemoveArquivoClick();
+  EXPECT_EQ(detail_->btnRemoveArquivoClick().result, import::RemoveFileOutcome::Removed);
   EXPECT_EQ(dialogs_.last().text, import::msg::kConfirmaRemover);
   EXPECT_FALSE(detail_->hasItems());
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
@@ -253,12 +281,15 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
 
 TEST_P(DetailTest, ImportarThenUndoSwitchesTheButton) {
   newBatch();
-  detail_->B_ImportarClick();
+  const import::OperationResult empty = detail_->B_ImportarClick();
+  EXPECT_TRUE(empty.refused);
   EXPECT_EQ(dialogs_.last().text, import::msg::kSemItens);
 
   addFile(file(QStringLiteral("bom.txt"), {server::erpLine({})}));
   dialogs_.clear();
-  detail_->B_ImportarClick();
+  const import::OperationResult imported = detail_->B_ImportarClick();
+  EXPECT_TRUE(imported.ok);
+  EXPECT_FALSE(imported.refused);
   EXPECT_TRUE(dialogs_.messages().isEmpty()) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("I"));
   const QString romaneio = stored(id(), QStringLiteral("sequencial_romaneio"));
@@ -269,7 +300,20 @@ TEST_P(DetailTest, ImportarThenUndoSwitchesTheButton) {
   EXPECT_FALSE(detail_->itens().field(QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO")).isNull());
   EXPECT_TRUE(record().isEditing());
 
-  detail_->B_ImportarClick();
+  // A product reception on the manifest refuses the undo in the "Erro" box.
+  exec(QStringLiteral("INSERT INTO velta_ven.recepcao_produto (id_recepcao_produto, data_recepcao, numero_romaneio) "
+                      "VALUES (4321, '2024-03-15 08:30:00', %1)")
+           .arg(romaneio));
+  const import::OperationResult inUse = detail_->B_ImportarClick();
+  EXPECT_TRUE(inUse.refused);
+  EXPECT_EQ(dialogs_.last().title, import::msg::kTituloErro);
+  EXPECT_EQ(dialogs_.last().text, inUse.message);
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("I"));
+  EXPECT_EQ(detail_->controls().importarCaption, import::kCaptionDesfazer);
+  exec(QStringLiteral("DELETE FROM velta_ven.recepcao_produto WHERE id_recepcao_produto = 4321"));
+
+  dialogs_.clear();
+  EXPECT_TRUE(detail_->B_ImportarClick().ok);
   EXPECT_TRUE(dialogs_.messages().isEmpty()) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
   EXPECT_EQ(stored(id(), QStringLiteral("sequencial_romaneio")), romaneio);
@@ -289,6 +333,8 @@ TEST_P(DetailTest, ImportarRefusesAMissingHeaderDocument) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.message(), import::msg::kDocumentoObrigatorio);
   }
+  EXPECT_TRUE(detail_->lastImport().refused);
+  EXPECT_EQ(detail_->lastImport().message, import::msg::kDocumentoObrigatorio);
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
 }
 

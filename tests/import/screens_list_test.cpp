@@ -91,6 +91,17 @@ TEST_P(ListTest, CompanyChoicesAndForbiddenCompany) {
                                   QStringLiteral("3=( 03) ENTREPOSTO FRIO NORTE LTDA")}));
   searchAll();
   EXPECT_EQ(listed(), (QList<qint64>{10, 10, 12, 14}));
+
+  // A new batch for the forbidden company: its name is not found, and the list says so.
+  list_->filter().empresa = 2;
+  list_->mainTable().insert();
+  EXPECT_FALSE(list_->newBatchCompanyFound());
+  EXPECT_EQ(dialogs_.last().text, import::msg::kEmpresaNaoLocalizada);
+  list_->mainTable().cancel();
+  list_->filter().empresa = 1;
+  list_->mainTable().insert();
+  EXPECT_TRUE(list_->newBatchCompanyFound());
+  list_->mainTable().cancel();
 }
 
 TEST_P(ListTest, NewBatchDefaultsAndSave) {
@@ -107,6 +118,7 @@ TEST_P(ListTest, NewBatchDefaultsAndSave) {
   EXPECT_EQ(t.field(QStringLiteral("USUARIO_CRIACAO")).asString().toUpper(), user().toUpper());
   EXPECT_LT(qAbs(t.field(QStringLiteral("DATA_CRIACAO")).asDateTime().secsTo(QDateTime::currentDateTime())), 86400);
   EXPECT_EQ(detail_->controls(), import::habilitaControles(QStringLiteral("P"), false, 0).status.value());
+  EXPECT_TRUE(list_->newBatchCompanyFound());
   t.cancel();
 
   // "< Todas >": the current company.
@@ -136,12 +148,12 @@ TEST_P(ListTest, CancelsWithAndWithoutManifest) {
 
   select(20);
   dialogs_.queue(Dialogs::Answer::No);
-  list_->B_FiltroClick();
+  EXPECT_EQ(list_->B_FiltroClick(), import::CancelOutcome::NotConfirmed);
   EXPECT_EQ(stored(20, QStringLiteral("status")), QStringLiteral("P"));
 
   select(20);
   dialogs_.queue(Dialogs::Answer::Yes);
-  list_->B_FiltroClick();
+  EXPECT_EQ(list_->B_FiltroClick(), import::CancelOutcome::Done);
   EXPECT_EQ(dialogs_.last().text, import::msg::kConfirmaCancelar);
   EXPECT_EQ(stored(20, QStringLiteral("status")), QStringLiteral("C"));
   EXPECT_EQ(stored(20, QStringLiteral("layout")), QStringLiteral("206"));
@@ -149,7 +161,7 @@ TEST_P(ListTest, CancelsWithAndWithoutManifest) {
   EXPECT_EQ(count(QStringLiteral("velta_ven.romaneio")), manifests - 1);
 
   select(21);
-  list_->B_FiltroClick();
+  EXPECT_EQ(list_->B_FiltroClick(), import::CancelOutcome::Done);
   EXPECT_EQ(stored(21, QStringLiteral("status")), QStringLiteral("C"));
   EXPECT_EQ(count(QStringLiteral("velta_ven.romaneio")), manifests - 1);
 
@@ -165,7 +177,7 @@ TEST_P(ListTest, RefusesCancelAndDeleteOutsidePendingAndDivergent) {
   list_->filter().campo = QStringLiteral("Usuário Criação");
   list_->B_LocalizaClick();
   ASSERT_TRUE(listed().isEmpty());
-  list_->B_FiltroClick();  // an empty list counts as neither
+  EXPECT_EQ(list_->B_FiltroClick(), import::CancelOutcome::Refused);  // an empty list counts as neither
   EXPECT_EQ(dialogs_.last().text, import::msg::kCancelamentoStatus);
   EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Warning);
 
@@ -175,7 +187,7 @@ TEST_P(ListTest, RefusesCancelAndDeleteOutsidePendingAndDivergent) {
     select(id);
     const QString before = stored(id, QStringLiteral("status"));
     dialogs_.clear();
-    list_->B_FiltroClick();
+    EXPECT_EQ(list_->B_FiltroClick(), import::CancelOutcome::Refused);
     EXPECT_EQ(dialogs_.texts(), QStringList({import::msg::kConfirmaCancelar, import::msg::kCancelamentoStatus}));
     EXPECT_THROW(list_->mainTable().deleteRecord(), Abort);
     EXPECT_EQ(dialogs_.last().text, import::msg::kExclusaoStatus);

@@ -27,6 +27,7 @@ TEST_P(UndoTest, RefusedWhileReceptionUsesManifest) {
 
   const import::OperationResult r = desfazer(batch);
   EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.refused);
   EXPECT_FALSE(r.reloadBatch);
   EXPECT_EQ(r.message, QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"%1\" já está sendo "
                                       "utilizado na recepção de produtos \"4321\" - Data \"15/03/2024\".\r\n"
@@ -42,6 +43,7 @@ TEST_P(UndoTest, RefusedWhileReceptionUsesManifest) {
 TEST_P(UndoTest, DemoBatchCannotBeUndone) {
   const import::OperationResult r = desfazer(900001);
   EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.refused);
   EXPECT_EQ(r.message, QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"900001\" já está sendo "
                                       "utilizado na recepção de produtos \"1\" - Data \"15/03/2024\".\r\n"
                                       " Processo Cancelado!"));
@@ -114,6 +116,7 @@ TEST_P(UndoTest, FailureChangesNothing) {
     import::StoredBatch record(db(), batch);
     const import::OperationResult r = import::DesfazerImportacao(db(), record);
     EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.refused) << "a database failure is no refusal";
     EXPECT_TRUE(r.message.startsWith(import::msg::kFalhaDesfazer)) << r.message.toStdString();
     EXPECT_TRUE(r.message.contains(QStringLiteral("falha simulada"))) << r.message.toStdString();
     EXPECT_EQ(r.reloadBatch, c.reload);
@@ -127,8 +130,8 @@ TEST_P(UndoTest, FailureChangesNothing) {
       EXPECT_EQ(record.status(), QStringLiteral("I"));
     }
 
-    exec(QString::fromLatin1(isPostgres() ? "DROP TRIGGER falha_teste ON velta_ven.%1" : "DROP TRIGGER velta_ven.falha_teste")
-             .arg(QLatin1String(c.table)));
+    exec(isPostgres() ? QStringLiteral("DROP TRIGGER falha_teste ON velta_ven.%1").arg(QLatin1String(c.table))
+                      : QStringLiteral("DROP TRIGGER velta_ven.falha_teste"));
     ASSERT_TRUE(desfazer(batch).ok);
     exec(QStringLiteral("DELETE FROM velta_ven.importacao_produto_item WHERE numero_caixa LIKE 'FALHA%'"));
   }
@@ -142,6 +145,7 @@ TEST_P(UndoTest, OnlyImportedBatchesAreUndone) {
     const QVariantMap before = batchRow(batch);
     const import::OperationResult r = desfazer(batch);
     EXPECT_FALSE(r.ok) << status;
+    EXPECT_TRUE(r.refused) << status;
     EXPECT_EQ(r.message, import::msg::kDesfazerSomenteImportado);
     EXPECT_EQ(batchRow(batch), before);
   }
