@@ -101,7 +101,8 @@ const QList<Entry>& entries() {
         QStringLiteral("The \"+\" of the detail screen: reads the file with the batch's layout, checks every line\n"
                        "and stores the file whole or nothing at all. A file with\n"
                        "inconsistencies is rejected (exit 3): the list of problems is printed on stdout and the\n"
-                       "batch becomes D. Any other failure of the reading also leaves the batch D (exit 1).\n"
+                       "batch becomes D. Any other failure of the reading also leaves the batch D (exit 1); a\n"
+                       "failed save of the batch before the reading reads nothing (exit 1).\n"
                        "The 218-position layout takes the header document and series of the boxes from\n"
                        "--document and --series."),
         {kDocument, kSeries}},
@@ -133,8 +134,8 @@ const QList<Entry>& entries() {
         {QStringLiteral("ID")},
         QStringLiteral("undo the import of a batch"),
         QStringLiteral("Desfaz Importação on the detail screen: deletes the batch's reception-consistency rows\n"
-                       "and sets it back to P, keeping its manifest. Refused (exit 4) when the batch is not I.\n"
-                       "While a product reception uses the manifest the undo changes nothing (exit 1)."),
+                       "and sets it back to P, keeping its manifest. Refused (exit 4) when the batch is not I or\n"
+                       "while a product reception uses its manifest; a database failure changes nothing (exit 1)."),
         {}},
        cmdUndo},
   };

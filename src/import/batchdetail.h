@@ -128,7 +128,7 @@ const QList<ItemColumn>& itemColumns();
 struct AddFileOutcome {
   enum Result {
     NotRun,      // the button is disabled, no file was chosen, or the confirmation was No
-    Refused,     // the typed path does not exist: nothing saved or read
+    Refused,     // the typed path does not exist: nothing read
     SaveFailed,  // saving the batch before the reading failed: nothing read
     Read,        // the reading ran; `ingest` tells how it ended
     Failed,      // any other failure of the click (after the reading, the items reload)
