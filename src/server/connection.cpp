@@ -23,6 +23,24 @@ QString connectionNameOr(const ConnectionOptions& o) {
                                     : o.connectionName;
 }
 
+// Lets go of a connection that failed to open or to prepare, then throws `message`.
+[[noreturn]] void discard(QSqlDatabase& db, const QString& name, const QString& message) {
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name);
+  throw ConnectionError(message);
+}
+
+// Runs `prepare` on a freshly opened connection; any failure discards the connection.
+template <class F>
+void prepareOrDiscard(QSqlDatabase& db, const QString& name, F&& prepare) {
+  try {
+    prepare();
+  } catch (const ConnectionError& e) {
+    discard(db, name, e.message());
+  }
+}
+
 void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   QSqlQuery q(db);
   if (!q.exec(sql)) throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text());
@@ -49,13 +67,9 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   db.setDatabaseName(mainFile);
   // Another workstation may hold a write lock for a moment; wait for it instead of failing.
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-  if (!db.open()) {
-    const QString err = db.lastError().text();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    throw ConnectionError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, err));
-  }
-  try {
+  if (!db.open())
+    discard(db, name, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()));
+  prepareOrDiscard(db, name, [&] {
     // A transaction that spans schema files commits atomically only with a rollback journal.
     execOrThrow(db, QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("journal"));
     execOrThrow(db, QStringLiteral("PRAGMA case_sensitive_like = ON"), QStringLiteral("like"));
@@ -73,12 +87,7 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
                 QStringLiteral("dual"));
     registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
-  } catch (...) {
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    throw;
-  }
+  });
   return db;
 }
 
@@ -109,25 +118,17 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   db.setUserName(user);
   db.setPassword(password);
   db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=prodimport"));
-  if (!db.open()) {
-    const QString err = db.lastError().text();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    // The password never goes into the message.
-    throw ConnectionError(QStringLiteral("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\": %4")
-                              .arg(host.isEmpty() ? QStringLiteral("localhost") : host, url.path().mid(1), user, err));
-  }
+  // The password never goes into the message.
+  if (!db.open())
+    discard(db, name,
+            QStringLiteral("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\": %4")
+                .arg(host.isEmpty() ? QStringLiteral("localhost") : host, url.path().mid(1), user, db.lastError().text()));
   // Numbers come back as exact text; the dataset converts them.
   db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  try {
+  prepareOrDiscard(db, name, [&] {
     execOrThrow(db, QStringLiteral("SET search_path TO public"), QStringLiteral("search_path"));
     execOrThrow(db, QStringLiteral("SET DateStyle TO 'ISO, DMY'"), QStringLiteral("DateStyle"));
-  } catch (...) {
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    throw;
-  }
+  });
   return db;
 }
 

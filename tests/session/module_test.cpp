@@ -31,14 +31,6 @@ class ModuleTest : public DbTest {
     pi::ModalScript::clear();
     DbTest::TearDown();
   }
-  void sessionRow(const QString& name, const QString& value, int n) {
-    QSqlQuery q(conn());
-    q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (:a, :b, :c)"));
-    q.bindValue(QStringLiteral(":a"), name);
-    q.bindValue(QStringLiteral(":b"), value);
-    q.bindValue(QStringLiteral(":c"), n);
-    ASSERT_TRUE(q.exec());
-  }
   void serverClockAhead(qint64 seconds) {
     exec(QStringLiteral("DELETE FROM velta.parametro_servidor"));
     exec(QStringLiteral("INSERT INTO velta.parametro_servidor (nome, valor) VALUES ('CLOCK_OFFSET_SECONDS', '%1')").arg(seconds));
@@ -48,8 +40,8 @@ class ModuleTest : public DbTest {
 };
 
 TEST_P(ModuleTest, DBSyncTakesTheHostsParametersAndLanguage) {
-  sessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
-  sessionRow(QStringLiteral("*BDE*USER NAME"), QStringLiteral("ANA"), 2);
+  insertSessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
+  insertSessionRow(QStringLiteral("*BDE*USER NAME"), QStringLiteral("ANA"), 2);
   module.DBSync(&conn());
   pi::Database& db1 = *pi::DataModule_Library->Database1;
   EXPECT_TRUE(db1.adopted());
@@ -59,7 +51,7 @@ TEST_P(ModuleTest, DBSyncTakesTheHostsParametersAndLanguage) {
   module.DBSync(&conn());
   EXPECT_TRUE(db1.params().isEmpty());
   EXPECT_EQ(pi::LanguageDispatcher::instance().language(), 1);
-  sessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("x"), 1);
+  insertSessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("x"), 1);
   module.DBSync(&conn());
   EXPECT_EQ(pi::LanguageDispatcher::instance().language(), 1);
   EXPECT_THROW(module.DBSync(nullptr), pi::AppError);

@@ -11,30 +11,18 @@
 
 using pi::test::DbTest;
 
-class SessionTest : public DbTest {
- protected:
-  void putSessionRows(const QList<std::tuple<QString, QString, int>>& rows) {
-    for (const auto& [name, value, n] : rows) {
-      QSqlQuery q(conn());
-      q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (:a, :b, :c)"));
-      q.bindValue(QStringLiteral(":a"), name);
-      q.bindValue(QStringLiteral(":b"), value);
-      q.bindValue(QStringLiteral(":c"), n);
-      ASSERT_TRUE(q.exec());
-    }
-  }
-};
+class SessionTest : public DbTest {};
 
 TEST_P(SessionTest, SessionRowsBecomeParametersInOrderAndAreDeleted) {
   // A second data module adopts the test's connection, as DBSync does.
   pi::TDataModule_Library dm(pi::ModuleSettings{}, QString());
   dm.Database1->adopt(conn());
-  putSessionRows({{QStringLiteral("*BDE*USER NAME"), QStringLiteral("JOAO"), 3},
-                  {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1},
-                  {QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("5"), 2},
-                  {QStringLiteral("*BDE*X*BDE*"), QStringLiteral("y"), 4},
-                  {QStringLiteral("*bde*LOWER"), QStringLiteral("z"), 5},
-                  {QStringLiteral("OTHER"), QStringLiteral("w"), 6}});
+  insertSessionRow(QStringLiteral("*BDE*USER NAME"), QStringLiteral("JOAO"), 3);
+  insertSessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1);
+  insertSessionRow(QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("5"), 2);
+  insertSessionRow(QStringLiteral("*BDE*X*BDE*"), QStringLiteral("y"), 4);
+  insertSessionRow(QStringLiteral("*bde*LOWER"), QStringLiteral("z"), 5);
+  insertSessionRow(QStringLiteral("OTHER"), QStringLiteral("w"), 6);
   EXPECT_EQ(dm.SincronizaParametrosSessao(),
             QStringLiteral("LANGUAGE=2\r\nDEFAULT COMPANY=5\r\nUSER NAME=JOAO\r\nX=y\r\n"));
   // The case-sensitive marker keeps the lower-case row and the foreign one.

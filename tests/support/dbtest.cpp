@@ -30,49 +30,46 @@ void must(QSqlQuery& q, const QString& sql) {
   if (!q.exec(sql)) throw server::ConnectionError(q.lastError().text() + QStringLiteral(" :: ") + sql);
 }
 
+// Runs `fn` on a connection of its own to `location`, closed afterwards also on failure
+// (which also frees any session lock it took).
+template <class F>
+void withConnection(const QString& location, const QString& connectionName, F&& fn) {
+  struct Closer {
+    QString name;
+    ~Closer() { server::closeErpDatabase(name); }
+  } closer{connectionName};
+  server::ConnectionOptions o;
+  o.location = location;
+  o.connectionName = connectionName;
+  QSqlDatabase db = server::openErpDatabase(o);
+  fn(db);
+}
+
 // Clones a fresh database from an installed template; the template is built once per
 // schema version, under a lock so parallel test processes do not race.
 QString createPgDatabase(const QString& base) {
   const QString tpl = QStringLiteral("pi_tpl_") + server::schemaFingerprint(Backend::PostgreSQL);
   const QString name = QStringLiteral("pi_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
-  const QString adminName = QStringLiteral("pi-admin-") + name;
-  {
-    server::ConnectionOptions o;
-    o.location = base;
-    o.connectionName = adminName;
-    QSqlDatabase admin = server::openErpDatabase(o);
+  withConnection(base, QStringLiteral("pi-admin-") + name, [&](QSqlDatabase& admin) {
     QSqlQuery q(admin);
     must(q, QStringLiteral("SELECT pg_advisory_lock(4242002)"));
     must(q, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(tpl));
     if (!q.next()) {
       must(q, QStringLiteral("CREATE DATABASE %1").arg(tpl));
-      server::ConnectionOptions t;
-      t.location = pgUrlFor(base, tpl);
-      t.connectionName = adminName + QStringLiteral("-tpl");
-      {
-        QSqlDatabase tdb = server::openErpDatabase(t);
-        server::installSchema(tdb);
-      }
-      server::closeErpDatabase(t.connectionName);
+      withConnection(pgUrlFor(base, tpl), QStringLiteral("pi-tpl-") + name,
+                     [](QSqlDatabase& tdb) { server::installSchema(tdb); });
     }
     must(q, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, tpl));
     must(q, QStringLiteral("SELECT pg_advisory_unlock(4242002)"));
-  }
-  server::closeErpDatabase(adminName);
+  });
   return name;
 }
 
 void dropPgDatabase(const QString& base, const QString& name) {
-  const QString adminName = QStringLiteral("pi-drop-") + name;
-  {
-    server::ConnectionOptions o;
-    o.location = base;
-    o.connectionName = adminName;
-    QSqlDatabase admin = server::openErpDatabase(o);
+  withConnection(base, QStringLiteral("pi-drop-") + name, [&](QSqlDatabase& admin) {
     QSqlQuery q(admin);
     q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-  }
-  server::closeErpDatabase(adminName);
+  });
 }
 
 }  // namespace
@@ -115,6 +112,15 @@ void DbTest::TearDown() {
   if (!connectionName_.isEmpty() && QSqlDatabase::contains(connectionName_)) server::closeErpDatabase(connectionName_);
   if (!pgDatabase_.isEmpty()) dropPgDatabase(qEnvironmentVariable("PRODIMPORT_TEST_PG"), pgDatabase_);
   dir_.reset();
+}
+
+void DbTest::insertSessionRow(const QString& name, const QString& value, int position) {
+  QSqlQuery q(conn_);
+  q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (:name, :value, :n)"));
+  q.bindValue(QStringLiteral(":name"), name);
+  q.bindValue(QStringLiteral(":value"), value);
+  q.bindValue(QStringLiteral(":n"), position);
+  ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
 }
 
 void DbTest::exec(const QString& sql) {

@@ -30,6 +30,8 @@ class DbTest : public ::testing::TestWithParam<Backend> {
   // Database user of the connection (the USER NAME on SQLite, the login on PostgreSQL).
   QString user() const { return user_; }
 
+  // A row the host leaves in the session table for the module.
+  void insertSessionRow(const QString& name, const QString& value, int position);
   // Runs a statement outside any dataset; fails the test on error.
   void exec(const QString& sql);
   // First column of the first row (invalid QVariant when no row).
