@@ -59,36 +59,10 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   cxGridItens = new DbGrid(clientArea());
   cxGridItens->setObjectName(QStringLiteral("cxGridItens"));
   cxGridItens->setDataSource(DS_ItensImportados);
-  const struct {
-    const char* field;
-    const char* caption;
-    int width;
-  } columns[] = {
-      {"ID_IMPORTACAO_PRODUTO_ITEM", "", 0},
-      {"ID_IMPORTACAO_PRODUTO_ARQUIVO", "", 0},
-      {"ID_CONSISTENCIA_ITEM_RECEPCAO", "", 0},
-      {"NUMERO_CAIXA", "Número Caixa", 150},
-      {"CODIGO_PRODUTO_ARQUIVO", "Código Produto Arquivo", 150},
-      {"CODIGO_PRODUTO", "Código Produto", 100},
-      {"DESCRICAO_PRODUTO", "Descrição", 250},
-      {"SEQUENCIA_PESAGEM", "Seq. Pesagem", 90},
-      {"DATA_PRODUCAO", "Data Produção", 95},
-      {"DATA_VALIDADE", "Data Validade", 95},
-      {"QUANTIDADE", "Quantidade", 85},
-      {"PESO_BRUTO", "Peso Bruto", 85},
-      {"PESO_LIQUIDO", "Peso Líquido", 85},
-      {"TARA_INTERNA", "Tara Interna", 85},
-      {"TARA_EXTERNA", "Tara Externa", 85},
-      {"TARA_TOTAL", "Tara Total", 85},
-      {"NUMERO_DOCUMENTO", "Documento", 80},
-      {"SERIE", "Série", 45},
-      {"NOME_ARQUIVO", "Arquivo", 200},
-  };
-  for (const auto& c : columns) {
-    GridColumn& column = cxGridItens->addColumn(QLatin1String(c.field), QString::fromUtf8(c.caption), c.width);
-    column.visible = c.width > 0;
-    if (column.fieldName == QLatin1String("QUANTIDADE") || column.fieldName == QLatin1String("PESO_BRUTO") ||
-        column.fieldName == QLatin1String("PESO_LIQUIDO")) {
+  for (const ItemColumn& c : itemColumns()) {
+    GridColumn& column = cxGridItens->addColumn(c.field, c.caption, c.width);
+    column.visible = c.visible;
+    if (c.footerSum) {
       column.footerSum = true;
       column.footerFormat = QStringLiteral(",#0.000");
     }

@@ -85,7 +85,9 @@ TEST_P(ModuleTest, ModalOpeningChecksTheServerClock) {
     module.Ex_F_ImportacaoProduto(true);
     EXPECT_EQ(shown, c.shown) << c.offset;
     EXPECT_EQ(dialogs.messages().size(), c.shown ? 0 : 1) << c.offset;
-    if (!c.shown) EXPECT_EQ(dialogs.last().text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+    if (!c.shown) {
+      EXPECT_EQ(dialogs.last().text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+    }
     // The modal screen is freed when the call returns.
     EXPECT_TRUE(module.lastList() == nullptr);
   }
