@@ -109,3 +109,32 @@ TEST(ClockCheck, ThreeHoursEitherWayPassesOneSecondMoreDoesNot) {
   EXPECT_FALSE(pi::clockWithinTolerance(local.addSecs(3 * 3600 + 1), local));
   EXPECT_FALSE(pi::clockWithinTolerance(local.addSecs(-3 * 3600 - 1), local));
 }
+
+namespace {
+QStringList capturedWarnings;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) capturedWarnings << message;
+}
+}  // namespace
+
+TEST_P(SessionTest, StatementsOfATransactionAreFreedOnlyWhenItEnds) {
+  capturedWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+  // A sequence read inside a transaction does not keep the commit from happening.
+  db().startTransaction();
+  const double first = pi::ProximoSequencial(db(), QStringLiteral("VELTA_VEN.SQ_ROMANEIO"));
+  EXPECT_NO_THROW(db().commit());
+  // A failure aborts the transaction; its statements go only after the rollback.
+  db().startTransaction();
+  {
+    pi::Sql ok(db(), QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'A')"));
+    ok.exec();
+    pi::Sql dup(db(), QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'B')"));
+    EXPECT_THROW(dup.exec(), pi::DbError);
+  }
+  db().rollback();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(capturedWarnings.filter(QStringLiteral("free statement")).isEmpty()) << capturedWarnings.join('\n').toStdString();
+  EXPECT_EQ(count(QStringLiteral("velta_fis.empresa")), 0);
+  EXPECT_GT(pi::ProximoSequencial(db(), QStringLiteral("VELTA_VEN.SQ_ROMANEIO")), first);
+}

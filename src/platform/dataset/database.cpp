@@ -68,6 +68,7 @@ void Database::detach() {
 
 void Database::close() {
   emit closing();
+  retired_.clear();
   if (adopted_) {
     detach();
   } else if (own_) {
@@ -78,6 +79,7 @@ void Database::close() {
     if (!connectionName.isEmpty()) QSqlDatabase::removeDatabase(connectionName);
   }
   inTransaction_ = false;
+  retired_.clear();
 }
 
 bool Database::connected() const { return (adopted_ || own_) && db_.isValid() && db_.isOpen(); }
@@ -125,15 +127,27 @@ void Database::commit() {
     const QString message = c.lastError().text();
     c.rollback();
     inTransaction_ = false;
+    retired_.clear();
     throw DbError(message);
   }
   inTransaction_ = false;
+  retired_.clear();
 }
 
 void Database::rollback() {
   if (!inTransaction_) return;
   inTransaction_ = false;
   if (connected()) db_.rollback();
+  retired_.clear();
+}
+
+void Database::retire(QSqlQuery&& statement) {
+  if (!inTransaction_) return;
+  // Reset, not freed: SQLite commits only without statements in progress.
+  statement.finish();
+  // A long transaction of short-lived statements keeps only the latest ones.
+  if (retired_.size() >= 64) retired_.erase(retired_.begin());
+  retired_.push_back(std::move(statement));
 }
 
 }  // namespace pi

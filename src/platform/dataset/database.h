@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "server/backend.h"
 
@@ -71,6 +73,9 @@ class Database : public QObject {
   void startTransaction();
   void commit();
   void rollback();
+  // Keeps a finished statement until the open transaction ends: on PostgreSQL a statement
+  // cannot be freed inside a transaction that a failure aborted.
+  void retire(QSqlQuery&& statement);
 
  signals:
   // Datasets on this database close themselves when it closes.
@@ -86,6 +91,7 @@ class Database : public QObject {
   Opener opener_;
   AfterConnect afterConnect_;
   Dialect dialect_;
+  std::vector<QSqlQuery> retired_;
 };
 
 }  // namespace pi

@@ -259,7 +259,12 @@ void Query::applyRow(UpdateStatus kind, const Row& row) {
     const QVariant& v = useOld ? row.old.value(f->index()) : row.values.value(f->index());
     q.bindValue(QLatin1Char(':') + name, bindable(db, v, f->dataType()));
   }
-  if (!q.exec()) throw DbError(databaseMessage(q.lastError()));
+  if (!q.exec()) {
+    const QString message = databaseMessage(q.lastError());
+    // Freed when the caller's transaction ends, not inside it (see Database::retire).
+    db.retire(std::move(q));
+    throw DbError(message);
+  }
 }
 
 }  // namespace pi

@@ -15,6 +15,10 @@ Sql::Sql(Database& db, const QString& text) : db_(db), q_(db.connection()), text
   if (!q_.prepare(text)) throw DbError(databaseMessage(q_.lastError()));
 }
 
+Sql::~Sql() {
+  if (db_.inTransaction()) db_.retire(std::move(q_));
+}
+
 Sql& Sql::bind(const QString& name, const QVariant& value) {
   const QString placeholder = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
   q_.bindValue(placeholder, db_.dialect().bindValue(value));

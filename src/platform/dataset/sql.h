@@ -16,6 +16,8 @@ class Sql {
  public:
   Sql(Database& db, const QString& text);
   Sql(Database& db, const QStringList& lines) : Sql(db, lines.join(QLatin1Char('\n'))) {}
+  ~Sql();
+  Sql(Sql&&) = default;
 
   // Binds `:NAME` (name given with or without the colon); values go through the dialect.
   Sql& bind(const QString& name, const QVariant& value);
