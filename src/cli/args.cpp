@@ -112,19 +112,19 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
         name = name.left(eq);
         inlineValue = true;
       }
-      const OptionSpec* spec = inv.command ? findIn(inv.command->options, name) : nullptr;
-      const bool own = spec != nullptr;
-      if (!spec) spec = findGlobal(name);
-      if (!spec) {
+      const OptionSpec* option = inv.command ? findIn(inv.command->options, name) : nullptr;
+      const bool own = option != nullptr;
+      if (!option) option = findGlobal(name);
+      if (!option) {
         if (inv.help) continue;  // help wins over a wrong option
         throw UsageError(QStringLiteral("unknown option --%1").arg(name), words);
       }
-      if (spec->valueName.isEmpty()) {
+      if (option->valueName.isEmpty()) {
         if (inlineValue) throw UsageError(QStringLiteral("option --%1 takes no value").arg(name), words);
       } else if (!inlineValue) {
         if (i + 1 >= arguments.size()) {
           if (inv.help) continue;
-          throw UsageError(QStringLiteral("option --%1 needs a value (%2)").arg(name, spec->valueName), words);
+          throw UsageError(QStringLiteral("option --%1 needs a value (%2)").arg(name, option->valueName), words);
         }
         value = arguments.at(++i);
       }

@@ -26,7 +26,7 @@ const OptionSpec kSeries =
     opt(QStringLiteral("series"), QStringLiteral("S"), QStringLiteral("header series (Série), as typed on the screen"));
 
 struct Entry {
-  CommandSpec spec;
+  CommandSpec command;
   Handler handler;
 };
 
@@ -146,8 +146,8 @@ const QList<Entry>& entries() {
 
 const CommandLine& commandLine() {
   static const CommandLine line = [] {
-    QList<CommandSpec> specs;
-    for (const Entry& e : entries()) specs << e.spec;
+    QList<CommandSpec> commands;
+    for (const Entry& e : entries()) commands << e.command;
     return CommandLine(
         kProgram,
         QStringLiteral("Runs the product-import module's operations without a screen, with the behaviour of the\n"
@@ -162,7 +162,7 @@ const CommandLine& commandLine() {
              QStringLiteral("the session's current company (default: DEFAULT COMPANY of the settings, else 1)")),
          opt(QStringLiteral("format"), QStringLiteral("FORMAT"),
              QStringLiteral("text, csv or json for commands that print rows (default text)"))},
-        specs,
+        commands,
         QStringLiteral("Messages the screens would show go to stderr word for word; questions the screens ask\n"
                        "are answered Yes (the command is the confirmation). stdout carries data only.\n"
                        "\n"
@@ -191,7 +191,7 @@ int run(const QStringList& arguments) {
     }
     Handler handler = nullptr;
     for (const Entry& e : entries())
-      if (e.spec.words == inv.command->words) handler = e.handler;
+      if (e.command.words == inv.command->words) handler = e.handler;
     Context context(inv, ModuleSettings::load());
     return handler(context);
   } catch (const UsageError& e) {
