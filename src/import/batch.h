@@ -12,6 +12,18 @@ inline const QString kDivergente = QStringLiteral("D");
 inline const QString kImportado = QStringLiteral("I");
 inline const QString kCancelado = QStringLiteral("C");
 
+// Columns of the batch record.
+namespace col {
+inline const QString kId = QStringLiteral("ID_IMPORTACAO_PRODUTO");
+inline const QString kEmpresa = QStringLiteral("CODIGO_EMPRESA");
+inline const QString kFornecedor = QStringLiteral("CODIGO_FORNECEDOR");
+inline const QString kRomaneio = QStringLiteral("SEQUENCIAL_ROMANEIO");
+inline const QString kStatus = QStringLiteral("STATUS");
+inline const QString kLayout = QStringLiteral("LAYOUT");
+inline const QString kDocumento = QStringLiteral("NUMERO_DOCUMENTO");
+inline const QString kSerie = QStringLiteral("SERIE");
+}  // namespace col
+
 // Positions of the layout combo ("Padrão Leiaute"), which choose the reader.
 enum LayoutIndex { LayoutERP = 0, LayoutCSV = 1, Layout218 = 2, Layout251 = 3 };
 
@@ -32,12 +44,12 @@ class BatchRecord {
   // a transaction already open on the database and commits it; otherwise runs its own.
   virtual void save(const QVariantMap& changes) = 0;
 
-  qint64 id() const { return value(QStringLiteral("ID_IMPORTACAO_PRODUTO")).toLongLong(); }
-  QVariant empresa() const { return value(QStringLiteral("CODIGO_EMPRESA")); }
-  QVariant fornecedor() const { return value(QStringLiteral("CODIGO_FORNECEDOR")); }
-  QVariant romaneio() const { return value(QStringLiteral("SEQUENCIAL_ROMANEIO")); }
+  qint64 id() const { return value(col::kId).toLongLong(); }
+  QVariant empresa() const { return value(col::kEmpresa); }
+  QVariant fornecedor() const { return value(col::kFornecedor); }
+  QVariant romaneio() const { return value(col::kRomaneio); }
   // First character of STATUS ("" when empty).
-  QString status() const { return value(QStringLiteral("STATUS")).toString().left(1); }
+  QString status() const { return value(col::kStatus).toString().left(1); }
 };
 
 // Progress of a long operation: a caption and a bar.

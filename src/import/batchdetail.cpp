@@ -14,13 +14,10 @@
 
 namespace pi::import {
 
+using namespace col;
+
 namespace {
 
-const QString kId = QStringLiteral("ID_IMPORTACAO_PRODUTO");
-const QString kEmpresa = QStringLiteral("CODIGO_EMPRESA");
-const QString kFornecedor = QStringLiteral("CODIGO_FORNECEDOR");
-const QString kDocumento = QStringLiteral("NUMERO_DOCUMENTO");
-const QString kSerie = QStringLiteral("SERIE");
 const QString kEdtEmpresa = QStringLiteral("edtEmpresa");
 const QString kEdtFornecedor = QStringLiteral("edtFornecedor");
 const QString kEdtCaminho = QStringLiteral("edtCaminhoArquivo");

@@ -12,12 +12,10 @@
 
 namespace pi::import {
 
+using namespace col;
+
 namespace {
 
-const QString kId = QStringLiteral("ID_IMPORTACAO_PRODUTO");
-const QString kStatus = QStringLiteral("STATUS");
-const QString kRomaneio = QStringLiteral("SEQUENCIAL_ROMANEIO");
-const QString kLayout = QStringLiteral("LAYOUT");
 const QString kConteudo = QStringLiteral("CONTEUDO");
 
 // The ten stored columns, in the order of the update statements.
