@@ -48,8 +48,6 @@ void writeSessionRows(QSqlDatabase& db, const QStringList& params) {
   }
 }
 
-}  // namespace
-
 // The options, parsed before any application object exists so that --help and --no-gui
 // need no display.
 struct HostOptions {
@@ -86,6 +84,7 @@ std::optional<int> parseOptions(int argc, char** argv, HostOptions& o) {
     return 1;
   }
   if (o.parser.isSet(QStringLiteral("help"))) {
+    const QCoreApplication core(argc, argv);  // names the program in the usage line
     std::fputs(qPrintable(o.parser.helpText()), stdout);
     return 0;
   }

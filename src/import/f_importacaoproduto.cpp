@@ -1,5 +1,6 @@
 #include "import/f_importacaoproduto.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>

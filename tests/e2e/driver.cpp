@@ -59,7 +59,9 @@ void ModalDriver::answer(const QString& text, int key) {
     auto* box = qobject_cast<QMessageBox*>(w);
     EXPECT_TRUE(box) << "expected a message box with \"" << text.toStdString() << "\", got "
                      << describe(w).toStdString();
-    if (box) EXPECT_TRUE(box->text().contains(text)) << box->text().toStdString();
+    if (box) {
+      EXPECT_TRUE(box->text().contains(text)) << box->text().toStdString();
+    }
     QTest::keyClick(w, static_cast<Qt::Key>(key));
     if (w->isVisible()) w->hide();
   });
@@ -89,15 +91,33 @@ void ModalDriver::poll() {
   }
   // Runs from the modal window's own loop; the step may open further modal windows.
   QPointer<QWidget> target(w);
-  QTimer::singleShot(0, this, [target, step] {
+  QTimer::singleShot(0, this, [this, target, step] {
     if (target) step(target);
+    // A step that left its window open would hang the test: close it and say so.
+    if (target && target->isVisible()) {
+      unexpected_ << QStringLiteral("left open: ") + describe(target);
+      if (auto* d = qobject_cast<QDialog*>(target.data()))
+        d->reject();
+      else
+        target->hide();
+    }
   });
 }
 
 void key(QWidget* window, int k, Qt::KeyboardModifiers modifiers) {
+  // The window manager gives the activation back to a window when a box over it closes;
+  // the offscreen display does not.
+  if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
   QWidget* focus = QApplication::focusWidget();
   QWidget* to = focus && focus->window() == window ? focus : window;
   QTest::keyClick(to, static_cast<Qt::Key>(k), modifiers);
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
 }
 
 void settle(int ms) {

@@ -67,7 +67,10 @@ class ModalDriver : public QObject {
 
 // Key press on the window's focused control (or the window), as a person types it.
 void key(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Lets queued events and timers run for `ms` milliseconds.
-void settle(int ms = 50);
+// Lets queued events and timers run for `ms` milliseconds (a button's accelerator clicks it
+// a moment after the key).
+void settle(int ms = 250);
+// Runs events until `done` holds or `ms` milliseconds passed; returns done().
+bool waitUntil(const std::function<bool()>& done, int ms = 20000);
 
 }  // namespace pi::e2e

@@ -26,6 +26,9 @@
 #include "server/schema.h"
 #include "support/dbtest.h"
 
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace pi::test {
 namespace {
 
@@ -33,6 +36,12 @@ using e2e::key;
 using e2e::ModalDriver;
 using e2e::ModuleLibrary;
 using e2e::settle;
+
+// "Não" on a question box.
+void answerNo(QWidget* box) {
+  for (QPushButton* b : box->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("&Não")) b->click();
+}
 
 template <class T = QWidget>
 T* child(QWidget* w, const char* name) {
@@ -93,7 +102,9 @@ class EndToEnd : public DbTest {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) w->hide();
     settle(10);
-    if (driver_.pending() == 0) EXPECT_TRUE(unexpectedWindows().isEmpty()) << unexpectedWindows().join(QLatin1Char('\n')).toStdString();
+    if (driver_.pending() == 0) {
+      EXPECT_TRUE(unexpectedWindows().isEmpty()) << unexpectedWindows().join(QLatin1Char('\n')).toStdString();
+    }
     DbTest::TearDown();
   }
 
@@ -122,10 +133,19 @@ class EndToEnd : public DbTest {
 
   QString sample(const char* name) const { return QDir(samples_).filePath(QLatin1String(name)); }
 
-  // Adds `file` with the "+" key of the detail window, confirming the question.
-  void addFile(QWidget* d, const QString& file) {
+  // Adds `file` with the "+" key of the detail window, confirming the question; a faulty
+  // file ends with the "Erro" box.
+  void addFile(QWidget* d, const QString& file, bool faulty = false) {
     typeInto(d, "edtCaminhoArquivo", file);
     driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
+    if (faulty) {
+      driver_.then([](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Erro")) << e2e::describe(box).toStdString();
+        EXPECT_TRUE(qobject_cast<QMessageBox*>(box) &&
+                    qobject_cast<QMessageBox*>(box)->text().contains(QStringLiteral("inconsistências")));
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+    }
     key(d, Qt::Key_O, Qt::ControlModifier);
     settle();
   }
@@ -215,17 +235,18 @@ TEST_P(EndToEnd, LookupDialogsFindByTypedNameWithTheirDefaultOperator) {
     EXPECT_EQ(text(d, "txtFornecedor"), QString());
 
     // Leaving without saving.
+    typeInto(d, "edtFornecedor", QString());
+    key(d, Qt::Key_Tab);
     driver_.then([](QWidget* box) {
       EXPECT_TRUE(e2e::describe(box).contains(QLatin1String("Deseja gravar"))) << e2e::describe(box).toStdString();
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == QLatin1String("&Não")) b->click();
+      answerNo(box);
     });
     key(d, Qt::Key_S, Qt::AltModifier);
     settle();
   });
   key(list, Qt::Key_N, Qt::AltModifier);
-  settle();
-  EXPECT_TRUE(ran) << "Alt+N did not open the detail window";
+  EXPECT_TRUE(e2e::waitUntil([&] { return ran && !e2e::topLevel(QStringLiteral("F_ImportacaoProdutoDetalhe")); }))
+      << "Alt+N did not open the detail window";
   for (const QString& s : driver_.seen()) EXPECT_FALSE(s.contains(QLatin1String("CODIGO_"))) << s.toStdString();
 }
 
@@ -265,11 +286,7 @@ TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
       }
 
       // A faulty file: nothing stored, the problems offered.
-      driver_.then([](QWidget* box) {
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Erro")) << e2e::describe(box).toStdString();
-        QTest::keyClick(box, Qt::Key_Return);
-      });
-      addFile(d, sample(c.faulty));
+      addFile(d, sample(c.faulty), true);
       EXPECT_EQ(rows(d, "cxGridItens"), 0);
       EXPECT_TRUE(enabled(d, "B_Inconsistencia"));
       auto* bar = child<QProgressBar>(d, "ProgressBar");
@@ -278,7 +295,7 @@ TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
       // A clean file: its boxes listed, the batch's company, supplier and layout locked.
       addFile(d, sample(c.clean));
       const int boxes = rows(d, "cxGridItens");
-      EXPECT_GT(boxes, 0);
+      EXPECT_GT(boxes, 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
       EXPECT_FALSE(enabled(d, "cmbPadraoLayout"));
       EXPECT_FALSE(enabled(d, "btnFornecedor"));
       if (c.layout == 0) picture(d, QStringLiteral("detalhe"));
@@ -306,8 +323,7 @@ TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
     }
     // The last new batch is dropped on leaving.
     driver_.then([](QWidget* box) {
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == QLatin1String("&Não")) b->click();
+      answerNo(box);
     });
     key(d, Qt::Key_Escape);
     settle();
@@ -376,7 +392,7 @@ TEST_P(EndToEnd, FileDialogStartsInTheLastFolderWithSupplierFilters) {
                                                     QStringLiteral("Arquivos texto (*.txt *.TXT)"),
                                                     QStringLiteral("Todos os arquivos (*)")}));
       dialog->selectFile(sample("bomgado_ok.csv"));
-      dialog->accept();
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, as Open does
     });
     driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
     child(d, "btnAdicionaArquivo")->setFocus();
@@ -390,8 +406,7 @@ TEST_P(EndToEnd, FileDialogStartsInTheLastFolderWithSupplierFilters) {
     addFile(d, empty.fileName());
     EXPECT_GT(child<QProgressBar>(d, "ProgressBar")->maximum(), 0);
     driver_.then([](QWidget* box) {
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == QLatin1String("&Não")) b->click();
+      answerNo(box);
     });
     key(d, Qt::Key_Escape);
     settle();
@@ -420,8 +435,9 @@ TEST_P(EndToEnd, WindowsFitSmallScreensAndWorkFromTheKeyboard) {
     for (QWidget* c : w->findChildren<QWidget*>()) {
       if (!c->isVisible() || qobject_cast<QToolBar*>(c->parentWidget())) continue;
       const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
-      if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QCheckBox*>(c))
+      if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QCheckBox*>(c)) {
         EXPECT_LE(r.right(), w->width()) << c->objectName().toStdString() << " is off screen";
+      }
     }
     QHash<QChar, QString> keys;
     for (QWidget* c : w->findChildren<QWidget*>()) {
@@ -437,10 +453,13 @@ TEST_P(EndToEnd, WindowsFitSmallScreensAndWorkFromTheKeyboard) {
                                      << " and " << caption.toStdString();
       keys.insert(k, caption);
     }
-    for (QToolBar* bar : w->findChildren<QToolBar*>())
-      for (QToolButton* b : bar->findChildren<QToolButton*>())
-        if (b->isVisibleTo(w) && !b->text().isEmpty())
+    for (QToolBar* bar : w->findChildren<QToolBar*>()) {
+      for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        if (b->isVisibleTo(w) && !b->text().isEmpty()) {
           EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString() << " has no icon";
+        }
+      }
+    }
   };
   check(list);
   driver_.then([&](QWidget* d) {
@@ -467,8 +486,7 @@ TEST_P(EndToEnd, WindowsFitSmallScreensAndWorkFromTheKeyboard) {
     key(d, Qt::Key_F3);
     settle();
     driver_.then([](QWidget* box) {
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == QLatin1String("&Não")) b->click();
+      answerNo(box);
     });
     key(d, Qt::Key_Escape);
     settle();
