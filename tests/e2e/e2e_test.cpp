@@ -133,16 +133,15 @@ class EndToEnd : public DbTest {
 
   QString sample(const char* name) const { return QDir(samples_).filePath(QLatin1String(name)); }
 
-  // Adds `file` with the "+" key of the detail window, confirming the question; a faulty
-  // file ends with the "Erro" box.
-  void addFile(QWidget* d, const QString& file, bool faulty = false) {
+  // Adds `file` with the "+" key of the detail window, confirming the question; a file the
+  // reading refuses ends with the "Erro" box holding `error`.
+  void addFile(QWidget* d, const QString& file, const QString& error = QString()) {
     typeInto(d, "edtCaminhoArquivo", file);
     driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
-    if (faulty) {
-      driver_.then([](QWidget* box) {
+    if (!error.isEmpty()) {
+      driver_.then([error](QWidget* box) {
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Erro")) << e2e::describe(box).toStdString();
-        EXPECT_TRUE(qobject_cast<QMessageBox*>(box) &&
-                    qobject_cast<QMessageBox*>(box)->text().contains(QStringLiteral("inconsistências")));
+        EXPECT_TRUE(e2e::describe(box).contains(error)) << e2e::describe(box).toStdString();
         QTest::keyClick(box, Qt::Key_Return);
       });
     }
@@ -286,7 +285,7 @@ TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
       }
 
       // A faulty file: nothing stored, the problems offered.
-      addFile(d, sample(c.faulty), true);
+      addFile(d, sample(c.faulty), QStringLiteral("Existem inconsistências no arquivo."));
       EXPECT_EQ(rows(d, "cxGridItens"), 0);
       EXPECT_TRUE(enabled(d, "B_Inconsistencia"));
       auto* bar = child<QProgressBar>(d, "ProgressBar");
@@ -362,7 +361,10 @@ TEST_P(EndToEnd, BatchSavedWithoutSupplierIsListed) {
   key(list, Qt::Key_N, Qt::AltModifier);
   settle();
   ASSERT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), before + 1);
-  const qint64 id = scalar(QStringLiteral("SELECT MAX(id_importacao_produto) FROM velta_ven.importacao_produto")).toLongLong();
+  const qint64 id =
+      scalar(QStringLiteral("SELECT id_importacao_produto FROM velta_ven.importacao_produto WHERE codigo_fornecedor IS NULL"))
+          .toLongLong();
+  ASSERT_GT(id, 0);
   key(list, Qt::Key_L, Qt::AltModifier);
   settle();
   auto* grid = child<QAbstractItemView>(list, "cxGridPrincipalDBTableView");
@@ -391,19 +393,23 @@ TEST_P(EndToEnd, FileDialogStartsInTheLastFolderWithSupplierFilters) {
       EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Arquivos CSV (*.csv *.CSV)"),
                                                     QStringLiteral("Arquivos texto (*.txt *.TXT)"),
                                                     QStringLiteral("Todos os arquivos (*)")}));
-      dialog->selectFile(sample("bomgado_ok.csv"));
-      static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, as Open does
+      // Typed into the dialog's name box, then Enter.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      name->setFocus();
+      QTest::keyClicks(name, QStringLiteral("bomgado_ok.csv"));
+      QTest::keyClick(name, Qt::Key_Return);
     });
     driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
     child(d, "btnAdicionaArquivo")->setFocus();
     key(d, Qt::Key_Space);
     settle();
-    EXPECT_GT(rows(d, "cxGridItens"), 0);
+    EXPECT_GT(rows(d, "cxGridItens"), 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
     // An empty file leaves the progress bar done, not busy.
     QFile empty(QDir(samples_).filePath(QStringLiteral("vazio.csv")));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    addFile(d, empty.fileName());
+    addFile(d, empty.fileName(), QStringLiteral("ERRO! O arquivo está vazio."));
     EXPECT_GT(child<QProgressBar>(d, "ProgressBar")->maximum(), 0);
     driver_.then([](QWidget* box) {
       answerNo(box);
