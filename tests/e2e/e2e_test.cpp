@@ -307,6 +307,7 @@ TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
       EXPECT_EQ(text(d, "B_Importar"), QStringLiteral("&Desfaz Importação"));
       EXPECT_FALSE(enabled(d, "B_Grava"));
       EXPECT_FALSE(enabled(d, "btnAdicionaArquivo"));
+      if (c.layout == 0) picture(d, QStringLiteral("detalhe_importado"));
       key(d, Qt::Key_D, Qt::AltModifier);
       settle();
       EXPECT_EQ(text(d, "lblResultado"), QStringLiteral("Importação desfeita: %1 caixas desvinculadas.").arg(boxes));
