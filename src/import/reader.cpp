@@ -135,6 +135,15 @@ qint64 Conversor::inteiro(QStringView texto, int linha, const Onde& onde) const 
   return v;
 }
 
+QString Conversor::identificador(QStringView texto, int linha, const Onde& onde) const {
+  const QStringView t = aparada(texto);
+  if (!digitsOnly(t) || t.size() > 20)
+    throw ConversionError(QStringLiteral("'%1' não é um número válido").arg(t.toString()) + local(linha, onde));
+  qsizetype zeros = 0;
+  while (zeros + 1 < t.size() && t[zeros] == QLatin1Char('0')) ++zeros;
+  return t.mid(zeros).toString();
+}
+
 QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
   const QStringView dia = texto.mid(0, 2);
   const QString mes = Apara(texto.mid(2, 2));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include "import/reception.h"
 #include "import/undo.h"
 #include "server/schema.h"
+#include "server/supplierfiles.h"
 #include "support/dbtest.h"
 
 namespace pi::test {
@@ -323,6 +325,35 @@ TEST_P(CliTest, ScriptedSessionInitNewAddImportUndo) {
   EXPECT_EQ(boxes.first().toObject().value(QStringLiteral("nome_arquivo")).toString(), QStringLiteral("bomgado_ok.csv"));
 }
 
+// A file's name and content can hold terminal escapes: the text output and the messages show
+// them escaped; CSV and JSON keep the exact data.
+TEST_P(CliTest, ControlCharactersOfAFileNeverReachTheTerminalRaw) {
+  const QString esc = QStringLiteral("\x1b[2J");
+  server::BoxCsv box;
+  box.caixa = QStringLiteral("ESC0000001");
+  box.produto = QStringLiteral("99") + esc + QStringLiteral("99");
+  const QString path = dir_.filePath(QStringLiteral("ruim") + esc + QStringLiteral(".csv"));
+  ASSERT_TRUE(server::writeFile(path, server::fileBytes({server::lineCsv(box)})));
+  for (const QString& format : {QStringLiteral("text"), QStringLiteral("json"), QStringLiteral("csv")}) {
+    SCOPED_TRACE(format.toStdString());
+    const Result r = addFile(newBatch(), path, {QStringLiteral("--format"), format});
+    ASSERT_EQ(r.code, 3) << describe(r);
+    EXPECT_FALSE(r.err.contains(QChar(0x1b))) << describe(r);
+    if (format == QLatin1String("text")) {
+      EXPECT_FALSE(r.out.contains(QChar(0x1b))) << describe(r);
+      EXPECT_TRUE(r.out.contains(QStringLiteral("ruim\\x1b[2J.csv"))) << describe(r);
+      EXPECT_TRUE(r.out.contains(QStringLiteral("99\\x1b[2J99"))) << describe(r);
+    } else if (format == QLatin1String("json")) {
+      const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+      ASSERT_EQ(rows.size(), 1) << describe(r);
+      EXPECT_EQ(rows.first()[QStringLiteral("arquivo")].toString(), QFileInfo(path).fileName()) << describe(r);
+      EXPECT_EQ(rows.first()[QStringLiteral("conteudo")].toString(), box.produto) << describe(r);
+    } else {
+      EXPECT_TRUE(r.out.contains(box.produto)) << describe(r);
+    }
+  }
+}
+
 TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
   const QString path = sample("bomgado_inconsistente.csv");
   QList<QStringList> rowsByFormat;
@@ -469,6 +500,12 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          return QStringList{"file", "remove", QString::number(id), "900001"};
        },
        import::msg::kArquivoDeOutroLote, [&] { EXPECT_EQ(items(kDemoImported), 4); }},
+      {"remove a file that does not exist",
+       [&] {
+         id = batchWithFile();
+         return QStringList{"file", "remove", QString::number(id), "424242"};
+       },
+       QStringLiteral("File 424242 not found"), [&] { EXPECT_EQ(files(id), 1); }},
       {"a batch that does not exist", [&] { return QStringList{"batch", "show", "424242"}; },
        QStringLiteral("Batch 424242 not found"), [] {}},
       {"a supplier that does not exist",
