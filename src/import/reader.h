@@ -30,6 +30,9 @@ QStringView Colunas(QStringView linha, int first, int length);
 inline QString CampoAparado(QStringView linha, int a, int b) { return Apara(Colunas(linha, a, b - a + 1)); }
 // "a a b", the position label of a column range.
 QString Posicao(int a, int b);
+// A value as a message quotes it: up to 60 characters, then "…", so that a damaged field of
+// megabytes stays a readable message of a few lines.
+QString Citacao(QStringView valor);
 
 // Where in a line a value stands: a column range or a field name. The label is written only
 // when a message needs it, so checking a clean line formats no text.
