@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "server/connection.h"
+#include "server/debuglog.h"
 #include "server/schema.h"
 #include "server/settings.h"
 
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
   // Without windows the module still needs its QApplication: on the offscreen display.
   if (options.smokeTest || (!options.gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  pi::server::routeQtDiagnostics();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("erp-host"));
   const QCommandLineParser& parser = options.parser;
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
       pi::server::setRolePassword(db, QStringLiteral("VELTA_USER"), settings.rolePassword);
       if (!pi::server::isServerLocation(location))
         pi::server::writeSampleFiles(QDir(location).filePath(QStringLiteral("samples")));
-      std::printf("erp-host: demo database ready at %s\n", qPrintable(location));
+      std::printf("erp-host: demo database ready at %s\n", qPrintable(pi::server::locationWithoutPassword(location)));
       if (!gui && !options.smokeTest) return 0;
     }
     QSqlQuery setCompany(db);
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     if (!setCompany.exec()) throw pi::server::ConnectionError(setCompany.lastError().text());
     writeSessionRows(db, {QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")),
                           QStringLiteral("DEFAULT COMPANY=") + company, QStringLiteral("USER NAME=") + user,
-                          QStringLiteral("SERVER NAME=") + location});
+                          QStringLiteral("SERVER NAME=") + pi::server::locationWithoutPassword(location)});
   } catch (const pi::server::ConnectionError& e) {
     return fail(e.message(), gui);
   }
