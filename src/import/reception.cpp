@@ -47,7 +47,17 @@ qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
 }
 }  // namespace
 
-bool batchHasItems(Database& db, qint64 idImportacaoProduto) { return itemCount(db, idImportacaoProduto) > 0; }
+bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
+  // The first box found is enough: a batch of a million boxes is not counted.
+  Sql q(db, QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
+                           "   AND EXISTS (SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n"
+                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)"));
+  q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
+  const bool found = q.first();
+  q.query().finish();
+  return found;
+}
 
 double ParametroDesmontarPallet(Database& db, double codigoEmpresa) {
   Sql q(db, QStringList{QStringLiteral("select p.desmontar_pallet_ler_etq_exp"),
