@@ -387,6 +387,7 @@ IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { retur
 IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
 
 IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
+  keepHeapForBulkWork();
   NoProgress silent;
   Progress& progress = progress_ ? *progress_ : silent;
   IngestOutcome out;
