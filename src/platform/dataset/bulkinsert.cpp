@@ -18,10 +18,11 @@ namespace pi {
 
 namespace {
 
+// The driver's own connection (the backend's driver decides its kind).
 template <class Handle>
-Handle* nativeHandle(Database& db, const char* typeName) {
+Handle* nativeHandle(Database& db) {
   const QVariant h = db.connection().driver()->handle();
-  if (!h.isValid() || qstrcmp(h.typeName(), typeName) != 0) return nullptr;
+  if (!h.isValid() || !h.constData()) return nullptr;
   return *static_cast<Handle* const*>(h.constData());
 }
 
@@ -274,12 +275,14 @@ void keepHeapForBulkWork() {
 BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns) : columns_(columns.size()) {
   keepHeapForBulkWork();
   if (db.dialect().isPostgres()) {
-    PGconn* conn = nativeHandle<PGconn>(db, "PGconn*");
-    if (!conn) throw DbError(QStringLiteral("Conexão PostgreSQL sem handle nativo."));
+    PGconn* conn = nativeHandle<PGconn>(db);
+    if (!conn)
+      throw DbError(QStringLiteral("Conexão PostgreSQL sem handle nativo (%1).")
+                        .arg(QLatin1String(db.connection().driver()->handle().typeName())));
     backend_ = std::make_unique<CopyBackend>(conn, table, columns);
     return;
   }
-  sqlite3* handle = nativeHandle<sqlite3>(db, "sqlite3*");
+  sqlite3* handle = nativeHandle<sqlite3>(db);
   if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
   QStringList params;
   for (qsizetype i = 0; i < columns.size(); ++i) params << QStringLiteral("?");
