@@ -145,12 +145,24 @@ class DbConsultas final : public Consultas {
     if (static_cast<qsizetype>(pendentes_.size()) >= kCaixasPendentes) respondePendentes();
   }
 
+  // Whether the list reached its limit counting the problems of the held checks too: the
+  // reading stops checking lines where a list filled line by line would have stopped.
+  bool listaCheia() {
+    if (lista_.cheia()) return true;
+    const auto total = [&] { return lista_.size() + static_cast<qsizetype>(achados_.size()); };
+    if (total() + static_cast<qsizetype>(pendentes_.size()) < InconsistencyList::kLimite) return false;
+    respondePendentes();
+    return total() >= InconsistencyList::kLimite;
+  }
+
   // Answers the held duplicate-box checks and puts the problems found in their places.
   // Runs at the end of the content pass (and when it fails, so the list holds what was found).
   void concluiCaixas() {
     respondePendentes();
     if (achados_.empty()) return;
-    const QList<Inconsistencia> rows = lista_.rows();
+    QList<Inconsistencia> rows = lista_.rows();
+    // The closing row of a full list is written again where the limit now falls.
+    if (lista_.cheia()) rows.removeLast();
     lista_.clear();
     auto achado = achados_.cbegin();
     auto registraAchados = [&](qsizetype ate) {
@@ -423,7 +435,8 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
       auto pass = [&](Check check) {
         progress.setValue(0);
-        for (int i = 0; i < count; ++i) {
+        // A full list ends the checks: the file is refused anyway.
+        for (int i = 0; i < count && !consultas.listaCheia(); ++i) {
           LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
           check(reader, linha);
           progress.setValue(i + 1);

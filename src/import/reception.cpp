@@ -96,13 +96,15 @@ struct Box {
   // Server text form; null when the box has none.
   QString dataProducao, dataValidade;
   std::optional<Decimal3> sequencialProduto, pesoLiquido, quantidade, taraTotal, taraInterna, taraExterna,
-      numeroDocumento, serie, idPallet, taraPallet, taraRack, taraStrech, taraCantoneira;
+      numeroDocumento, serie, taraPallet, taraRack, taraStrech, taraCantoneira;
+  // Up to 20 digits: more than a 64-bit number holds.
+  std::optional<QString> idPallet;
   // Passed on as they are, null included.
   std::optional<QString> banda, sexo, dia;
   std::optional<Decimal3> sequenciaAbate, idEspecie, idIdade, idRegistroAbate;
   std::optional<QString> dataAbate;
 
-  bool onPallet() const { return idPallet && idPallet->milli() > 0; }
+  bool onPallet() const { return idPallet && values::identifierPositive(*idPallet); }
 };
 
 std::optional<Decimal3> readNumber(const QVariant& v) {
@@ -181,7 +183,7 @@ bool BoxReader::next(std::vector<Box>& boxes) {
     b.dia = readText(q.value(cDia));
     b.idRegistroAbate = readNumber(q.value(cIdRegistroAbate));
     b.cnpjFornecedor = textOrEmpty(q.value(cCnpjFornecedor));
-    b.idPallet = readNumber(q.value(cIdPallet));
+    b.idPallet = values::readIdentifier(q.value(cIdPallet));
     b.taraPallet = readNumber(q.value(cTaraPallet));
     b.taraRack = readNumber(q.value(cTaraRack));
     b.taraStrech = readNumber(q.value(cTaraStrech));
@@ -286,7 +288,7 @@ void fillRow(const Operation& op, const Box& b, qint64 id, QVariant* v) {
   v[kCnpjFornecedor] = b.cnpjFornecedor;
   v[kCodigoSif] = b.codigoSif;
   if (b.onPallet()) {
-    v[kIdPallet] = numberOrZero(b.idPallet);
+    v[kIdPallet] = *b.idPallet;
     v[kSequencialProdutoPallet] = numberOrZero(b.sequencialProduto);
     v[kDestinoPallet] = QStringLiteral("PRD");
     v[kDesmontarAutomaticoPallet] = *op.desmontar;
