@@ -185,7 +185,15 @@ void BatchDetailController::grava() {
     gravaRegistro(mainTable_, [](bool) {});
 }
 
-bool BatchDetailController::hasItems() const { return itens_->isActive() && !itens_->isEmpty(); }
+bool BatchDetailController::hasItems() const {
+  if (itemsShown_) return itens_->isActive() && !itens_->isEmpty();
+  return batchHasItems(db_, batch_.id());
+}
+
+void BatchDetailController::setItemsShown(bool shown) {
+  itemsShown_ = shown;
+  if (!shown) itens_->close();
+}
 
 QString BatchDetailController::documento() const { return batch_.value(kDocumento).toString(); }
 QString BatchDetailController::serie() const { return batch_.value(kSerie).toString(); }
@@ -227,6 +235,10 @@ void BatchDetailController::habilitaControles(const QString& status) {
   if (c.focusEmpresa) emit focusRequested(kEdtEmpresa);
 }
 
+void BatchDetailController::refreshItens() {
+  if (itemsShown_) reloadItens();
+}
+
 void BatchDetailController::reloadItens() {
   itens_->close();
   itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
@@ -235,7 +247,7 @@ void BatchDetailController::reloadItens() {
 
 void BatchDetailController::FormShow() {
   setInconsistenciaEnabled(false);
-  reloadItens();
+  refreshItens();
   inconsistencias_.clear();
   setLayoutIndex(import::layoutIndex(batch_.value(QStringLiteral("LAYOUT"))));
   habilitaControles(batch_.status());
@@ -245,7 +257,7 @@ void BatchDetailController::FormShow() {
 
 void BatchDetailController::B_NovoClick() {
   emit outcomeChanged(QString());
-  reloadItens();
+  refreshItens();
   setLayoutIndex(LayoutERP);
   habilitaControles(kPendente);
   ensureEditing();
@@ -394,7 +406,7 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
     case IngestOutcome::NoReader:
       break;
   }
-  reloadItens();
+  refreshItens();
 }
 
 RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
@@ -416,7 +428,7 @@ RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
         switch (out.result) {
           case RemovalOutcome::Removed:
             outcome.result = RemoveFileOutcome::Removed;
-            reloadItens();
+            refreshItens();
             break;
           case RemovalOutcome::Refused:
             outcome.result = RemoveFileOutcome::Refused;
@@ -488,7 +500,7 @@ OperationResult BatchDetailController::B_ImportarClick() {
   if (result.reloadBatch) reloadBatch();
   ensureEditing();
   // The boxes now carry their links (and the header's document and series).
-  reloadItens();
+  refreshItens();
   habilitaControles(batch_.status());
   return result;
 }
