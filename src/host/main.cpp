@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <cstdio>
 
+#include "host/toolsmenu.h"
 #include "server/connection.h"
 #include "server/schema.h"
 #include "session/settings.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     if (gui) {
       const bool modeless = parser.isSet(QStringLiteral("modeless"));
       open(nullptr, modeless ? 0 : 1);
-      if (modeless) rc = app.exec();
+      if (modeless) rc = erphost::execWithToolsWindow(app);
     }
   } catch (const std::exception& e) {
     rc = fail(QString::fromUtf8(e.what()), gui);
