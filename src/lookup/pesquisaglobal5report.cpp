@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "platform/dataset/sqlmarkers.h"
@@ -239,8 +241,11 @@ void TF_PesquisaGlobal5Report::FormShow() {
   Word_Search->setFocus();
   Word_Search->selectAll();
   // Each box change searches as a click does; a search that ends silently ends the show.
+  // A single match closes the dialog: nothing of the show is left to do then.
   if (defineCaixa(chkInativos, false)) chkInativosClick();
+  if (!isVisible()) return;
   if (defineCaixa(chkAtivos, true)) chkAtivosClick();
+  if (!isVisible()) return;
   B_LocalizaClick();
 }
 
