@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/toolsmenu.h"
 #include "server/connection.h"
 #include "server/debuglog.h"
 #include "server/schema.h"
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     } else if (gui) {
       const bool modeless = parser.isSet(QStringLiteral("modeless"));
       open(nullptr, modeless ? 0 : 1);
-      if (modeless) rc = app.exec();
+      if (modeless) rc = erphost::execWithToolsWindow(app);
     }
   } catch (const std::exception& e) {
     rc = fail(QString::fromUtf8(e.what()), gui);
