@@ -124,8 +124,10 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     }
     // Opening writes nothing when `dual` is in place, so a read-only database still opens.
     QSqlQuery dual(db);
-    if (!dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) || !dual.next() || dual.value(0).toInt() == 0) {
-      dual = QSqlQuery();
+    const bool hasDual = dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) && dual.next() && dual.value(0).toInt() > 0;
+    // SQLite refuses to replace a built-in function (upper) while a statement is active.
+    dual.finish();
+    if (!hasDual) {
       execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
       execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
                   QStringLiteral("dual"));

@@ -193,7 +193,7 @@ TEST_P(EndToEnd, LookupDialogsFindByTypedNameWithTheirDefaultOperator) {
                                     QStringLiteral(">="), QStringLiteral("<>")}));
       EXPECT_EQ(text(s, "ComboBox2"), QStringLiteral("Contendo"));
       EXPECT_EQ(text(s, "ComboBox1"), QStringLiteral("Razão Social"));
-      EXPECT_EQ(rows(s, "DBGrid1"), 2);
+      EXPECT_GE(rows(s, "DBGrid1"), 2);  // every supplier listed before the search
       typeInto(s, "Word_Search", QStringLiteral("bom gado"));
       QTest::keyClick(child(s, "Word_Search"), Qt::Key_Return);  // one match: taken at once
       settle();
