@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   options.password = settings.password;
   options.connectionName = QStringLiteral("erp-host");
   options.create = parser.isSet(QStringLiteral("init-demo"));
+  options.busyTimeoutSeconds = settings.busyTimeoutSeconds;
+  options.lockTimeoutSeconds = settings.lockTimeoutSeconds;
   QSqlDatabase db;
   try {
     db = pi::server::openErpDatabase(options);
