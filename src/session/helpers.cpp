@@ -97,6 +97,8 @@ QVariant EscolheValor(const QVariant& condicao, const QVariant& seVerdadeiro, co
 }
 
 struct SequenceReader::Impl {
+  // Built in place: a moved-from statement must not be retired.
+  Impl(Database& db, const QString& sequence) : name(sequence), sql(db, db.dialect().nextValueSql(checkedSequence(sequence))) {}
   QString name;
   Sql sql;
 };
@@ -104,7 +106,7 @@ struct SequenceReader::Impl {
 SequenceReader::SequenceReader(Database& db, const QString& nomeSequence) {
   const QString name = nomeSequence.trimmed();
   try {
-    d_ = std::make_unique<Impl>(Impl{name, Sql(db, db.dialect().nextValueSql(checkedSequence(name)))});
+    d_ = std::make_unique<Impl>(db, name);
   } catch (const DbError& e) {
     rethrowSequenceFailure(e, name);
   }

@@ -31,7 +31,8 @@ TEST_P(StaleBatch, SaveRefusesAChangedRowAndReadsItAnew) {
   readThenChange(QStringLiteral("codigo_fornecedor = 101"));
   Query& t = list_->mainTable();
   t.edit();
-  t.field(QStringLiteral("LAYOUT")).setValue(QStringLiteral("CSV"));
+  // The save takes the layout from the detail's choice.
+  detail_->setLayoutIndex(import::LayoutCSV);
   try {
     detail_->grava();
     FAIL() << "the save overwrote another workstation's change";
