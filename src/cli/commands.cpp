@@ -35,11 +35,11 @@ Session& Context::session() {
     } catch (const server::ConnectionError& e) {
       // A database another workstation keeps busy is there: nothing to install.
       if (e.busy()) throw;
-      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options));
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options, e.cause()), e.cause());
     } catch (const DbError& e) {
       if (e.busy()) throw;
       // A server without the ERP schema lacks the session functions.
-      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options));
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options));
     }
   }
   return *session_;

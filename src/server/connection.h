@@ -9,18 +9,22 @@
 
 namespace pi::server {
 
+// What kept a database from opening, as far as the engine tells.
+enum class ConnectionCause { Other, Missing, Locked, NotADatabase, ReadOnly };
+
 // A failure to reach or prepare the ERP database; the message names what is wrong.
 class ConnectionError : public std::runtime_error {
  public:
-  explicit ConnectionError(const QString& message, bool busy = false)
-      : std::runtime_error(message.toStdString()), busy_(busy) {}
+  explicit ConnectionError(const QString& message, ConnectionCause cause = ConnectionCause::Other)
+      : std::runtime_error(message.toStdString()), cause_(cause) {}
   QString message() const { return QString::fromStdString(what()); }
+  ConnectionCause cause() const { return cause_; }
   // Another workstation held the database longer than the wait allows: the database is
   // there and sound, nothing is to be installed.
-  bool busy() const { return busy_; }
+  bool busy() const { return cause_ == ConnectionCause::Locked; }
 
  private:
-  bool busy_ = false;
+  ConnectionCause cause_;
 };
 
 // What a writer or a command reads when another workstation keeps the data it needs longer
@@ -58,6 +62,9 @@ struct ConnectionOptions {
 };
 
 bool isServerLocation(const QString& location);
+// The location as it may be shown or stored: a server URL without its password (user info
+// or `password` query item); a folder as it is.
+QString locationWithoutPassword(const QString& location);
 
 // Opens the ERP database: on SQLite attaches every schema file, turns on the rollback
 // journal, keeps a writer's pages in memory until its commit (so readers are not shut out

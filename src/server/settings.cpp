@@ -1,4 +1,4 @@
-#include "session/settings.h"
+#include "server/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +55,10 @@ ModuleSettings ModuleSettings::load() {
   seconds("PRODIMPORT_BUSY_TIMEOUT", QStringLiteral("database/busyTimeoutSeconds"), m.busyTimeoutSeconds);
   seconds("PRODIMPORT_LOCK_TIMEOUT", QStringLiteral("database/lockTimeoutSeconds"), m.lockTimeoutSeconds);
   return m;
+}
+
+QString ModuleSettings::value(const QString& key) {
+  return QSettings(filePath(), QSettings::IniFormat).value(key).toString();
 }
 
 void ModuleSettings::store(const QString& key, const QString& value) {
