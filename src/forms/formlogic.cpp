@@ -1,13 +1,13 @@
 #include "forms/formlogic.h"
 
+#include <QScopeGuard>
+
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/transaction.h"
-
-#include <QScopeGuard>
 
 namespace pi {
 

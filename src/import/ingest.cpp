@@ -1,7 +1,5 @@
 #include "import/ingest.h"
 
-#include "import/batchlock.h"
-
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -10,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "import/batchlock.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
