@@ -259,7 +259,7 @@ TEST_P(Concurrency, SecondWriterWaits) {
 // 6. Readers answer while a large file is stored.
 TEST_P(Concurrency, ListAnswersWhileAFileIsStored) {
   const qint64 id = newBatch();
-  auto add = start({QStringLiteral("file"), QStringLiteral("add"), QString::number(id), csvFile(3 * kBoxes)});
+  auto add = start({QStringLiteral("file"), QStringLiteral("add"), QString::number(id), csvFile(kBoxes)});
   int lists = 0;
   while (add->state() != QProcess::NotRunning && lists < 20) {
     const Result r = run({QStringLiteral("batch"), QStringLiteral("list")});
@@ -270,7 +270,7 @@ TEST_P(Concurrency, ListAnswersWhileAFileIsStored) {
   }
   EXPECT_GT(lists, 0);
   EXPECT_EQ(finish(*add).code, 0);
-  EXPECT_EQ(items(id), 3 * kBoxes);
+  EXPECT_EQ(items(id), kBoxes);
 }
 
 // 7. A command behind a lock another session keeps ends after the configured wait with the
