@@ -400,15 +400,7 @@ void DataSet::cancel() {
   buffer_.clear();
   setState(State::Browse);
   if (inserting) {
-    const int at = cur_;
-    rows_.removeAt(at);
-    cur_ = std::min(at, static_cast<int>(rows_.size()) - 1);
-    eof_ = rows_.isEmpty();
-    bof_ = rows_.isEmpty();
-    if (!controlsDisabled()) {
-      emit rowRemoved(at);
-      emit currentChanged(cur_);
-    }
+    removeCurrentRow();
   } else if (!controlsDisabled()) {
     emit rowChanged(cur_);
   }
@@ -509,6 +501,11 @@ void DataSet::dropCurrent() {
     buffer_.clear();
     setState(State::Browse);
   }
+  removeCurrentRow();
+  if (events.afterRefresh) events.afterRefresh(*this);
+}
+
+void DataSet::removeCurrentRow() {
   const int at = cur_;
   rows_.removeAt(at);
   cur_ = std::min(at, static_cast<int>(rows_.size()) - 1);
@@ -518,7 +515,6 @@ void DataSet::dropCurrent() {
     emit rowRemoved(at);
     emit currentChanged(cur_);
   }
-  if (events.afterRefresh) events.afterRefresh(*this);
 }
 
 void DataSet::applyUpdates() {

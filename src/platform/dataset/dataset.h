@@ -184,6 +184,8 @@ class DataSet : public QObject {
   void requireActive() const;
   void requireBrowse(const char* what);
   void startInsert(int at);
+  // Takes the current row out of the rows without sending anything.
+  void removeCurrentRow();
   void finishScroll(int oldRow);
   void applyOne(Row& row);
   void markApplied(Row& row);

@@ -251,10 +251,8 @@ void Query::bindRow(QSqlQuery& q, const QString& text, const Row& row) {
   }
 }
 
-bool Query::fetchRow(const Row& row, bool lock, QVariantMap& stored) {
+QSqlQuery Query::execRow(const QString& text, const Row& row) {
   Database& db = database();
-  QString text = updateObject()->fetchRowSql.join(QLatin1Char('\n'));
-  if (lock) text += db.dialect().forUpdate();
   QSqlQuery q(db.connection());
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -262,9 +260,18 @@ bool Query::fetchRow(const Row& row, bool lock, QVariantMap& stored) {
   bindRow(q, text, row);
   if (!q.exec()) {
     const DbError error = DbError::from(q.lastError());
+    // Freed when the caller's transaction ends, not inside it (see Database::retire).
     db.retire(std::move(q));
     throw error;
   }
+  return q;
+}
+
+bool Query::fetchRow(const Row& row, bool lock, QVariantMap& stored) {
+  Database& db = database();
+  QString text = updateObject()->fetchRowSql.join(QLatin1Char('\n'));
+  if (lock) text += db.dialect().forUpdate();
+  QSqlQuery q = execRow(text, row);
   if (!q.next()) return false;
   const QSqlRecord rec = q.record();
   for (int i = 0; i < rec.count(); ++i) stored.insert(rec.fieldName(i), q.value(i));
@@ -288,18 +295,7 @@ void Query::applyRow(UpdateStatus kind, const Row& row) {
     }
     if (!same) throw DbError(upd->changedMessage, DbError::Kind::RecordChanged);
   }
-  const QString text = lines.join(QLatin1Char('\n'));
-  Database& db = database();
-  QSqlQuery q(db.connection());
-  q.setForwardOnly(true);
-  if (!q.prepare(text)) throw DbError::from(q.lastError());
-  bindRow(q, text, row);
-  if (!q.exec()) {
-    const DbError error = DbError::from(q.lastError());
-    // Freed when the caller's transaction ends, not inside it (see Database::retire).
-    db.retire(std::move(q));
-    throw error;
-  }
+  execRow(lines.join(QLatin1Char('\n')), row);
 }
 
 void Query::refreshRecord() {

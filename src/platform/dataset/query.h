@@ -110,6 +110,8 @@ class Query : public DataSet {
   bool fetchRow(const Row& row, bool lock, QVariantMap& stored);
   // Binds :NAME (new value) and :OLD_NAME (old value) of `text` from the row.
   void bindRow(QSqlQuery& q, const QString& text, const Row& row);
+  // Prepares `text`, binds the row's values and executes it; throws DbError on failure.
+  QSqlQuery execRow(const QString& text, const Row& row);
   QString databaseName_;
   QStringList sql_;
   QStringList paramOrder_;
