@@ -18,13 +18,13 @@
 
 #include <unistd.h>
 
+#include "cli/cli_support.h"
 #include "import/batchdetail.h"
 #include "import/batchlist.h"
 #include "import/ingest.h"
 #include "import/reception.h"
 #include "import/undo.h"
 #include "server/schema.h"
-#include "cli/cli_support.h"
 #include "server/supplierfiles.h"
 #include "support/dbtest.h"
 
