@@ -123,9 +123,12 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                   QStringLiteral("journal"));
     }
     // Opening writes nothing when `dual` is in place, so a read-only database still opens.
-    QSqlQuery dual(db);
-    if (!dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) || !dual.next() || dual.value(0).toInt() == 0) {
-      dual = QSqlQuery();
+    bool dualReady = false;
+    {
+      QSqlQuery dual(db);
+      dualReady = dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) && dual.next() && dual.value(0).toInt() > 0;
+    }  // no statement may stay open while the functions are registered
+    if (!dualReady) {
       execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
       execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
                   QStringLiteral("dual"));
