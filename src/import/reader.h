@@ -146,6 +146,8 @@ class ItemRow {
   std::array<QVariant, static_cast<int>(Coluna::Count)> v_;
 };
 
+class LinhaVerificada;
+
 // What the content checks ask of the database. The pipeline answers with statements
 // prepared once per reading.
 class Consultas {
@@ -160,6 +162,10 @@ class Consultas {
   virtual bool fornecedorIntegracao(const QString& cnpj) = 0;
   virtual bool especieIntegracao(const QString& cnpj, Decimal3 especie) = 0;
   virtual bool idadeIntegracao(const QString& cnpj, Decimal3 idade) = 0;
+  // The duplicate-box rule of one line: `busca` is looked up, `mostrada` is named in the
+  // message. Asks caixaImportada at once; a pipeline may instead answer many lines with one
+  // statement later, putting each problem where this call would have put it.
+  virtual void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca);
 };
 
 // One line under check and where its problems go.
