@@ -252,9 +252,11 @@ void BatchDetailController::FormShow() {
   setLayoutIndex(import::layoutIndex(batch_.value(QStringLiteral("LAYOUT"))));
   habilitaControles(batch_.status());
   emit progressCaptionChanged(QString());
+  emit outcomeChanged(QString());
 }
 
 void BatchDetailController::B_NovoClick() {
+  emit outcomeChanged(QString());
   refreshItens();
   setLayoutIndex(LayoutERP);
   habilitaControles(kPendente);
@@ -295,6 +297,9 @@ bool BatchDetailController::checkName(const QString& codeField, const QString& n
   const QVariant name =
       BuscaValorCampo(db_, table, QStringLiteral("RAZAO_SOCIAL"), codeField, condition, code.toLongLong());
   if (name.isNull()) {
+    // No name may stay beside a code it does not belong to.
+    ensureEditing();
+    mainTable_.field(nameField).clear();
     dialogs().error(notFound);
     emit focusRequested(focus);
     return false;
@@ -472,7 +477,8 @@ OperationResult BatchDetailController::B_ImportarClick() {
     return result;
   }
   const QLocale locale(options_.locale);
-  if (controls_.importarCaption == kCaptionImportar) {
+  const bool undo = controls_.importarCaption != kCaptionImportar;
+  if (!undo) {
     ImportRequest request;
     request.layout = layoutIndex_;
     request.documento = documento();
@@ -490,12 +496,26 @@ OperationResult BatchDetailController::B_ImportarClick() {
     result = DesfazerImportacao(db_, batch_, locale);
   }
   if (!result.ok) dialogs().error(result.message, msg::kTituloErro);
+  emit outcomeChanged(outcomeText(result, undo));
   if (result.reloadBatch) reloadBatch();
   ensureEditing();
   // The boxes now carry their links (and the header's document and series).
   refreshItens();
   habilitaControles(batch_.status());
   return result;
+}
+
+QString outcomeText(const OperationResult& result, bool undo) {
+  if (!result.ok) return undo ? QStringLiteral("Importação não desfeita.") : QStringLiteral("Importação não realizada.");
+  const bool one = result.boxes == 1;
+  if (undo)
+    return QStringLiteral("Importação desfeita: %1 %2.")
+        .arg(result.boxes)
+        .arg(one ? QStringLiteral("caixa desvinculada") : QStringLiteral("caixas desvinculadas"));
+  return QStringLiteral("Importação concluída: %1 %2 no romaneio %3.")
+      .arg(result.boxes)
+      .arg(one ? QStringLiteral("caixa importada") : QStringLiteral("caixas importadas"))
+      .arg(result.manifest);
 }
 
 // ---- Reports -------------------------------------------------------------------------------

@@ -162,6 +162,9 @@ inline const QString kFornecedorNaoLocalizado =
 inline const QString kTituloErro = QStringLiteral("Erro");
 }  // namespace msg
 
+// The status line after Importar or its undo.
+QString outcomeText(const OperationResult& result, bool undo);
+
 // ---- The controller ----------------------------------------------------------------------
 
 class BatchDetailController : public QObject, private Progress {
@@ -261,6 +264,8 @@ class BatchDetailController : public QObject, private Progress {
   void progressValueChanged(int value);
   // A long operation runs (wait cursor).
   void busyChanged(bool busy);
+  // The outcome of the last Importar or undo, for the window's status line (empty clears it).
+  void outcomeChanged(const QString& text);
 
  private:
   void setCaption(const QString& caption) override;

@@ -44,6 +44,10 @@ struct Supplier {
 const Supplier kSuppliers[] = {
     {100, "FRIGORIFICO BOM GADO LTDA", "11222333000181"},
     {200, "AVICOLA SERRA AZUL S/A", "44555666000172"},
+    // Without products: inactive in the tools' supplier search.
+    {300, "CHARQUEADA SANTA LUZIA LTDA", "22333444000190"},
+    {400, "COOPERATIVA CARNES DO PAMPA", "33444555000101"},
+    {500, "ENTREPOSTO RIO CLARO LTDA", "55666777000163"},
 };
 
 // One ERP material, its product and the code a supplier uses for it.
