@@ -336,11 +336,11 @@ class Links {
   void apply() {
     flush();
     const bool header = op_.request.layout != LayoutERP;
-    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"),
+    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI"),
                     QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
     if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
     sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-        << QStringLiteral(" WHERE IMPORTACAO_PRODUTO_ITEM.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
     Sql link(op_.db, sql);
     if (header) {
       link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
