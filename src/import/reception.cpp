@@ -340,7 +340,10 @@ class Links {
                     QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
     if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
     sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM")
+        // Reaches the batch's boxes by their ids, not by a scan of every box.
+        << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
+    if (op_.db.dialect().isPostgres()) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
     Sql link(op_.db, sql);
     if (header) {
       link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
