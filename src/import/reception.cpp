@@ -132,8 +132,10 @@ std::optional<QString> readText(const QVariant& v) {
   return v.toString();
 }
 
-// Boxes read per statement: an Importar of a million boxes holds a part of them at a time.
-constexpr int kCaixasPorParte = 20000;
+// Boxes read per statement: an Importar of a million boxes holds a tenth of them at a time.
+// Each part reads the batch's boxes after the last one read again (top-N sort), so the part
+// stays large to keep that rereading small.
+constexpr int kCaixasPorParte = 100000;
 
 // The next boxes of the batch after item id `after`, in item order.
 class BoxReader {
