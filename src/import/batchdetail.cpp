@@ -529,7 +529,10 @@ void BatchDetailController::B_LayoutClick() {
 }
 
 void BatchDetailController::btnImprimirClick() {
-  if (installed().itens) installed().itens(*this);
+  if (!installed().itens) return;
+  // The printout lists the boxes even where no grid shows them.
+  if (!itemsShown_) reloadItens();
+  installed().itens(*this);
 }
 
 }  // namespace pi::import

@@ -98,19 +98,6 @@ class DbConsultas final : public Consultas {
         lista_(lista),
         arquivo_(arquivo),
         empresa_(empresa),
-        caixa_(db,
-               QStringLiteral(
-                   "SELECT IPA.NOME_ARQUIVO\n"
-                   "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
-                   "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
-                   " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                   "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
-                   "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
-                   "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
-                   "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
-                   "   AND IP.STATUS <> 'C'\n"
-                   "   AND IPI.NUMERO_CAIXA = :NUMERO_CAIXA\n"
-                   "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")),
         produto_(db,
                  QStringLiteral("SELECT /*PRG# 0000*/ PR.SEQUENCIAL_PRODUTO\n"
                                 "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
@@ -118,15 +105,13 @@ class DbConsultas final : public Consultas {
                                 "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
                                 "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
                                 "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
-    caixa_.bind(QStringLiteral(":CODIGO_EMPRESA"), empresa);
     produto_.bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor);
   }
 
   std::optional<QString> caixaImportada(const QString& numeroCaixa) override {
-    caixa_.bind(QStringLiteral(":NUMERO_CAIXA"), numeroCaixa);
-    QVariant nome;
-    if (!firstRow(caixa_, &nome)) return std::nullopt;
-    return nome.toString();
+    const QHash<QString, QString> found = anteriores({numeroCaixa});
+    if (found.isEmpty()) return std::nullopt;
+    return found.constBegin().value();
   }
 
   std::optional<qint64> produto(const QString& codigo) override {
@@ -220,22 +205,14 @@ class DbConsultas final : public Consultas {
     QString onde, mostrada, anterior;
   };
 
-  void respondePendentes() {
-    if (pendentes_.empty()) return;
+  // The file of an earlier import of each box still in stock at the batch's company, for the
+  // boxes that have one.
+  QHash<QString, QString> anteriores(const QStringList& chaves) {
     if (!caixas_) {
       caixas_ = std::make_unique<Sql>(db_, caixasImportadasSql());
       caixas_->bind(QStringLiteral(":CODIGO_EMPRESA"), empresa_);
     }
-    QHash<QString, QString> anteriores;
-    QStringList chaves;
-    {
-      QSet<QString> vistas;
-      for (const Pendente& p : pendentes_)
-        if (!vistas.contains(p.busca)) {
-          vistas.insert(p.busca);
-          chaves << p.busca;
-        }
-    }
+    QHash<QString, QString> found;
     for (qsizetype from = 0; from < chaves.size(); from += kCaixasPorConsulta) {
       for (int i = 0; i < kCaixasPorConsulta; ++i) {
         // The last group repeats its last box in the unused places.
@@ -246,13 +223,28 @@ class DbConsultas final : public Consultas {
       while (caixas_->next()) {
         const QString caixa = caixas_->value(0).toString();
         // The first file found for a box is the one named, as a lookup of that box alone.
-        if (!anteriores.contains(caixa)) anteriores.insert(caixa, caixas_->value(1).toString());
+        if (!found.contains(caixa)) found.insert(caixa, caixas_->value(1).toString());
       }
       caixas_->query().finish();
     }
-    if (!anteriores.isEmpty())
+    return found;
+  }
+
+  void respondePendentes() {
+    if (pendentes_.empty()) return;
+    QStringList chaves;
+    {
+      QSet<QString> vistas;
       for (const Pendente& p : pendentes_)
-        if (const auto it = anteriores.constFind(p.busca); it != anteriores.constEnd())
+        if (!vistas.contains(p.busca)) {
+          vistas.insert(p.busca);
+          chaves << p.busca;
+        }
+    }
+    const QHash<QString, QString> found = anteriores(chaves);
+    if (!found.isEmpty())
+      for (const Pendente& p : pendentes_)
+        if (const auto it = found.constFind(p.busca); it != found.constEnd())
           achados_.push_back({p.posicao, p.linha, p.onde, p.mostrada, *it});
     pendentes_.clear();
   }
@@ -273,7 +265,6 @@ class DbConsultas final : public Consultas {
   InconsistencyList& lista_;
   const QString& arquivo_;
   QVariant empresa_;
-  Sql caixa_;
   std::unique_ptr<Sql> caixas_;
   std::vector<Pendente> pendentes_;
   std::vector<Achado> achados_;
