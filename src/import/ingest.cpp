@@ -6,10 +6,13 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <optional>
 
+#include "import/batchlock.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "session/helpers.h"
 
 namespace pi::import {
@@ -407,11 +410,26 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
     throw f;
   };
 
-  bool started = false;
+  // The reading's transaction; the "D" save after a failure runs in one of its own.
+  std::optional<Transaction> transaction;
   try {
     try {
-      db_.startTransaction();
-      started = true;
+      // Files go only into a pending or divergent batch as stored now: another workstation
+      // may have imported or cancelled it since the screen read it. A batch that could not
+      // be locked in time is left as it is.
+      auto refuse = [&](const QString& reason) {
+        out.result = IngestOutcome::Refused;
+        out.message = msg::kFalhaImportar + reason;
+        return out;
+      };
+      try {
+        transaction.emplace(db_);
+        if (!lockBatch(db_, batch_)) return refuse(msg::kLoteExcluido);
+      } catch (const DbError& e) {
+        if (!e.busy()) throw;
+        return refuse(e.message());
+      }
+      if (!pendingOrDivergent(batch_.status())) return refuse(msg::kInclusaoStatus);
       const SupplierFile file = readSupplierFile(caminho, options_.codePage);
       out.linhas = file.count();
       const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
@@ -494,7 +512,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
-      db_.commit();
+      transaction->commit();
       progress.setValue(0);
       progress.setCaption(msg::kCaptionConcluida);
       out.result = IngestOutcome::Stored;
@@ -506,11 +524,11 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       throw ReadingFailure{messageOf(e)};
     }
   } catch (const ReadingFailure& f) {
-    if (started) db_.rollback();
+    transaction.reset();
     out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
     out.message = f.message;
     try {
-      batch_.save({{QStringLiteral("STATUS"), kDivergente}});
+      markDivergent(db_, batch_);
     } catch (const std::exception& e) {
       out.statusSaveError = messageOf(e);
     }
@@ -518,27 +536,37 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
   }
 }
 
-RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idArquivo) {
-  const QString status = batch.status();
-  if (status != kDivergente && status != kPendente) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
-  const bool own = !db.inTransaction();
+void markDivergent(Database& db, BatchRecord& batch) {
+  Transaction transaction(db);
+  // Only a batch still pending or divergent becomes divergent: one another workstation
+  // imported or cancelled meanwhile stays as it is.
+  if (!lockBatch(db, batch) || !pendingOrDivergent(batch.status())) return;
+  batch.save({{QStringLiteral("STATUS"), kDivergente}});
+  transaction.commit();
+}
+
+RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo) {
+  if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
   try {
+    Transaction transaction(db);
+    // The rule applies to the batch as stored now: the boxes of a batch another workstation
+    // imported meanwhile stay.
+    if (!lockBatch(db, batch)) return {RemovalOutcome::Refused, msg::kLoteExcluido};
+    if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
     Sql owner(db, QStringLiteral("SELECT ID_IMPORTACAO_PRODUTO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO\n"
                                  " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
     owner.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
     QVariant lote;
     if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
       return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
-    if (own) db.startTransaction();
     for (const char* table : {"IMPORTACAO_PRODUTO_ITEM", "IMPORTACAO_PRODUTO_ARQUIVO"}) {
       Sql del(db, QStringLiteral(
                       "DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
                       .arg(QLatin1String(table)));
       del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
     }
-    if (own) db.commit();
+    transaction.commit();
   } catch (const std::exception& e) {
-    if (own) db.rollback();
     return {RemovalOutcome::Failed, msg::falhaRemover(messageOf(e))};
   }
   return {};

@@ -10,10 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "import/batchlock.h"
+#include "import/ingest.h"
 #include "import/reception_values.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/decimal.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
 #include "session/helpers.h"
 
@@ -436,9 +439,6 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
               {QStringLiteral("DATA_IMPORTACAO"), DataHoraServidor(op.db)},
               {QStringLiteral("USUARIO_PROCESSAMENTO"), UsuarioBanco(op.db)},
               {QStringLiteral("SEQUENCIAL_ROMANEIO"), op.romaneio}});
-  // The record's save commits the transaction it joined; a record that only joins it
-  // still gets it committed here.
-  if (op.db.inTransaction()) op.db.commit();
   return done;
 }
 
@@ -455,41 +455,52 @@ OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, 
   if (!batchHasItems(db, batch.id())) throw AppError(msg::kSemItens);
   if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) throw AppError(refusal);
 
-  // What a failed attempt puts back besides the divergent status: the record may already
-  // hold the values of the save that failed.
-  const QVariantMap before{{QStringLiteral("DATA_IMPORTACAO"), batch.value(QStringLiteral("DATA_IMPORTACAO"))},
-                           {QStringLiteral("USUARIO_PROCESSAMENTO"), batch.value(QStringLiteral("USUARIO_PROCESSAMENTO"))},
-                           {QStringLiteral("SEQUENCIAL_ROMANEIO"), batch.romaneio()}};
-
   OperationResult result;
   result.manifest = batch.romaneio().toLongLong();
+  auto refuse = [&](const QString& message) {
+    result.refused = true;
+    result.message = message;
+    result.manifest = batch.romaneio().toLongLong();
+    return result;
+  };
   // An imported batch already has its rows and a cancelled one is closed for good: both are
   // refused as they are, never turned divergent.
-  if (batch.status() != kPendente && batch.status() != kDivergente) {
-    result.refused = true;
-    result.message = msg::kStatusImportar;
-    return result;
-  }
+  if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
 
   Operation op(db, request);
-  op.empresa = batch.empresa().toLongLong();
-  try {
-    db.startTransaction();
-    result.boxes = writeReception(op, batch);
-    result.ok = true;
-    result.manifest = op.romaneio;
-    return result;
-  } catch (const std::exception& e) {
-    result.message = messageOf(e);
+  {
+    std::optional<Transaction> transaction;
+    // The batch as stored now, locked: a second Importar, a cancellation or a file change
+    // of another workstation waits for this one or sees its result. A batch that could not
+    // be locked in time is left as it is.
+    try {
+      transaction.emplace(db);
+      if (!lockBatch(db, batch)) return refuse(msg::kLoteExcluido);
+    } catch (const DbError& e) {
+      if (e.busy()) return refuse(e.message());
+      // Nothing was written and the batch could not be read: it is left as it is.
+      result.message = e.message();
+      return result;
+    }
+    if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
+    if (!batchHasItems(db, batch.id())) return refuse(msg::kSemItens);
+    op.empresa = batch.empresa().toLongLong();
+    try {
+      result.boxes = writeReception(op, batch);
+      transaction->commit();
+      result.ok = true;
+      result.manifest = op.romaneio;
+      return result;
+    } catch (const std::exception& e) {
+      result.message = messageOf(e);
+    }
   }
 
-  db.rollback();
-  QVariantMap divergent = before;
-  divergent.insert(QStringLiteral("STATUS"), kDivergente);
+  // Everything of the attempt is rolled back; the batch becomes divergent with its import
+  // columns as stored.
   try {
-    batch.save(divergent);
+    markDivergent(db, batch);
   } catch (const std::exception& e) {
-    db.rollback();
     result.reloadBatch = true;
     result.message += QStringLiteral("\r\n") + messageOf(e);
   }
