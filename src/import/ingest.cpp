@@ -5,6 +5,8 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <stdexcept>
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
@@ -160,6 +162,33 @@ class DbConsultas final : public Consultas {
   QHash<QString, std::optional<qint64>> produtos_;
 };
 
+// The questions of a check without a database: not asked, so they find nothing wrong. A box
+// repeated within the file stands in for the box against stock.
+class SemConsultas final : public Consultas {
+ public:
+  std::optional<QString> caixaImportada(const QString&) override { return std::nullopt; }
+  std::optional<int> caixaRepetida(const QString& numeroCaixa, int linha) override {
+    const auto anterior = caixas_.constFind(numeroCaixa);
+    if (anterior != caixas_.constEnd()) return *anterior;
+    caixas_.insert(numeroCaixa, linha);
+    return std::nullopt;
+  }
+  std::optional<qint64> produto(const QString&) override { return 0; }
+  bool fornecedorIntegracao(const QString&) override { return true; }
+  bool especieIntegracao(const QString&, Decimal3) override { return true; }
+  bool idadeIntegracao(const QString&, Decimal3) override { return true; }
+
+ private:
+  QHash<QString, int> caixas_;
+};
+
+// The batch of a check without a database: nothing to read, never saved.
+class SemLote final : public BatchRecord {
+ public:
+  QVariant value(const QString&) const override { return {}; }
+  void save(const QVariantMap&) override { throw std::logic_error("a check saves no batch"); }
+};
+
 QString insertFileSql(const LayoutReader& reader) {
   QString columns = QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO");
   QString values = QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO");
@@ -249,15 +278,19 @@ FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList
 IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute) {
   lista_.clear();
   IngestOutcome out;
+  out.checked = options_.mode != ReadingMode::Store;
   auto refuse = [&](const QString& reason) {
     out.result = IngestOutcome::Refused;
-    out.message = msg::kFalhaImportar + reason;
+    out.message = (out.checked ? msg::kFalhaVerificar : msg::kFalhaImportar) + reason;
     return out;
   };
   const QString status = batch_.status();
   if (status == kImportado || status == kCancelado) return refuse(msg::kInclusaoStatus);
-  if (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0) return refuse(msg::kInformeEmpresa);
-  if (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0) return refuse(msg::kInformeFornecedor);
+  // A check without a database asks nothing of the company or the supplier.
+  const bool banco = options_.mode != ReadingMode::Offline;
+  if (banco && (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0)) return refuse(msg::kInformeEmpresa);
+  if (banco && (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0))
+    return refuse(msg::kInformeFornecedor);
   if (!QFileInfo(caminho).isFile()) return refuse(msg::kArquivoNaoExiste);
   switch (leiaute) {
     case LayoutERP: return LerArquivoLayoutERP(caminho);
@@ -275,10 +308,21 @@ IngestOutcome FileIngestion::LerArquivoLayout218(const QString& caminho) {
 IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { return lerArquivo(caminho, *reader251()); }
 IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
 
+IngestOutcome FileIngestion::VerificaSemBanco(const QString& caminho, int leiaute, InconsistencyList& lista,
+                                              IngestOptions options, Progress* progress) {
+  // Offline the reading never uses its database: an unconnected one stands in.
+  Database semBanco(QStringLiteral("Offline check"));
+  SemLote lote;
+  options.mode = ReadingMode::Offline;
+  return FileIngestion(semBanco, lote, lista, std::move(options), progress).ImportaArquivo(caminho, leiaute);
+}
+
 IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
   NoProgress silent;
   Progress& progress = progress_ ? *progress_ : silent;
   IngestOutcome out;
+  out.checked = options_.mode != ReadingMode::Store;
+  const bool offline = options_.mode == ReadingMode::Offline;
   lista_.setGerouInconsistencia(false);
   reader.inicia();
   const Conversor conversor(options_.locale);
@@ -295,8 +339,11 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
   bool started = false;
   try {
     try {
-      db_.startTransaction();
-      started = true;
+      // A check reads in a transaction too, so that it sees what a reading would see.
+      if (!offline) {
+        db_.startTransaction();
+        started = true;
+      }
       const SupplierFile file = readSupplierFile(caminho, options_.codePage);
       out.linhas = file.count();
       const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
@@ -307,7 +354,10 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       // a box number with one is never what the plant meant.
       if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
 
-      DbConsultas consultas(db_, batch_.empresa(), batch_.fornecedor());
+      std::optional<DbConsultas> banco;
+      SemConsultas semBanco;
+      if (!offline) banco.emplace(db_, batch_.empresa(), batch_.fornecedor());
+      Consultas& consultas = banco ? static_cast<Consultas&>(*banco) : semBanco;
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
       auto pass = [&](Check check) {
         progress.setValue(0);
@@ -325,9 +375,38 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         fail({msg::kExistemInconsistencias, true});
       }
 
+      // The storing pass's questions and conversions of one line: its product, or the
+      // reading fails.
+      auto preparaLinha = [&](int i, ItemRow& row) {
+        const QStringView linha = file.linha(i);
+        const QString codigo = reader.codigoProduto(linha);
+        // The cross-reference may have changed since the content pass: a code that no longer
+        // resolves would store a box without its product, so the reading fails instead.
+        const std::optional<qint64> produto = consultas.produto(codigo);
+        if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
+        row.clear();
+        reader.valores(linha, i + 1, conversor, row);
+        return std::pair(codigo, *produto);
+      };
+      if (banco) banco->novaPassagem();
+      if (out.checked) {
+        // The storing pass without storing: no file id, no item ids, no insert.
+        progress.setCaption(msg::kCaptionConferindo);
+        progress.setValue(0);
+        ItemRow row;
+        for (int i = 0; i < count; ++i) {
+          preparaLinha(i, row);
+          progress.setValue(i + 1);
+        }
+        if (started) db_.rollback();
+        progress.setValue(0);
+        progress.setCaption(msg::kCaptionVerificada);
+        out.result = IngestOutcome::Clean;
+        return out;
+      }
+
       progress.setCaption(msg::kCaptionImportando);
       progress.setValue(0);
-      consultas.novaPassagem();
       const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
       try {
         insertFile(reader, idArquivo, nome, file.arquivo());
@@ -344,17 +423,10 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       SequenceReader sequence(db_, kSeqItem);
       ItemRow row;
       for (int i = 0; i < count; ++i) {
-        const QStringView linha = file.linha(i);
-        const QString codigo = reader.codigoProduto(linha);
-        // The cross-reference may have changed since the content pass: a code that no longer
-        // resolves would store a box without its product, so the reading fails instead.
-        const std::optional<qint64> produto = consultas.produto(codigo);
-        if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
+        const auto [codigo, produto] = preparaLinha(i, row);
         const qint64 id = sequence.nextId();
-        row.clear();
-        reader.valores(linha, i + 1, conversor, row);
         try {
-          items->exec(id, idArquivo, codigo, *produto, row);
+          items->exec(id, idArquivo, codigo, produto, row);
         } catch (const DbError& e) {
           fail({msg::falhaGravarItens(e.message()), true});
         }
@@ -375,6 +447,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
     if (started) db_.rollback();
     out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
     out.message = f.message;
+    if (out.checked) return out;
     try {
       batch_.save({{QStringLiteral("STATUS"), kDivergente}});
     } catch (const std::exception& e) {

@@ -172,6 +172,8 @@ bool LinhaVerificada::requerido(const QString& valor, const QString& zeros, cons
 void LinhaVerificada::verificaCaixa(const Onde& onde, const QString& mostrada, const QString& busca) {
   if (const auto anterior = consultas.caixaImportada(busca))
     registra(onde, mostrada, msg::caixaImportada(mostrada, *anterior));
+  else if (const auto linha = consultas.caixaRepetida(busca, numero))
+    registra(onde, mostrada, msg::caixaRepetida(mostrada, *linha));
 }
 
 void LinhaVerificada::verificaProduto(const Onde& onde, const QString& codigo) {
@@ -200,6 +202,10 @@ namespace msg {
 QString caixaImportada(const QString& caixa, const QString& arquivo) {
   return QStringLiteral("A Caixa número (") + caixa + QStringLiteral(") já foi importada no arquivo (") + arquivo +
          QLatin1Char(')');
+}
+QString caixaRepetida(const QString& caixa, int linhaAnterior) {
+  return QStringLiteral("A Caixa número (") + caixa + QStringLiteral(") se repete no arquivo (linha ") +
+         QString::number(linhaAnterior) + QLatin1Char(')');
 }
 QString produtoNaoConfigurado(const QString& codigo, int linha) {
   return QStringLiteral("Produto (") + codigo +

@@ -148,6 +148,9 @@ class Consultas {
   // NOME_ARQUIVO of an earlier import of the box that is still in stock at the batch's
   // company; nullopt when there is none.
   virtual std::optional<QString> caixaImportada(const QString& numeroCaixa) = 0;
+  // An earlier line of this file with the same box. Asked only when the database is not (a
+  // check without one); a reading with the database stores such a box twice.
+  virtual std::optional<int> caixaRepetida(const QString& /*numeroCaixa*/, int /*linha*/) { return std::nullopt; }
   // The ERP product of the supplier's product code; nullopt when not configured.
   virtual std::optional<qint64> produto(const QString& codigo) = 0;
   // Supplier integration of the ERP layout: whether a row exists.
@@ -200,6 +203,7 @@ inline const QString kSerieNaoInformada = QStringLiteral("Série Nota não infor
 inline const QString kTaraZerada = QStringLiteral("Soma de Tara Embalagem com Tara Total ficando zerada");
 inline const QString kMinimo = QStringLiteral("Não possui a quantidade mínima de caracteres necessários.");
 QString caixaImportada(const QString& caixa, const QString& arquivo);
+QString caixaRepetida(const QString& caixa, int linhaAnterior);
 QString produtoNaoConfigurado(const QString& codigo, int linha);
 }  // namespace msg
 
