@@ -22,6 +22,7 @@
 #include "platform/ui/apperror.h"
 #include "server/connection.h"
 #include "server/supplierfiles.h"
+#include "bench_lines.h"
 
 using namespace pi;
 using namespace pi::import;
@@ -59,45 +60,6 @@ Run expect(const Run& r, int code, const QString& what) {
   return r;
 }
 
-QStringList cleanLines(int leiaute, int count, qint64 firstBox) {
-  const QString codigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
-  QStringList lines;
-  lines.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    const qint64 caixa = firstBox + i;
-    const QString& produto = codigos[i % 3];
-    switch (leiaute) {
-      case LayoutERP: {
-        ErpBox b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << erpLine(b);
-        break;
-      }
-      case Layout218: {
-        Box218 b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << line218(b);
-        break;
-      }
-      case Layout251: {
-        Box251 b;
-        b.caixa = zeroFill(caixa, 25);
-        b.produto = produto;
-        lines << line251(b);
-        break;
-      }
-      default: {
-        BoxCsv b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << lineCsv(b);
-      }
-    }
-  }
-  return lines;
-}
 
 void bench(const QString& binary, const QString& backend, const QString& db, const QList<int>& sizes,
            const QList<int>& layouts, const QTemporaryDir& dir) {
@@ -109,7 +71,7 @@ void bench(const QString& binary, const QString& backend, const QString& db, con
     const QString code = layoutCode(leiaute);
     for (int n : sizes) {
       const QString path = dir.filePath(QStringLiteral("check_%1_%2.txt").arg(code).arg(n));
-      if (!writeFile(path, fileBytes(cleanLines(leiaute, n, nextBox))))
+      if (!writeFile(path, fileBytes(bench::cleanLines(leiaute, n, nextBox))))
         throw AppError(QStringLiteral("cannot write ") + path);
       nextBox += n;
       const QStringList layout{QStringLiteral("--layout"), code};

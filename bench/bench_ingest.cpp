@@ -30,6 +30,7 @@
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
+#include "bench_lines.h"
 
 using namespace pi;
 using namespace pi::import;
@@ -50,47 +51,6 @@ const char* const kSeed[] = {
     "INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, codigo_fornecedor, status) "
     "VALUES (1, 1, 100, 'P')",
 };
-const QString kCodigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
-
-QStringList cleanLines(int leiaute, int count, qint64 firstBox) {
-  QStringList lines;
-  lines.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    const qint64 caixa = firstBox + i;
-    const QString& produto = kCodigos[i % 3];
-    switch (leiaute) {
-      case LayoutERP: {
-        ErpBox b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        b.sequenciaPesagem = zeroFill(i % 1000000, 6);
-        lines << erpLine(b);
-        break;
-      }
-      case Layout218: {
-        Box218 b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << line218(b);
-        break;
-      }
-      case Layout251: {
-        Box251 b;
-        b.caixa = zeroFill(caixa, 25);
-        b.produto = produto;
-        lines << line251(b);
-        break;
-      }
-      default: {
-        BoxCsv b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << lineCsv(b);
-      }
-    }
-  }
-  return lines;
-}
 
 // Time spent under each caption of the reading.
 class PhaseTimer : public Progress {
@@ -142,7 +102,7 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
     for (int n : sizes) {
       const QString path = dir.filePath(QStringLiteral("bench_%1_%2.txt").arg(layoutCode(leiaute)).arg(n));
       {
-        const QStringList lines = cleanLines(leiaute, n, nextBox);
+        const QStringList lines = bench::cleanLines(leiaute, n, nextBox);
         if (!writeFile(path, fileBytes(lines))) throw AppError(QStringLiteral("cannot write ") + path);
       }
       nextBox += n;

@@ -56,6 +56,9 @@ int cmdImport(Context& c);
 int cmdUndo(Context& c);
 int cmdCheck(Context& c);
 
+// --layout as a layout combo position: 206, CSV, 218 or 251 (any case); UsageError otherwise.
+int layoutArgument(const Context& c);
+
 // The inconsistency list as rows: file, line, position, content, message.
 Table inconsistencyTable(const import::InconsistencyList& list);
 

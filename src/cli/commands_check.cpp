@@ -14,29 +14,6 @@ namespace {
 
 using import::IngestOutcome;
 
-// The company and supplier a check reads against, as a batch would hold them; never saved.
-class CheckedBatch final : public import::BatchRecord {
- public:
-  CheckedBatch(qint64 empresa, qint64 fornecedor) : empresa_(empresa), fornecedor_(fornecedor) {}
-  QVariant value(const QString& field) const override {
-    if (field == import::col::kEmpresa) return empresa_;
-    if (field == import::col::kFornecedor) return fornecedor_;
-    return {};
-  }
-  void save(const QVariantMap&) override { throw std::logic_error("a check saves no batch"); }
-
- private:
-  qint64 empresa_;
-  qint64 fornecedor_;
-};
-
-int layoutOption(const Context& c) {
-  const QString code = c.inv.value(QStringLiteral("layout")).trimmed().toUpper();
-  for (int i = 0; i < import::layoutNames().size(); ++i)
-    if (import::layoutCode(i) == code) return i;
-  c.usageError(QStringLiteral("--layout must be 206, CSV, 218 or 251, not '%1'").arg(c.inv.value(QStringLiteral("layout"))));
-}
-
 // How one file's check ended, worst first: the run's exit code is that of its worst file.
 int exitCodeOf(const IngestOutcome& out) {
   switch (out.result) {
@@ -81,7 +58,7 @@ QString heading(const QString& nome, const IngestOutcome& out, qsizetype problem
 }  // namespace
 
 int cmdCheck(Context& c) {
-  const int layout = layoutOption(c);
+  const int layout = layoutArgument(c);
   const bool offline = c.inv.has(QStringLiteral("offline"));
   const qint64 supplier = c.numberOption(QStringLiteral("supplier"), 0, 1);
   if (!offline && supplier == 0) c.usageError(QStringLiteral("option --supplier is required (unless --offline)"));
@@ -99,7 +76,7 @@ int cmdCheck(Context& c) {
   options.mode = offline ? import::ReadingMode::Offline : import::ReadingMode::Check;
 
   // The company and supplier checks of the detail screen, with their messages.
-  std::unique_ptr<CheckedBatch> batch;
+  import::LoteVerificado batch;
   if (!offline) {
     const qint64 company = c.options.company;
     if (import::razaoSocialEmpresa(c.db(), company).isNull()) {
@@ -110,7 +87,7 @@ int cmdCheck(Context& c) {
       dialogs().error(import::msg::kFornecedorNaoLocalizado);
       return ExitRefused;
     }
-    batch = std::make_unique<CheckedBatch>(company, supplier);
+    batch = import::LoteVerificado({{import::col::kEmpresa, company}, {import::col::kFornecedor, supplier}});
   }
 
   // CSV: one table for every file, whose name is a column.
@@ -129,7 +106,7 @@ int cmdCheck(Context& c) {
       } else if (offline) {
         out = import::FileIngestion::VerificaSemBanco(path, layout, lista, options, progress.get());
       } else {
-        import::FileIngestion check(c.db(), *batch, lista, options, progress.get());
+        import::FileIngestion check(c.db(), batch, lista, options, progress.get());
         out = check.ImportaArquivo(path, layout);
       }
     }

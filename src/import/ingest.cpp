@@ -167,11 +167,12 @@ class DbConsultas final : public Consultas {
 class SemConsultas final : public Consultas {
  public:
   std::optional<QString> caixaImportada(const QString&) override { return std::nullopt; }
-  std::optional<int> caixaRepetida(const QString& numeroCaixa, int linha) override {
-    const auto anterior = caixas_.constFind(numeroCaixa);
-    if (anterior != caixas_.constEnd()) return *anterior;
-    caixas_.insert(numeroCaixa, linha);
-    return std::nullopt;
+  void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) override {
+    const auto anterior = caixas_.constFind(busca);
+    if (anterior == caixas_.constEnd())
+      caixas_.insert(busca, linha.numero);
+    else
+      linha.registra(onde, mostrada, msg::caixaRepetida(mostrada, *anterior));
   }
   std::optional<qint64> produto(const QString&) override { return 0; }
   bool fornecedorIntegracao(const QString&) override { return true; }
@@ -180,13 +181,6 @@ class SemConsultas final : public Consultas {
 
  private:
   QHash<QString, int> caixas_;
-};
-
-// The batch of a check without a database: nothing to read, never saved.
-class SemLote final : public BatchRecord {
- public:
-  QVariant value(const QString&) const override { return {}; }
-  void save(const QVariantMap&) override { throw std::logic_error("a check saves no batch"); }
 };
 
 QString insertFileSql(const LayoutReader& reader) {
@@ -271,6 +265,8 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
   }
 }
 
+void LoteVerificado::save(const QVariantMap&) { throw std::logic_error("a check saves no batch"); }
+
 FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList& lista, IngestOptions options,
                              Progress* progress)
     : db_(db), batch_(batch), lista_(lista), options_(std::move(options)), progress_(progress) {}
@@ -312,7 +308,7 @@ IngestOutcome FileIngestion::VerificaSemBanco(const QString& caminho, int leiaut
                                               IngestOptions options, Progress* progress) {
   // Offline the reading never uses its database: an unconnected one stands in.
   Database semBanco(QStringLiteral("Offline check"));
-  SemLote lote;
+  LoteVerificado lote;
   options.mode = ReadingMode::Offline;
   return FileIngestion(semBanco, lote, lista, std::move(options), progress).ImportaArquivo(caminho, leiaute);
 }
@@ -375,27 +371,17 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         fail({msg::kExistemInconsistencias, true});
       }
 
-      // The storing pass's questions and conversions of one line: its product, or the
-      // reading fails.
-      auto preparaLinha = [&](int i, ItemRow& row) {
-        const QStringView linha = file.linha(i);
-        const QString codigo = reader.codigoProduto(linha);
-        // The cross-reference may have changed since the content pass: a code that no longer
-        // resolves would store a box without its product, so the reading fails instead.
-        const std::optional<qint64> produto = consultas.produto(codigo);
-        if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
-        row.clear();
-        reader.valores(linha, i + 1, conversor, row);
-        return std::pair(codigo, *produto);
-      };
-      if (banco) banco->novaPassagem();
       if (out.checked) {
-        // The storing pass without storing: no file id, no item ids, no insert.
+        // The storing pass without storing: the products looked up again and every value
+        // converted, with the storing pass's failures; no file id, no item id, no insert.
         progress.setCaption(msg::kCaptionConferindo);
         progress.setValue(0);
+        if (banco) banco->novaPassagem();
         ItemRow row;
         for (int i = 0; i < count; ++i) {
-          preparaLinha(i, row);
+          const QString codigo = reader.codigoProduto(file.linha(i));
+          if (!consultas.produto(codigo)) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
+          reader.valores(file.linha(i), i + 1, conversor, row);
           progress.setValue(i + 1);
         }
         if (started) db_.rollback();
@@ -407,6 +393,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
 
       progress.setCaption(msg::kCaptionImportando);
       progress.setValue(0);
+      banco->novaPassagem();
       const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
       try {
         insertFile(reader, idArquivo, nome, file.arquivo());
@@ -423,10 +410,17 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       SequenceReader sequence(db_, kSeqItem);
       ItemRow row;
       for (int i = 0; i < count; ++i) {
-        const auto [codigo, produto] = preparaLinha(i, row);
+        const QStringView linha = file.linha(i);
+        const QString codigo = reader.codigoProduto(linha);
+        // The cross-reference may have changed since the content pass: a code that no longer
+        // resolves would store a box without its product, so the reading fails instead.
+        const std::optional<qint64> produto = consultas.produto(codigo);
+        if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
         const qint64 id = sequence.nextId();
+        row.clear();
+        reader.valores(linha, i + 1, conversor, row);
         try {
-          items->exec(id, idArquivo, codigo, produto, row);
+          items->exec(id, idArquivo, codigo, *produto, row);
         } catch (const DbError& e) {
           fail({msg::falhaGravarItens(e.message()), true});
         }

@@ -113,6 +113,19 @@ struct IngestOutcome {
   bool checked = false;  // the reading was a check: the batch was left as it was
 };
 
+// The batch record of a check made without a batch (prodimport check): the company and
+// supplier it is given, never saved.
+class LoteVerificado final : public BatchRecord {
+ public:
+  explicit LoteVerificado(QVariantMap values = {}) : values_(std::move(values)) {}
+  QVariant value(const QString& field) const override { return values_.value(field); }
+  // A check never saves: throws std::logic_error.
+  void save(const QVariantMap& changes) override;
+
+ private:
+  QVariantMap values_;
+};
+
 // The "+" of the detail window without its widgets. One object per reading or per window:
 // it holds the inconsistency list it fills (`lista`), emptied at each ImportaArquivo.
 //

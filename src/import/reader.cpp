@@ -170,10 +170,12 @@ bool LinhaVerificada::requerido(const QString& valor, const QString& zeros, cons
 }
 
 void LinhaVerificada::verificaCaixa(const Onde& onde, const QString& mostrada, const QString& busca) {
-  if (const auto anterior = consultas.caixaImportada(busca))
-    registra(onde, mostrada, msg::caixaImportada(mostrada, *anterior));
-  else if (const auto linha = consultas.caixaRepetida(busca, numero))
-    registra(onde, mostrada, msg::caixaRepetida(mostrada, *linha));
+  consultas.verificaCaixa(*this, onde, mostrada, busca);
+}
+
+void Consultas::verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) {
+  if (const auto anterior = caixaImportada(busca))
+    linha.registra(onde, mostrada, msg::caixaImportada(mostrada, *anterior));
 }
 
 void LinhaVerificada::verificaProduto(const Onde& onde, const QString& codigo) {

@@ -140,6 +140,8 @@ class ItemRow {
   std::array<QVariant, static_cast<int>(Coluna::Count)> v_;
 };
 
+class LinhaVerificada;
+
 // What the content checks ask of the database. The pipeline answers with statements
 // prepared once per reading.
 class Consultas {
@@ -148,15 +150,16 @@ class Consultas {
   // NOME_ARQUIVO of an earlier import of the box that is still in stock at the batch's
   // company; nullopt when there is none.
   virtual std::optional<QString> caixaImportada(const QString& numeroCaixa) = 0;
-  // An earlier line of this file with the same box. Asked only when the database is not (a
-  // check without one); a reading with the database stores such a box twice.
-  virtual std::optional<int> caixaRepetida(const QString& /*numeroCaixa*/, int /*linha*/) { return std::nullopt; }
   // The ERP product of the supplier's product code; nullopt when not configured.
   virtual std::optional<qint64> produto(const QString& codigo) = 0;
   // Supplier integration of the ERP layout: whether a row exists.
   virtual bool fornecedorIntegracao(const QString& cnpj) = 0;
   virtual bool especieIntegracao(const QString& cnpj, Decimal3 especie) = 0;
   virtual bool idadeIntegracao(const QString& cnpj, Decimal3 idade) = 0;
+  // The duplicate-box rule of one line: `busca` is looked up, `mostrada` is named in the
+  // message. Asks caixaImportada at once; a pipeline may instead answer many lines with one
+  // statement later, putting each problem where this call would have put it.
+  virtual void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca);
 };
 
 // One line under check and where its problems go.
@@ -203,6 +206,7 @@ inline const QString kSerieNaoInformada = QStringLiteral("Série Nota não infor
 inline const QString kTaraZerada = QStringLiteral("Soma de Tara Embalagem com Tara Total ficando zerada");
 inline const QString kMinimo = QStringLiteral("Não possui a quantidade mínima de caracteres necessários.");
 QString caixaImportada(const QString& caixa, const QString& arquivo);
+// A box on an earlier line of the same file (the check without a database).
 QString caixaRepetida(const QString& caixa, int linhaAnterior);
 QString produtoNaoConfigurado(const QString& codigo, int linha);
 }  // namespace msg
