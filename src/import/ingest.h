@@ -77,10 +77,10 @@ enum class ReadingMode {
 
 // Workstation settings and header values a reading needs.
 struct IngestOptions {
-  ReadingMode mode = ReadingMode::Store;
   QString codePage = kDefaultCodePage;  // decoding of the file's bytes
   QString locale = kDefaultLocale;      // decimal separator of the CSV layout
   CabecalhoDocumento cabecalho;         // header document and series (218 layout)
+  ReadingMode mode = ReadingMode::Store;
 };
 
 // What a reading left for its caller to show.

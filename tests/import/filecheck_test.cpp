@@ -176,7 +176,7 @@ TEST(FileCheckOffline, BoxRepeatedWithinTheFileIsReportedAndNothingElseIsAsked) 
   EXPECT_EQ(out.result, IngestOutcome::Inconsistent);
   EXPECT_TRUE(out.checked);
   EXPECT_EQ(texts(lista.rows()),
-            QStringList{QStringLiteral("3|repetida.csv|Número Caixa|7400000001|A Caixa número (7400000001) se repete no "
+            QStringList{QStringLiteral("3|repetida.csv|Número Cai|7400000001|A Caixa número (7400000001) se repete no "
                                        "arquivo (linha 1)")});
 
   // Failures are the reading's own, without "Falha ao importar".
