@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "server/connection.h"
+#include "server/debuglog.h"
 #include "server/schema.h"
 #include "session/settings.h"
 
@@ -50,6 +51,7 @@ void writeSessionRows(QSqlDatabase& db, const QStringList& params) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pi::server::routeQtDiagnostics();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("erp-host"));
   QCommandLineParser parser;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
       pi::server::setRolePassword(db, QStringLiteral("VELTA_USER"), settings.rolePassword);
       if (!pi::server::isServerLocation(location))
         pi::server::writeSampleFiles(QDir(location).filePath(QStringLiteral("samples")));
-      std::printf("erp-host: demo database ready at %s\n", qPrintable(location));
+      std::printf("erp-host: demo database ready at %s\n", qPrintable(pi::server::locationWithoutPassword(location)));
       if (!gui) return 0;
     }
     QSqlQuery setCompany(db);
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     if (!setCompany.exec()) throw pi::server::ConnectionError(setCompany.lastError().text());
     writeSessionRows(db, {QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")),
                           QStringLiteral("DEFAULT COMPANY=") + company, QStringLiteral("USER NAME=") + user,
-                          QStringLiteral("SERVER NAME=") + location});
+                          QStringLiteral("SERVER NAME=") + pi::server::locationWithoutPassword(location)});
   } catch (const pi::server::ConnectionError& e) {
     return fail(e.message(), gui);
   }

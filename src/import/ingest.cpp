@@ -357,7 +357,8 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
       auto pass = [&](Check check) {
         progress.setValue(0);
-        for (int i = 0; i < count; ++i) {
+        // A full list ends the checks: the file is refused anyway.
+        for (int i = 0; i < count && !lista_.cheia(); ++i) {
           LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
           check(reader, linha);
           progress.setValue(i + 1);

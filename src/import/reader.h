@@ -30,6 +30,9 @@ QStringView Colunas(QStringView linha, int first, int length);
 inline QString CampoAparado(QStringView linha, int a, int b) { return Apara(Colunas(linha, a, b - a + 1)); }
 // "a a b", the position label of a column range.
 QString Posicao(int a, int b);
+// A value as a message quotes it: up to 60 characters, then "…", so that a damaged field of
+// megabytes stays a readable message of a few lines.
+QString Citacao(QStringView valor);
 
 // Where in a line a value stands: a column range or a field name. The label is written only
 // when a message needs it, so checking a clean line formats no text.
@@ -84,6 +87,9 @@ class Conversor {
   Decimal3 milesimos(QStringView texto, int linha, const Onde& onde) const;
   // The trimmed text as a whole number.
   qint64 inteiro(QStringView texto, int linha, const Onde& onde) const;
+  // An identifier of up to 20 digits (a pallet id), kept exactly: its digits without the
+  // leading zeros ("0" for zero). Anything but digits fails as a number would.
+  QString identificador(QStringView texto, int linha, const Onde& onde) const;
   // DDMMYYYY read as day, month and year whatever the locale: characters 1–2 the day, 3–4
   // the month and 5–8 the year (month and year trimmed); an impossible date fails.
   QDate data(QStringView texto, int linha, const Onde& onde) const;
@@ -209,6 +215,8 @@ QString caixaImportada(const QString& caixa, const QString& arquivo);
 // A box on an earlier line of the same file (the check without a database).
 QString caixaRepetida(const QString& caixa, int linhaAnterior);
 QString produtoNaoConfigurado(const QString& codigo, int linha);
+// The storing pass's failure of an item insert.
+QString falhaGravarItens(const QString& databaseMessage);
 }  // namespace msg
 
 // A layout reader: the structure check, the field checks and the item row of one layout.

@@ -82,13 +82,15 @@ struct Box {
   // Server text form; null when the box has none.
   QString dataProducao, dataValidade;
   std::optional<Decimal3> sequencialProduto, pesoLiquido, quantidade, taraTotal, taraInterna, taraExterna,
-      numeroDocumento, serie, idPallet, taraPallet, taraRack, taraStrech, taraCantoneira;
+      numeroDocumento, serie, taraPallet, taraRack, taraStrech, taraCantoneira;
+  // Up to 20 digits: more than a 64-bit number holds.
+  std::optional<QString> idPallet;
   // Passed on as they are, null included.
   std::optional<QString> banda, sexo, dia;
   std::optional<Decimal3> sequenciaAbate, idEspecie, idIdade, idRegistroAbate;
   std::optional<QString> dataAbate;
 
-  bool onPallet() const { return idPallet && idPallet->milli() > 0; }
+  bool onPallet() const { return idPallet && values::identifierPositive(*idPallet); }
 };
 
 std::optional<Decimal3> readNumber(const QVariant& v) {
@@ -146,7 +148,7 @@ std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
     b.dia = readText(q.value(cDia));
     b.idRegistroAbate = readNumber(q.value(cIdRegistroAbate));
     b.cnpjFornecedor = textOrEmpty(q.value(cCnpjFornecedor));
-    b.idPallet = readNumber(q.value(cIdPallet));
+    b.idPallet = values::readIdentifier(q.value(cIdPallet));
     b.taraPallet = readNumber(q.value(cTaraPallet));
     b.taraRack = readNumber(q.value(cTaraRack));
     b.taraStrech = readNumber(q.value(cTaraStrech));
@@ -274,7 +276,7 @@ void bindBox(Sql& ins, const Operation& op, const Box& b, qint64 id) {
         .bind(QStringLiteral(":SERIE"), numberOrZero(b.serie));
   }
   if (b.onPallet()) {
-    ins.bind(QStringLiteral(":id_pallet"), numberOrZero(b.idPallet))
+    ins.bind(QStringLiteral(":id_pallet"), *b.idPallet)
         .bind(QStringLiteral(":sequencial_produto_pallet"), numberOrZero(b.sequencialProduto))
         .bind(QStringLiteral(":tara_pallet"), numberOrZero(b.taraPallet))
         .bind(QStringLiteral(":tara_rack_pallet"), numberOrZero(b.taraRack))

@@ -1,5 +1,6 @@
 #include "lookup/pesquisasql.h"
 
+#include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sqlmarkers.h"
 #include "platform/ui/apperror.h"
@@ -53,9 +54,12 @@ bool isLikeOperator(const QString& operador) {
 QString Predicado(const QString& operador, const QString& valor) {
   const QString v = trimValue(valor);
   const QString percent = QStringLiteral("%");
-  if (operador == kContendo) return QStringLiteral("LIKE ") + sqlLiteral(percent + v + percent) + QLatin1Char(' ');
-  if (operador == kIniciado) return QStringLiteral("LIKE ") + sqlLiteral(v + percent) + QLatin1Char(' ');
-  if (operador == kFinalizado) return QStringLiteral("LIKE ") + sqlLiteral(percent + v) + QLatin1Char(' ');
+  const QString like = QStringLiteral("LIKE ");
+  const QString end = likepattern::kEscape + QLatin1Char(' ');
+  const QString t = likepattern::typed(v);
+  if (operador == kContendo) return like + sqlLiteral(percent + t + percent) + end;
+  if (operador == kIniciado) return like + sqlLiteral(t + percent) + end;
+  if (operador == kFinalizado) return like + sqlLiteral(percent + t) + end;
   return operador + QLatin1Char(' ') + sqlLiteral(v) + QLatin1Char(' ');
 }
 
@@ -163,7 +167,7 @@ QString ordenaPeloTituloSql(const QString& sqlText, const QString& fieldName) {
 }
 
 QString wordSearchPattern(const QString& texto, ModoPesquisa modo) {
-  const QString v = trimValue(texto).toUpper();
+  const QString v = likepattern::withoutEscape(trimValue(texto).toUpper());
   const QString percent = QStringLiteral("%");
   switch (modo) {
     case ModoPesquisa::Conteudo:

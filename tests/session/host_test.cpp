@@ -72,4 +72,35 @@ TEST_P(HostDbTest, MissingSessionTableIsNamed) {
   EXPECT_TRUE(r.err.contains(QStringLiteral("velta_session"))) << r.err.toStdString();
 }
 
+// A password in the --db URL is never printed nor left in the session table, also when the
+// module fails to load and the rows stay behind.
+TEST_P(HostDbTest, PasswordOfTheUrlIsNeitherShownNorStored) {
+  QString db = location();
+  const QString secret = QStringLiteral("s3cr3t-pw");
+  if (isPostgres()) db.replace(QStringLiteral("://pi_test@"), QStringLiteral("://pi_test:") + secret + QLatin1Char('@'));
+  ASSERT_TRUE(!isPostgres() || db.contains(secret)) << db.toStdString();
+  QTemporaryDir dir;
+  const QString settings = dir.filePath(QStringLiteral("s.ini"));
+  HostRun r = runHost({QStringLiteral("--db"), db, QStringLiteral("--init-demo"), QStringLiteral("--no-gui")}, settings);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("demo database ready at"))) << r.out.toStdString();
+  EXPECT_FALSE(r.out.contains(secret) || r.err.contains(secret)) << r.out.toStdString() << r.err.toStdString();
+
+  r = runHost({QStringLiteral("--db"), db, QStringLiteral("--no-gui"), QStringLiteral("--module"),
+               dir.filePath(QStringLiteral("missing.so"))},
+              settings);
+  EXPECT_NE(r.code, 0);
+  EXPECT_FALSE(r.out.contains(secret) || r.err.contains(secret)) << r.err.toStdString();
+  // Every connection's rows, not only this test's.
+  QSqlQuery q(conn());
+  ASSERT_TRUE(q.exec(isPostgres() ? QStringLiteral("SELECT name, c_value FROM velta.velta_session_dados")
+                                  : QStringLiteral("SELECT name, c_value FROM velta.velta_session")));
+  QString serverName;
+  while (q.next()) {
+    EXPECT_FALSE(q.value(1).toString().contains(secret)) << q.value(0).toString().toStdString();
+    if (q.value(0).toString() == QLatin1String("*BDE*SERVER NAME")) serverName = q.value(1).toString();
+  }
+  EXPECT_EQ(serverName, isPostgres() ? location() : db);
+}
+
 PI_DB_TEST_SUITE(HostDbTest);
