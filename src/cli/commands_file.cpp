@@ -49,7 +49,8 @@ int exitCodeOf(const import::AddFileOutcome& out) {
   switch (out.result) {
     case A::Read:
       switch (out.ingest.result) {
-        case I::Stored: return ExitDone;
+        case I::Stored:
+        case I::Clean: return ExitDone;
         case I::Inconsistent: return ExitInconsistent;
         case I::Failed: return ExitFailure;
         // A precondition of the reading (status, company, supplier, file) or a layout
