@@ -139,7 +139,7 @@ QStringList BatchListController::mainTableSql() {
       QStringLiteral("               F.RAZAO_SOCIAL AS RAZAO_SOCIAL_FORNECEDOR, IP.LAYOUT"),
       QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO IP"),
       QStringLiteral("          JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = IP.CODIGO_EMPRESA"),
-      QStringLiteral("          JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR"),
+      QStringLiteral("          LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR"),
       QStringLiteral("          LEFT JOIN (SELECT DISTINCT IPA.ID_IMPORTACAO_PRODUTO, IPI.NUMERO_DOCUMENTO, IPI.SERIE"),
       QStringLiteral("                       FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
       QStringLiteral("                       JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI"),

@@ -13,9 +13,10 @@ using sqlmarkers::kWhere;
 using sqlmarkers::quoteIdentifier;
 
 namespace {
-const QString kContendo = QStringLiteral("Contendo");
-const QString kIniciado = QStringLiteral("Iniciado");
-const QString kFinalizado = QStringLiteral("Finalizado");
+// Constant-initialised: the dialogs read them while the module starts up at load.
+constexpr QLatin1StringView kContendo("Contendo");
+constexpr QLatin1StringView kIniciado("Iniciado");
+constexpr QLatin1StringView kFinalizado("Finalizado");
 
 QStringList comparisons() {
   return {QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
@@ -30,8 +31,12 @@ QString chopLineBreak(QString text) {
 }
 }  // namespace
 
-QStringList operadores5() { return QStringList{kIniciado, kFinalizado, kContendo} + comparisons(); }
-QStringList operadores2() { return QStringList{kContendo, kIniciado, kFinalizado} + comparisons(); }
+QStringList operadores5() {
+  return QStringList{QString(kIniciado), QString(kFinalizado), QString(kContendo)} + comparisons();
+}
+QStringList operadores2() {
+  return QStringList{QString(kContendo), QString(kIniciado), QString(kFinalizado)} + comparisons();
+}
 
 QString trimValue(const QString& value) {
   qsizetype begin = 0;

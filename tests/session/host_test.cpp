@@ -12,10 +12,15 @@ struct HostRun {
   QString out, err;
 };
 
-HostRun runHost(const QStringList& args, const QString& settingsFile) {
+// `display` false: as on a machine without a screen (no DISPLAY, no platform chosen).
+HostRun runHost(const QStringList& args, const QString& settingsFile, bool display = true) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (display) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  } else {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QLatin1String(name));
+  }
   env.insert(QStringLiteral("PRODIMPORT_SETTINGS"), settingsFile);
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(PI_BINARY_DIR "/erp-host"), args);
@@ -41,6 +46,25 @@ TEST(Host, BuildsTheDemoDatabaseFromNothingAndAgainChangesNothing) {
   // The module loads, adopts the host's connection and reads the session rows.
   r = runHost({QStringLiteral("--db"), db, QStringLiteral("--no-gui"), QStringLiteral("--language"), QStringLiteral("3")}, settings);
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+// The README's first run on a machine without a screen: help, building the demo database and
+// the smoke test that opens the list window need no display, and nothing complains at exit.
+TEST(Host, FirstRunNeedsNoDisplay) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("demo"));
+  const QString settings = dir.filePath(QStringLiteral("s.ini"));
+  HostRun r = runHost({QStringLiteral("--help")}, settings, false);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("--smoke-test"))) << r.out.toStdString();
+  r = runHost({QStringLiteral("--db"), db, QStringLiteral("--init-demo"), QStringLiteral("--no-gui")}, settings, false);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  r = runHost({QStringLiteral("--db"), db, QStringLiteral("--smoke-test")}, settings, false);
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("Importação de Produtos"))) << r.out.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("imer"))) << r.err.toStdString();
+  r = runHost({QStringLiteral("--no-such-option")}, settings, false);
+  EXPECT_NE(r.code, 0);
 }
 
 TEST(Host, BadDatabasesEndWithAMessageAndNonZeroExit) {
