@@ -94,7 +94,7 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
     for (int n : sizes) {
       const QString path = dir.filePath(QStringLiteral("bench_%1_%2.txt").arg(layoutCode(leiaute)).arg(n));
       {
-        const QStringList lines = cleanLines(leiaute, n, nextBox);
+        const QStringList lines = bench::cleanLines(leiaute, n, nextBox);
         if (!writeFile(path, fileBytes(lines))) throw AppError(QStringLiteral("cannot write ") + path);
       }
       nextBox += n;

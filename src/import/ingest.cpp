@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "import/batchlock.h"
 #include "platform/dataset/bulkinsert.h"
@@ -90,10 +91,21 @@ QString caixasImportadasSql() {
       .arg(marcadores.join(QStringLiteral(", ")));
 }
 
+// The questions of a reading with what the pipeline asks of them between lines and passes.
+class ConsultasDaLeitura : public Consultas {
+ public:
+  // Whether the list is full (the reading stops checking lines).
+  virtual bool listaCheia() = 0;
+  // At the end of the content pass: the problems of checks held until then go into the list.
+  virtual void concluiCaixas() = 0;
+  // At the start of the storing pass.
+  virtual void novaPassagem() = 0;
+};
+
 // The content pass's questions, each statement prepared once per reading. The duplicate-box
 // rule is answered for many lines at once (one statement per few hundred boxes); each problem
 // found goes into the list where the line's own check would have put it.
-class DbConsultas final : public Consultas {
+class DbConsultas final : public ConsultasDaLeitura {
  public:
   DbConsultas(Database& db, InconsistencyList& lista, const QString& arquivo, const QVariant& empresa,
               const QVariant& fornecedor)
@@ -135,7 +147,7 @@ class DbConsultas final : public Consultas {
 
   // Whether the list reached its limit counting the problems of the held checks too: the
   // reading stops checking lines where a list filled line by line would have stopped.
-  bool listaCheia() {
+  bool listaCheia() override {
     if (lista_.cheia()) return true;
     const auto total = [&] { return lista_.size() + static_cast<qsizetype>(achados_.size()); };
     if (total() + static_cast<qsizetype>(pendentes_.size()) < InconsistencyList::kLimite) return false;
@@ -145,7 +157,7 @@ class DbConsultas final : public Consultas {
 
   // Answers the held duplicate-box checks and puts the problems found in their places.
   // Runs at the end of the content pass (and when it fails, so the list holds what was found).
-  void concluiCaixas() {
+  void concluiCaixas() override {
     respondePendentes();
     if (achados_.empty()) return;
     QList<Inconsistencia> rows = lista_.rows();
@@ -170,7 +182,7 @@ class DbConsultas final : public Consultas {
   // A file names few products many times: each pass resolves a code once and remembers it
   // for that pass only, so the storing pass still sees a cross-reference changed since the
   // content pass.
-  void novaPassagem() { produtos_.clear(); }
+  void novaPassagem() override { produtos_.clear(); }
 
   bool fornecedorIntegracao(const QString& cnpj) override {
     if (!fornecedor_)
@@ -278,6 +290,32 @@ class DbConsultas final : public Consultas {
   QHash<QString, std::optional<qint64>> produtos_;
 };
 
+// The questions of a check without a database: not asked, so they find nothing wrong. A box
+// repeated within the file stands in for the box against stock.
+class SemConsultas final : public ConsultasDaLeitura {
+ public:
+  explicit SemConsultas(const InconsistencyList& lista) : lista_(lista) {}
+  bool listaCheia() override { return lista_.cheia(); }
+  void concluiCaixas() override {}
+  void novaPassagem() override {}
+  std::optional<QString> caixaImportada(const QString&) override { return std::nullopt; }
+  void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) override {
+    const auto anterior = caixas_.constFind(busca);
+    if (anterior == caixas_.constEnd())
+      caixas_.insert(busca, linha.numero);
+    else
+      linha.registra(onde, mostrada, msg::caixaRepetida(mostrada, *anterior));
+  }
+  std::optional<qint64> produto(const QString&) override { return 0; }
+  bool fornecedorIntegracao(const QString&) override { return true; }
+  bool especieIntegracao(const QString&, Decimal3) override { return true; }
+  bool idadeIntegracao(const QString&, Decimal3) override { return true; }
+
+ private:
+  const InconsistencyList& lista_;
+  QHash<QString, int> caixas_;
+};
+
 QString insertFileSql(const LayoutReader& reader) {
   QString columns = QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO");
   QString values = QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO");
@@ -359,6 +397,8 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
   }
 }
 
+void LoteVerificado::save(const QVariantMap&) { throw std::logic_error("a check saves no batch"); }
+
 FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList& lista, IngestOptions options,
                              Progress* progress)
     : db_(db), batch_(batch), lista_(lista), options_(std::move(options)), progress_(progress) {}
@@ -366,15 +406,19 @@ FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList
 IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute) {
   lista_.clear();
   IngestOutcome out;
+  out.checked = options_.mode != ReadingMode::Store;
   auto refuse = [&](const QString& reason) {
     out.result = IngestOutcome::Refused;
-    out.message = msg::kFalhaImportar + reason;
+    out.message = (out.checked ? msg::kFalhaVerificar : msg::kFalhaImportar) + reason;
     return out;
   };
   const QString status = batch_.status();
   if (status == kImportado || status == kCancelado) return refuse(msg::kInclusaoStatus);
-  if (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0) return refuse(msg::kInformeEmpresa);
-  if (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0) return refuse(msg::kInformeFornecedor);
+  // A check without a database asks nothing of the company or the supplier.
+  const bool banco = options_.mode != ReadingMode::Offline;
+  if (banco && (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0)) return refuse(msg::kInformeEmpresa);
+  if (banco && (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0))
+    return refuse(msg::kInformeFornecedor);
   if (!QFileInfo(caminho).isFile()) return refuse(msg::kArquivoNaoExiste);
   switch (leiaute) {
     case LayoutERP: return LerArquivoLayoutERP(caminho);
@@ -392,11 +436,22 @@ IngestOutcome FileIngestion::LerArquivoLayout218(const QString& caminho) {
 IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { return lerArquivo(caminho, *reader251()); }
 IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
 
+IngestOutcome FileIngestion::VerificaSemBanco(const QString& caminho, int leiaute, InconsistencyList& lista,
+                                              IngestOptions options, Progress* progress) {
+  // Offline the reading never uses its database: an unconnected one stands in.
+  Database semBanco(QStringLiteral("Offline check"));
+  LoteVerificado lote;
+  options.mode = ReadingMode::Offline;
+  return FileIngestion(semBanco, lote, lista, std::move(options), progress).ImportaArquivo(caminho, leiaute);
+}
+
 IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
   keepHeapForBulkWork();
   NoProgress silent;
   Progress& progress = progress_ ? *progress_ : silent;
   IngestOutcome out;
+  out.checked = options_.mode != ReadingMode::Store;
+  const bool offline = options_.mode == ReadingMode::Offline;
   lista_.setGerouInconsistencia(false);
   reader.inicia();
   const Conversor conversor(options_.locale);
@@ -414,22 +469,28 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
   std::optional<Transaction> transaction;
   try {
     try {
-      // Files go only into a pending or divergent batch as stored now: another workstation
-      // may have imported or cancelled it since the screen read it. A batch that could not
-      // be locked in time is left as it is.
-      auto refuse = [&](const QString& reason) {
-        out.result = IngestOutcome::Refused;
-        out.message = msg::kFalhaImportar + reason;
-        return out;
-      };
-      try {
+      if (!out.checked) {
+        // Files go only into a pending or divergent batch as stored now: another workstation
+        // may have imported or cancelled it since the screen read it. A batch that could not
+        // be locked in time is left as it is.
+        auto refuse = [&](const QString& reason) {
+          out.result = IngestOutcome::Refused;
+          out.message = msg::kFalhaImportar + reason;
+          return out;
+        };
+        try {
+          transaction.emplace(db_);
+          if (!lockBatch(db_, batch_)) return refuse(msg::kLoteExcluido);
+        } catch (const DbError& e) {
+          if (!e.busy()) throw;
+          return refuse(e.message());
+        }
+        if (!pendingOrDivergent(batch_.status())) return refuse(msg::kInclusaoStatus);
+      } else if (!offline) {
+        // A check reads in a transaction too, so that it sees what a reading would see; it
+        // never locks or changes a batch, and its transaction is always rolled back.
         transaction.emplace(db_);
-        if (!lockBatch(db_, batch_)) return refuse(msg::kLoteExcluido);
-      } catch (const DbError& e) {
-        if (!e.busy()) throw;
-        return refuse(e.message());
       }
-      if (!pendingOrDivergent(batch_.status())) return refuse(msg::kInclusaoStatus);
       const SupplierFile file = readSupplierFile(caminho, options_.codePage);
       out.linhas = file.count();
       const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
@@ -440,7 +501,10 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       // a box number with one is never what the plant meant.
       if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
 
-      DbConsultas consultas(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
+      std::optional<DbConsultas> banco;
+      SemConsultas semBanco(lista_);
+      if (!offline) banco.emplace(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
+      ConsultasDaLeitura& consultas = banco ? static_cast<ConsultasDaLeitura&>(*banco) : semBanco;
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
       auto pass = [&](Check check) {
         progress.setValue(0);
@@ -467,6 +531,26 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       if (lista_.gerouInconsistencia()) {
         out.enableInconsistencies = true;
         fail({msg::kExistemInconsistencias, true});
+      }
+
+      if (out.checked) {
+        // The storing pass without storing: the products looked up again and every value
+        // converted, with the storing pass's failures; no file id, no item id, no insert.
+        progress.setCaption(msg::kCaptionConferindo);
+        progress.setValue(0);
+        consultas.novaPassagem();
+        ItemRow row;
+        for (int i = 0; i < count; ++i) {
+          const QString codigo = reader.codigoProduto(file.linha(i));
+          if (!consultas.produto(codigo)) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
+          reader.valores(file.linha(i), i + 1, conversor, row);
+          progress.setValue(i + 1);
+        }
+        transaction.reset();
+        progress.setValue(0);
+        progress.setCaption(msg::kCaptionVerificada);
+        out.result = IngestOutcome::Clean;
+        return out;
       }
 
       progress.setCaption(msg::kCaptionImportando);
@@ -527,6 +611,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
     transaction.reset();
     out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
     out.message = f.message;
+    if (out.checked) return out;
     try {
       markDivergent(db_, batch_);
     } catch (const std::exception& e) {
