@@ -45,8 +45,9 @@ void ReportViewer::setDocument(const report::Document* doc) {
 void ReportViewer::gotoPage(int pageNo) {
   if (!doc_ || doc_->pageCount() == 0) return;
   const int target = std::clamp(pageNo, 1, doc_->pageCount()) - 1;
-  verticalScrollBar()->setValue(0);
   if (target == page_) return;
+  // Another page is shown from its top.
+  verticalScrollBar()->setValue(0);
   page_ = target;
   viewport()->update();
   showPageStatus();

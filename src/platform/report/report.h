@@ -13,10 +13,10 @@
 //   2. Lay it out: report::layout(report) (layout.h) reads every row once and paginates into
 //      a Document of pages of positioned items; the page count is known from then on.
 //   3. Draw it: report::renderPage() on any QPainter, report::writePdf() to a file,
-//      report::printDocument() on a QPrinter or any paged device, report::pageImage() to a
+//      report::paintDocument() on a QPrinter or any paged device, report::pageImage() to a
 //      QImage (render.h). All outputs draw the same laid-out pages.
-//   4. Show it: TF_Preview::Execute(report) in forms/preview.h, or report::preview(...) there,
-//      gives the preview window (paging, zoom, print dialog, save as PDF).
+//   4. Show it: TF_Preview::preview(report, owner) in forms/preview.h (or Execute on a window)
+//      opens the preview window (paging, zoom, print dialog, save as PDF).
 //
 // Data-bound elements of the page header/footer print the first row of their page (the last
 // row on a page without rows); those of the title band the first row, of the summary the last.
