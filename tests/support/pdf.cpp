@@ -31,7 +31,7 @@ PdfInfo pdfInfo(const QString& path) {
 }
 
 QStringList pdfPages(const QString& path) {
-  QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+  QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
   QStringList pages = text.split(QLatin1Char('\f'));
   // pdftotext ends the last page with a form feed too.
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();

@@ -16,7 +16,7 @@ struct PdfInfo {
 
 // Fails the current test (and returns empty values) when the tools are missing.
 PdfInfo pdfInfo(const QString& path);
-// Text of each page, in reading order (pdftotext's default order), one entry per page.
+// Text of each page as laid out (pdftotext -layout: lines top to bottom, each left to right).
 QStringList pdfPages(const QString& path);
 // Whether `words` occur in `text` in that order.
 bool inOrder(const QString& text, const QStringList& words);
