@@ -28,6 +28,7 @@
 #include "server/supplierfiles.h"
 #include "server/tables.h"
 #include "support/dbtest.h"
+#include "support/pdf.h"
 
 namespace pi::test {
 
@@ -810,6 +811,29 @@ TEST_P(CliTest, ListSearchesAsTheScreenDoes) {
   ASSERT_EQ(text.code, 0);
   EXPECT_TRUE(text.out.startsWith(QStringLiteral("Código"))) << describe(text);
   EXPECT_TRUE(text.out.contains(QStringLiteral("FRIGORIFICO BOM GADO LTDA"))) << describe(text);
+}
+
+TEST_P(CliTest, ListPdfWritesTheListingCtrlPPrints) {
+  const qint64 mine = newBatch(QStringLiteral("206"), 100);
+  const QString pdf = dir_.filePath(QStringLiteral("lista.pdf"));
+  const Result r = run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("0"),
+                        QStringLiteral("--status"), QStringLiteral("PDIC"), QStringLiteral("--pdf"), pdf});
+  ASSERT_EQ(r.code, 0) << describe(r);
+  EXPECT_TRUE(r.out.isEmpty()) << describe(r);
+  const test::PdfInfo info = test::pdfInfo(pdf);
+  EXPECT_EQ(info.pages, 1);
+  EXPECT_TRUE(info.landscape());  // the list's columns do not fit in portrait
+  const QString page = test::pdfPages(pdf).value(0);
+  EXPECT_TRUE(test::inOrder(page, {QStringLiteral("Listagem Importação de Produtos"), QStringLiteral("Código"),
+                                   QStringLiteral("Documento"), QStringLiteral("Data Criação"), QString::number(mine),
+                                   QString::number(kDemoImported), QStringLiteral("Emissão:"), QStringLiteral("Página:")}))
+      << page.toStdString();
+  EXPECT_FALSE(page.contains(QStringLiteral("Usuário Processamento")));  // left out, as on the screen
+
+  const Result bad = run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--pdf"),
+                          dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))});
+  EXPECT_EQ(bad.code, 1) << describe(bad);
+  EXPECT_TRUE(bad.err.contains(QStringLiteral("x.pdf"))) << describe(bad);
 }
 
 TEST_P(CliTest, FileListNamesTheFileThatRemoveTakes) {
