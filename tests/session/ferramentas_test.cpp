@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -34,7 +36,17 @@ void whenModal(const QString& name, std::function<void(QWidget&)> step) {
     timer->deleteLater();
     delete clock;
     if (ready) step(*w);
-    else ADD_FAILURE() << "no modal window " << name.toStdString();
+    else {
+      ADD_FAILURE() << "no modal window " << name.toStdString() << "; active: "
+                    << (w ? (w->objectName() + " " + w->metaObject()->className()).toStdString() : std::string("none"));
+      if (w) {
+        QStringList texts;
+        for (auto* l : w->findChildren<QLabel*>()) texts << l->text();
+        for (auto* l : w->findChildren<QPlainTextEdit*>()) texts << l->toPlainText();
+        ADD_FAILURE() << texts.join(" | ").toStdString();
+        w->close();
+      }
+    }
   });
   timer->start(20);
 }
@@ -102,9 +114,7 @@ TEST_P(FerramentasTest, MultiSelectSearchAndFilteredBrowseThroughTheHostMenu) {
   ASSERT_TRUE(module.loaded()) << dlerror();
   module.dbSync(nullptr, &conn(), nullptr);
   QMenu* tools = moduleTools();
-  QStringList names;
-  for (QWidget* w : QApplication::topLevelWidgets()) names << w->objectName() + ":" + w->metaObject()->className();
-  ASSERT_NE(tools, nullptr) << names.join(' ').toStdString();
+  ASSERT_NE(tools, nullptr);
 
   // The multi-select search: active suppliers (with products) at first, then all; two
   // ticked by clicks in the check column, OK, and the codes in a message.
