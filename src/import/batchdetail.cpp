@@ -32,6 +32,13 @@ Installed& installed() {
   return i;
 }
 
+// The wait cursor for the length of a reading.
+struct Busy {
+  BatchDetailController* c;
+  explicit Busy(BatchDetailController* controller) : c(controller) { emit c->busyChanged(true); }
+  ~Busy() { emit c->busyChanged(false); }
+};
+
 // Runs `body`, then `after` whether or not `body` failed.
 template <class Body, class After>
 void thenAlways(Body&& body, After&& after) {
@@ -45,6 +52,20 @@ void thenAlways(Body&& body, After&& after) {
 }
 
 }  // namespace
+
+namespace msg {
+QString verificacaoSemInconsistencia(const QString& arquivo, qsizetype linhas) {
+  return QStringLiteral("Verificação concluída: nenhuma inconsistência no arquivo \"%1\" (%2 linhas). Nada foi "
+                        "gravado.")
+      .arg(arquivo)
+      .arg(linhas);
+}
+QString verificacaoInconsistente(const QString& arquivo, qsizetype inconsistencias) {
+  return QStringLiteral("Verificação concluída: %1 inconsistência(s) no arquivo \"%2\". Nada foi gravado.")
+      .arg(inconsistencias)
+      .arg(arquivo);
+}
+}  // namespace msg
 
 // ---- MainTableBatch ------------------------------------------------------------------------
 
@@ -296,8 +317,19 @@ void BatchDetailController::lookup(const QString& sql, const QString& codeField,
   (this->*exit)();
 }
 
-bool BatchDetailController::checkName(const QString& codeField, const QString& nameField, const QString& table,
-                                      const QString& condition, const QString& notFound, const QString& focus) {
+QVariant razaoSocialEmpresa(Database& db, qint64 codigo) {
+  return BuscaValorCampo(db, QStringLiteral("VELTA_FIS.EMPRESA"), QStringLiteral("RAZAO_SOCIAL"), kEmpresa,
+                         QStringLiteral("velta_permissao_empresa(CODIGO_EMPRESA) = 1"), codigo);
+}
+
+QVariant razaoSocialFornecedor(Database& db, qint64 codigo) {
+  return BuscaValorCampo(db, QStringLiteral("VELTA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"), kFornecedor,
+                         QString(), codigo);
+}
+
+bool BatchDetailController::checkName(const QString& codeField, const QString& nameField,
+                                      QVariant (*razaoSocial)(Database&, qint64), const QString& notFound,
+                                      const QString& focus) {
   const QVariant code = batch_.value(codeField);
   if (code.isNull() || code.toLongLong() == 0) {
     ensureEditing();
@@ -305,8 +337,7 @@ bool BatchDetailController::checkName(const QString& codeField, const QString& n
     mainTable_.field(nameField).clear();
     return true;
   }
-  const QVariant name =
-      BuscaValorCampo(db_, table, QStringLiteral("RAZAO_SOCIAL"), codeField, condition, code.toLongLong());
+  const QVariant name = razaoSocial(db_, code.toLongLong());
   if (name.isNull()) {
     // No name may stay beside a code it does not belong to.
     ensureEditing();
@@ -326,8 +357,7 @@ void BatchDetailController::btnEmpresaClick() {
 }
 
 bool BatchDetailController::edtEmpresaExit() {
-  return checkName(kEmpresa, QStringLiteral("RAZAO_SOCIAL_EMPRESA"), QStringLiteral("VELTA_FIS.EMPRESA"),
-                   QStringLiteral("velta_permissao_empresa(CODIGO_EMPRESA) = 1"), msg::kEmpresaNaoLocalizada,
+  return checkName(kEmpresa, QStringLiteral("RAZAO_SOCIAL_EMPRESA"), razaoSocialEmpresa, msg::kEmpresaNaoLocalizada,
                    kEdtEmpresa);
 }
 
@@ -337,8 +367,8 @@ void BatchDetailController::btnFornecedorClick() {
 }
 
 bool BatchDetailController::edtFornecedorExit() {
-  return checkName(kFornecedor, QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), QStringLiteral("VELTA_MAT.FORNECEDOR"),
-                   QString(), msg::kFornecedorNaoLocalizado, kEdtFornecedor);
+  return checkName(kFornecedor, QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), razaoSocialFornecedor,
+                   msg::kFornecedorNaoLocalizado, kEdtFornecedor);
 }
 
 // ---- Files ---------------------------------------------------------------------------------
@@ -365,16 +395,8 @@ AddFileOutcome BatchDetailController::btnAdicionaArquivoClick() {
             fail(AddFileOutcome::SaveFailed, messageOf(e));
             return;
           }
-          QString path = caminho_.trimmed();
-          if (!path.isEmpty()) {
-            if (!QFileInfo::exists(path)) return fail(AddFileOutcome::Refused, msg::kArquivoNaoLocalizado);
-          } else {
-            path = chooseFile_ ? chooseFile_() : QString();
-            if (path.isEmpty()) return;
-            setCaminhoArquivo(path);
-            if (!QFileInfo::exists(path)) return;
-          }
-          if (!dialogs().confirm(msg::kConfirmaImportar)) return;
+          const QString path = arquivoEscolhido([&] { fail(AddFileOutcome::Refused, msg::kArquivoNaoLocalizado); });
+          if (path.isEmpty() || !dialogs().confirm(msg::kConfirmaImportar)) return;
           readFile(path, out);
         } catch (const Abort&) {
           throw;
@@ -389,12 +411,68 @@ AddFileOutcome BatchDetailController::btnAdicionaArquivoClick() {
   return out;
 }
 
+QString BatchDetailController::arquivoEscolhido(const std::function<void()>& naoLocalizado) {
+  QString path = caminho_.trimmed();
+  if (!path.isEmpty()) {
+    if (QFileInfo::exists(path)) return path;
+    naoLocalizado();
+    return QString();
+  }
+  path = chooseFile_ ? chooseFile_() : QString();
+  if (path.isEmpty()) return path;
+  setCaminhoArquivo(path);
+  return QFileInfo::exists(path) ? path : QString();
+}
+
+AddFileOutcome BatchDetailController::btnVerificaArquivoClick() {
+  AddFileOutcome out;
+  if (!controls_.fileButtonsEnabled) return out;
+  QString path;
+  try {
+    path = arquivoEscolhido([&] {
+      out.result = AddFileOutcome::Refused;
+      out.message = msg::kFalhaVerificar + msg::kArquivoNaoLocalizado;
+      dialogs().error(out.message);
+      setCaminhoArquivo(QString());
+    });
+    if (path.isEmpty()) return out;
+    const Busy busy(this);
+    // The record as it stands on the screen, saved or not; the check never saves it.
+    inconsistencias_.clear();
+    IngestOptions options = options_;
+    options.cabecalho = {documento(), serie()};
+    options.mode = ReadingMode::Check;
+    FileIngestion check(db_, batch_, inconsistencias_, options, this);
+    out.ingest = check.ImportaArquivo(path, layoutIndex_);
+    out.result = AddFileOutcome::Read;
+  } catch (const Abort&) {
+    throw;
+  } catch (const std::exception& e) {
+    out.result = AddFileOutcome::Failed;
+    out.message = msg::kFalhaVerificar + messageOf(e);
+    dialogs().error(out.message);
+    return out;
+  }
+  const IngestOutcome& ingest = out.ingest;
+  const QString nome = QFileInfo(path).fileName();
+  switch (ingest.result) {
+    case IngestOutcome::Refused: dialogs().error(ingest.message); break;
+    case IngestOutcome::Inconsistent:
+      // The same report as B_Inconsistencia; the box first, so the outcome shows without one.
+      setInconsistenciaEnabled(true);
+      dialogs().warning(msg::verificacaoInconsistente(nome, inconsistencias_.size()));
+      B_InconsistenciaClick();
+      break;
+    case IngestOutcome::Failed: dialogs().error(ingest.message, msg::kTituloErro); break;
+    case IngestOutcome::Clean: dialogs().information(msg::verificacaoSemInconsistencia(nome, ingest.linhas)); break;
+    case IngestOutcome::Stored:
+    case IngestOutcome::NoReader: break;
+  }
+  return out;
+}
+
 void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcome) {
-  struct Busy {
-    BatchDetailController* c;
-    explicit Busy(BatchDetailController* controller) : c(controller) { emit c->busyChanged(true); }
-    ~Busy() { emit c->busyChanged(false); }
-  } busy(this);
+  const Busy busy(this);
   inconsistencias_.clear();
   options_.cabecalho = {documento(), serie()};
   FileIngestion ingestion(db_, batch_, inconsistencias_, options_, this);
@@ -545,7 +623,10 @@ void BatchDetailController::B_LayoutClick() {
 }
 
 void BatchDetailController::btnImprimirClick() {
-  if (installed().itens) installed().itens(*this);
+  if (!installed().itens) return;
+  // The printout lists the boxes even where no grid shows them.
+  if (!itemsShown_) reloadItens();
+  installed().itens(*this);
 }
 
 }  // namespace pi::import

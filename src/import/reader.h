@@ -213,6 +213,8 @@ inline const QString kSerieNaoInformada = QStringLiteral("Série Nota não infor
 inline const QString kTaraZerada = QStringLiteral("Soma de Tara Embalagem com Tara Total ficando zerada");
 inline const QString kMinimo = QStringLiteral("Não possui a quantidade mínima de caracteres necessários.");
 QString caixaImportada(const QString& caixa, const QString& arquivo);
+// A box on an earlier line of the same file (the check without a database).
+QString caixaRepetida(const QString& caixa, int linhaAnterior);
 QString produtoNaoConfigurado(const QString& codigo, int linha);
 // The storing pass's failure of an item insert.
 QString falhaGravarItens(const QString& databaseMessage);

@@ -135,8 +135,10 @@ std::optional<QString> readText(const QVariant& v) {
   return v.toString();
 }
 
-// Boxes read per statement: an Importar of a million boxes holds a part of them at a time.
-constexpr int kCaixasPorParte = 20000;
+// Boxes read per statement: an Importar of a million boxes holds a tenth of them at a time.
+// Each part reads the batch's boxes after the last one read again (top-N sort), so the part
+// stays large to keep that rereading small.
+constexpr int kCaixasPorParte = 100000;
 
 // The next boxes of the batch after item id `after`, in item order.
 class BoxReader {
@@ -339,11 +341,14 @@ class Links {
   void apply() {
     flush();
     const bool header = op_.request.layout != LayoutERP;
-    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"),
+    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI"),
                     QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
     if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
     sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-        << QStringLiteral(" WHERE IMPORTACAO_PRODUTO_ITEM.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM")
+        // Reaches the batch's boxes by their ids, not by a scan of every box.
+        << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
+    if (op_.db.dialect().isPostgres()) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
     Sql link(op_.db, sql);
     if (header) {
       link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))

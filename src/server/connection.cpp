@@ -149,10 +149,15 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     }
     // Opening writes nothing when `dual` is in place: a read-only database still opens, and
     // an opening never waits behind another workstation's writer.
-    QSqlQuery dual(db);
-    if (!dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) || !dual.next() || dual.value(0).toInt() == 0) {
-      if (isBusyError(dual.lastError())) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
-      dual = QSqlQuery();
+    bool dualReady = false;
+    bool busy = false;
+    {
+      QSqlQuery dual(db);
+      dualReady = dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) && dual.next() && dual.value(0).toInt() > 0;
+      if (!dualReady) busy = isBusyError(dual.lastError());
+    }  // no statement may stay open while the functions are registered
+    if (busy) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
+    if (!dualReady) {
       execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
       execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
                   QStringLiteral("dual"));
