@@ -22,7 +22,7 @@
 #include "platform/ui/apperror.h"
 #include "server/connection.h"
 #include "server/supplierfiles.h"
-#include "bench_lines.h"
+#include "bench_data.h"
 
 using namespace pi;
 using namespace pi::import;

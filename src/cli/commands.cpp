@@ -34,8 +34,11 @@ Session& Context::session() {
     try {
       session_ = std::make_unique<Session>(options);
     } catch (const server::ConnectionError& e) {
+      // A database another workstation keeps busy is there: nothing to install.
+      if (e.busy()) throw;
       throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options, e.cause()), e.cause());
     } catch (const DbError& e) {
+      if (e.busy()) throw;
       // A server without the ERP schema lacks the session functions.
       throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options));
     }

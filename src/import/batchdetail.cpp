@@ -82,6 +82,10 @@ void MainTableBatch::save(const QVariantMap& changes) {
   grava_();
 }
 
+void MainTableBatch::refresh(const QVariantMap& stored) {
+  if (table_.isActive()) table_.refreshCurrent(stored);
+}
+
 // ---- Lookups and rules ---------------------------------------------------------------------
 
 QString sqlPesquisaEmpresa() {
@@ -170,6 +174,13 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
       mainTable_(mainTable),
       batch_(mainTable, [this] { grava(); }),
       itens_(new Query(this, db.databaseName())) {
+  // A save refused because another workstation changed the batch reads it anew: the rules
+  // then follow the stored status. (Inside an operation the operation reruns them itself.)
+  refreshedBefore_ = std::move(mainTable_.events.afterRefresh);
+  mainTable_.events.afterRefresh = [this](DataSet& ds) {
+    if (refreshedBefore_) refreshedBefore_(ds);
+    if (!db_.inTransaction()) habilitaControles(batch_.status());
+  };
   itens_->setSql(itensImportadosSql());
   const struct {
     const char* name;
@@ -192,7 +203,7 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
     itens_->field(QLatin1String(name)).setDisplayFormat(QStringLiteral("#,##0.000"));
 }
 
-BatchDetailController::~BatchDetailController() = default;
+BatchDetailController::~BatchDetailController() { mainTable_.events.afterRefresh = std::move(refreshedBefore_); }
 
 void BatchDetailController::setDefaultLookup(LookupRunner runner) { installed().lookup = std::move(runner); }
 void BatchDetailController::setInconsistencyReport(Report report) { installed().inconsistencias = std::move(report); }
@@ -537,9 +548,14 @@ void BatchDetailController::setValue(int value) { emit progressValueChanged(valu
 // ---- Importar and its undo -----------------------------------------------------------------
 
 void BatchDetailController::reloadBatch() {
-  // The record holds values that were not stored: back to what was last read or saved.
+  // The record holds values that were not stored: back to what the database holds now.
   if (mainTable_.isEditing()) mainTable_.cancel();
   mainTable_.cancelUpdates();
+  try {
+    mainTable_.refreshRecord();
+  } catch (const std::exception&) {
+    // What was last read stays; the error was already shown.
+  }
 }
 
 OperationResult BatchDetailController::B_ImportarClick() {
@@ -607,7 +623,10 @@ void BatchDetailController::B_LayoutClick() {
 }
 
 void BatchDetailController::btnImprimirClick() {
-  if (installed().itens) installed().itens(*this);
+  if (!installed().itens) return;
+  // The printout lists the boxes even where no grid shows them.
+  if (!itemsShown_) reloadItens();
+  installed().itens(*this);
 }
 
 }  // namespace pi::import

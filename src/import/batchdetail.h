@@ -20,6 +20,7 @@
 
 namespace pi {
 class Database;
+class DataSet;
 class Query;
 }  // namespace pi
 
@@ -36,6 +37,7 @@ class MainTableBatch : public BatchRecord {
   MainTableBatch(Query& mainTable, Grava grava);
   QVariant value(const QString& field) const override;
   void save(const QVariantMap& changes) override;
+  void refresh(const QVariantMap& stored) override;
 
  private:
   Query& table_;
@@ -317,6 +319,7 @@ class BatchDetailController : public QObject, private Progress {
   DocumentoSerieLook documentoSerie_;
   AddFileOutcome lastAddition_;
   OperationResult lastImport_;
+  std::function<void(DataSet&)> refreshedBefore_;
 };
 
 }  // namespace pi::import

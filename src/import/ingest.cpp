@@ -9,9 +9,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include "import/batchlock.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "session/helpers.h"
 
 namespace pi::import {
@@ -111,19 +113,6 @@ class DbConsultas final : public ConsultasDaLeitura {
         lista_(lista),
         arquivo_(arquivo),
         empresa_(empresa),
-        caixa_(db,
-               QStringLiteral(
-                   "SELECT IPA.NOME_ARQUIVO\n"
-                   "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
-                   "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
-                   " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                   "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
-                   "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
-                   "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
-                   "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
-                   "   AND IP.STATUS <> 'C'\n"
-                   "   AND IPI.NUMERO_CAIXA = :NUMERO_CAIXA\n"
-                   "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")),
         produto_(db,
                  QStringLiteral("SELECT /*PRG# 0000*/ PR.SEQUENCIAL_PRODUTO\n"
                                 "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
@@ -131,15 +120,13 @@ class DbConsultas final : public ConsultasDaLeitura {
                                 "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
                                 "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
                                 "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
-    caixa_.bind(QStringLiteral(":CODIGO_EMPRESA"), empresa);
     produto_.bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor);
   }
 
   std::optional<QString> caixaImportada(const QString& numeroCaixa) override {
-    caixa_.bind(QStringLiteral(":NUMERO_CAIXA"), numeroCaixa);
-    QVariant nome;
-    if (!firstRow(caixa_, &nome)) return std::nullopt;
-    return nome.toString();
+    const QHash<QString, QString> found = anteriores({numeroCaixa});
+    if (found.isEmpty()) return std::nullopt;
+    return found.constBegin().value();
   }
 
   std::optional<qint64> produto(const QString& codigo) override {
@@ -233,22 +220,14 @@ class DbConsultas final : public ConsultasDaLeitura {
     QString onde, mostrada, anterior;
   };
 
-  void respondePendentes() {
-    if (pendentes_.empty()) return;
+  // The file of an earlier import of each box still in stock at the batch's company, for the
+  // boxes that have one.
+  QHash<QString, QString> anteriores(const QStringList& chaves) {
     if (!caixas_) {
       caixas_ = std::make_unique<Sql>(db_, caixasImportadasSql());
       caixas_->bind(QStringLiteral(":CODIGO_EMPRESA"), empresa_);
     }
-    QHash<QString, QString> anteriores;
-    QStringList chaves;
-    {
-      QSet<QString> vistas;
-      for (const Pendente& p : pendentes_)
-        if (!vistas.contains(p.busca)) {
-          vistas.insert(p.busca);
-          chaves << p.busca;
-        }
-    }
+    QHash<QString, QString> found;
     for (qsizetype from = 0; from < chaves.size(); from += kCaixasPorConsulta) {
       for (int i = 0; i < kCaixasPorConsulta; ++i) {
         // The last group repeats its last box in the unused places.
@@ -259,13 +238,28 @@ class DbConsultas final : public ConsultasDaLeitura {
       while (caixas_->next()) {
         const QString caixa = caixas_->value(0).toString();
         // The first file found for a box is the one named, as a lookup of that box alone.
-        if (!anteriores.contains(caixa)) anteriores.insert(caixa, caixas_->value(1).toString());
+        if (!found.contains(caixa)) found.insert(caixa, caixas_->value(1).toString());
       }
       caixas_->query().finish();
     }
-    if (!anteriores.isEmpty())
+    return found;
+  }
+
+  void respondePendentes() {
+    if (pendentes_.empty()) return;
+    QStringList chaves;
+    {
+      QSet<QString> vistas;
       for (const Pendente& p : pendentes_)
-        if (const auto it = anteriores.constFind(p.busca); it != anteriores.constEnd())
+        if (!vistas.contains(p.busca)) {
+          vistas.insert(p.busca);
+          chaves << p.busca;
+        }
+    }
+    const QHash<QString, QString> found = anteriores(chaves);
+    if (!found.isEmpty())
+      for (const Pendente& p : pendentes_)
+        if (const auto it = found.constFind(p.busca); it != found.constEnd())
           achados_.push_back({p.posicao, p.linha, p.onde, p.mostrada, *it});
     pendentes_.clear();
   }
@@ -286,7 +280,6 @@ class DbConsultas final : public ConsultasDaLeitura {
   InconsistencyList& lista_;
   const QString& arquivo_;
   QVariant empresa_;
-  Sql caixa_;
   std::unique_ptr<Sql> caixas_;
   std::vector<Pendente> pendentes_;
   std::vector<Achado> achados_;
@@ -472,13 +465,31 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
     throw f;
   };
 
-  bool started = false;
+  // The reading's transaction; the "D" save after a failure runs in one of its own.
+  std::optional<Transaction> transaction;
   try {
     try {
-      // A check reads in a transaction too, so that it sees what a reading would see.
-      if (!offline) {
-        db_.startTransaction();
-        started = true;
+      if (!out.checked) {
+        // Files go only into a pending or divergent batch as stored now: another workstation
+        // may have imported or cancelled it since the screen read it. A batch that could not
+        // be locked in time is left as it is.
+        auto refuse = [&](const QString& reason) {
+          out.result = IngestOutcome::Refused;
+          out.message = msg::kFalhaImportar + reason;
+          return out;
+        };
+        try {
+          transaction.emplace(db_);
+          if (!lockBatch(db_, batch_)) return refuse(msg::kLoteExcluido);
+        } catch (const DbError& e) {
+          if (!e.busy()) throw;
+          return refuse(e.message());
+        }
+        if (!pendingOrDivergent(batch_.status())) return refuse(msg::kInclusaoStatus);
+      } else if (!offline) {
+        // A check reads in a transaction too, so that it sees what a reading would see; it
+        // never locks or changes a batch, and its transaction is always rolled back.
+        transaction.emplace(db_);
       }
       const SupplierFile file = readSupplierFile(caminho, options_.codePage);
       out.linhas = file.count();
@@ -535,7 +546,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
           reader.valores(file.linha(i), i + 1, conversor, row);
           progress.setValue(i + 1);
         }
-        if (started) db_.rollback();
+        transaction.reset();
         progress.setValue(0);
         progress.setCaption(msg::kCaptionVerificada);
         out.result = IngestOutcome::Clean;
@@ -585,7 +596,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
-      db_.commit();
+      transaction->commit();
       progress.setValue(0);
       progress.setCaption(msg::kCaptionConcluida);
       out.result = IngestOutcome::Stored;
@@ -597,12 +608,12 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       throw ReadingFailure{messageOf(e)};
     }
   } catch (const ReadingFailure& f) {
-    if (started) db_.rollback();
+    transaction.reset();
     out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
     out.message = f.message;
     if (out.checked) return out;
     try {
-      batch_.save({{QStringLiteral("STATUS"), kDivergente}});
+      markDivergent(db_, batch_);
     } catch (const std::exception& e) {
       out.statusSaveError = messageOf(e);
     }
@@ -610,27 +621,37 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
   }
 }
 
-RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idArquivo) {
-  const QString status = batch.status();
-  if (status != kDivergente && status != kPendente) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
-  const bool own = !db.inTransaction();
+void markDivergent(Database& db, BatchRecord& batch) {
+  Transaction transaction(db);
+  // Only a batch still pending or divergent becomes divergent: one another workstation
+  // imported or cancelled meanwhile stays as it is.
+  if (!lockBatch(db, batch) || !pendingOrDivergent(batch.status())) return;
+  batch.save({{QStringLiteral("STATUS"), kDivergente}});
+  transaction.commit();
+}
+
+RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo) {
+  if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
   try {
+    Transaction transaction(db);
+    // The rule applies to the batch as stored now: the boxes of a batch another workstation
+    // imported meanwhile stay.
+    if (!lockBatch(db, batch)) return {RemovalOutcome::Refused, msg::kLoteExcluido};
+    if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
     Sql owner(db, QStringLiteral("SELECT ID_IMPORTACAO_PRODUTO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO\n"
                                  " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
     owner.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
     QVariant lote;
     if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
       return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
-    if (own) db.startTransaction();
     for (const char* table : {"IMPORTACAO_PRODUTO_ITEM", "IMPORTACAO_PRODUTO_ARQUIVO"}) {
       Sql del(db, QStringLiteral(
                       "DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
                       .arg(QLatin1String(table)));
       del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
     }
-    if (own) db.commit();
+    transaction.commit();
   } catch (const std::exception& e) {
-    if (own) db.rollback();
     return {RemovalOutcome::Failed, msg::falhaRemover(messageOf(e))};
   }
   return {};

@@ -175,7 +175,14 @@ struct RemovalOutcome {
   // Refused: the warning's text (box with OK). Failed: the text of the box titled "Erro".
   QString message;
 };
-RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idArquivo);
+// The rule applies to the batch as stored when the removal takes its lock; the record then
+// holds the stored values.
+RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo);
+
+// The "D" save after a failed reading, in its own transaction: only a batch still pending
+// or divergent as stored becomes divergent (a batch another workstation imported or
+// cancelled meanwhile is left as it is). Throws when the save fails.
+void markDivergent(Database& db, BatchRecord& batch);
 
 // The search statement of "-": the batch's files, with the id written as a number.
 QString sqlPesquisaArquivos(qint64 idImportacao);

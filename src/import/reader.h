@@ -39,13 +39,14 @@ QString Citacao(QStringView valor);
 class Onde {
  public:
   Onde(int a, int b) : a_(a), b_(b) {}
-  Onde(const QString& nome) : nome_(&nome) {}  // NOLINT: a field name is a place
-  QString texto() const { return nome_ ? *nome_ : Posicao(a_, b_); }
+  // Holds its own (shared) copy of the name, so a temporary name cannot dangle.
+  Onde(const QString& nome) : nome_(nome) {}  // NOLINT: a field name is a place
+  QString texto() const { return nome_.isNull() ? Posicao(a_, b_) : nome_; }
 
  private:
   int a_ = 0;
   int b_ = 0;
-  const QString* nome_ = nullptr;
+  QString nome_;
 };
 
 // Whether the untrimmed text of a field differs both from the all-zeros text and from the

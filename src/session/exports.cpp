@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "errors/errordialog.h"
+#include "forms/listing_print.h"
 #include "import/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
@@ -59,6 +60,7 @@ bool startModule() {
     pi::TF_EntryGrid5::setFilterDialogRunner(pi::TF_FiltroGlobal2::executa);
     m.setListFactory([] { return ::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);
+    pi::installListingService();
     m.startup(pi::ModuleSettings::load(), hostDirectory());
     return true;
   } catch (const std::exception& e) {

@@ -112,7 +112,6 @@ TEST_P(DetailTest, CompanyAndSupplierLookups) {
     dialogs_.clear();
     focus_.clear();
     const bool empresa = QLatin1String(c.field) == QLatin1String("CODIGO_EMPRESA");
-    const QVariant nameBefore = field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR");
     record().field(QLatin1String(c.field)).setAsInteger(c.code);
     EXPECT_EQ(empresa ? detail_->edtEmpresaExit() : detail_->edtFornecedorExit(), c.found);
     if (c.found) {
@@ -124,7 +123,8 @@ TEST_P(DetailTest, CompanyAndSupplierLookups) {
       EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Error);
       EXPECT_EQ(focus_, QStringList{QLatin1String(empresa ? "edtEmpresa" : "edtFornecedor")});
       EXPECT_EQ(field(c.field).toLongLong(), c.code);
-      EXPECT_EQ(field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR"), nameBefore);
+      // No name stays beside a code it does not belong to.
+      EXPECT_TRUE(field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR").isNull());
     }
   }
 
