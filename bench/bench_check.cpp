@@ -61,7 +61,7 @@ Run expect(const Run& r, int code, const QString& what) {
 }
 
 
-void bench(const QString& binary, const QString& backend, const QString& db, const QList<int>& sizes,
+void measure(const QString& binary, const QString& backend, const QString& db, const QList<int>& sizes,
            const QList<int>& layouts, const QTemporaryDir& dir) {
   expect(prodimport(binary, db, {QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--samples"),
                                  dir.filePath(QStringLiteral("samples"))}),
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   try {
     if (!QFileInfo(binary).isExecutable()) throw AppError(QStringLiteral("no prodimport at ") + binary);
     QTemporaryDir dir;
-    bench(binary, QStringLiteral("SQLite"), dir.filePath(QStringLiteral("db")), sizes, layouts, dir);
+    measure(binary, QStringLiteral("SQLite"), dir.filePath(QStringLiteral("db")), sizes, layouts, dir);
     const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
     if (!pg.isEmpty()) {
       const QString name = QStringLiteral("pi_bench_check_%1").arg(QCoreApplication::applicationPid());
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       QUrl url(pg);
       url.setPath(QLatin1Char('/') + name);
       try {
-        bench(binary, QStringLiteral("PostgreSQL"), url.toString(), sizes, layouts, dir);
+        measure(binary, QStringLiteral("PostgreSQL"), url.toString(), sizes, layouts, dir);
       } catch (...) {
         QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
         throw;
