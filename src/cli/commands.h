@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "cli/output.h"
 #include "cli/session.h"
+#include "import/inconsistency.h"
 #include "session/settings.h"
 
 namespace pi::cli {
@@ -53,5 +54,12 @@ int cmdFileList(Context& c);
 int cmdFileRemove(Context& c);
 int cmdImport(Context& c);
 int cmdUndo(Context& c);
+int cmdCheck(Context& c);
+
+// --layout as a layout combo position: 206, CSV, 218 or 251 (any case); UsageError otherwise.
+int layoutArgument(const Context& c);
+
+// The inconsistency list as rows: file, line, position, content, message.
+Table inconsistencyTable(const import::InconsistencyList& list);
 
 }  // namespace pi::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "errors/errordialog.h"
+#include "forms/listing_print.h"
 #include "import/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
@@ -55,10 +56,11 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_PesquisaGlobal5Report"), [] { return pi::TF_PesquisaGlobal5Report::createGlobal(); }, false);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
     // The tools the host may show in its own menu (found by object name).
-    m.addGlobal(pi::kFerramentasObjectName, [] { return pi::criaFerramentas(); }, true);
+    m.addGlobal(QLatin1String(pi::kFerramentasObjectName), [] { return pi::criaFerramentas(); }, true);
     pi::TF_EntryGrid5::setFilterDialogRunner(pi::TF_FiltroGlobal2::executa);
     m.setListFactory([] { return ::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);
+    pi::installListingService();
     m.startup(pi::ModuleSettings::load(), hostDirectory());
     return true;
   } catch (const std::exception& e) {
