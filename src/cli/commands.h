@@ -12,6 +12,10 @@
 #include "cli/session.h"
 #include "session/settings.h"
 
+namespace pi {
+class DataSet;
+}
+
 namespace pi::cli {
 
 class Context {
@@ -53,5 +57,11 @@ int cmdFileList(Context& c);
 int cmdFileRemove(Context& c);
 int cmdImport(Context& c);
 int cmdUndo(Context& c);
+int cmdLayout(Context& c);
+// The PDF file of --pdf or --report: an absolute path, its folder existing; UsageError
+// otherwise.
+QString pdfPathOption(const Context& c, const QString& option);
+// batch show --items --pdf: the item printout of the items grid to the --pdf file.
+int writeItemsPrintout(Context& c, const DataSet& itens);
 
 }  // namespace pi::cli

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "import/f_importacaoproduto.h"
+#include "import/reportwindows.h"
 #include "lookup/pesquisaglobal5.h"
 #include "platform/ui/guarded.h"
 
@@ -108,6 +109,11 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   controller_->setFileChooser([this] {
     return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.*"));
   });
+  // The report buttons show their reports in the preview window.
+  controller_->setInconsistencyReport(
+      [this](BatchDetailController& d) { showInconsistencyReport(d.inconsistencias(), this); });
+  controller_->setLayoutReport([](BatchDetailController& d) { showLayoutDocumentation(d.layoutIndex()); });
+  controller_->setItemsReport([this](BatchDetailController&) { showItemsPrintout(gridPrint(*cxGridItens), this); });
 }
 
 TF_ImportacaoProdutoDetalhe::~TF_ImportacaoProdutoDetalhe() = default;

@@ -39,7 +39,7 @@ TEST_P(ErrorDialogTest, ShowsTheServersWordsAndCopiesBothTexts) {
     EXPECT_EQ(dialog.sMensagemTecnica, c.raw);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("****** Mensagem Exibida ******\r\n") + c.shown +
-                  QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + c.raw + QStringLiteral("\r\n"));
+                  QStringLiteral("\r\n\r\n\r\n****** Mensagem Técnica ******\r\n") + c.raw + QStringLiteral("\r\n"));
   }
 }
 
@@ -63,3 +63,15 @@ TEST_P(ErrorDialogTest, AccountingMarkerShowsThePendingListInsteadAndEmptiesIt) 
 }
 
 PI_DB_TEST_SUITE(ErrorDialogTest);
+
+// The clipboard text line by line: the memo keeps its own line breaks and ends with one,
+// then an empty entry, the technical heading and the raw message.
+TEST(TechnicalInformation, MemoLinesThenTwoBlankLinesThenTheRawMessage) {
+  for (const QString& memo : {QStringLiteral("Linha 1\nLinha 2"), QStringLiteral("Linha 1\r\nLinha 2\n")}) {
+    const QStringList lines = pi::technicalInformation(memo, QStringLiteral("ORA-00001: unique")).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("****** Mensagem Exibida ******"), QStringLiteral("Linha 1"),
+                                  QStringLiteral("Linha 2"), QString(), QString(),
+                                  QStringLiteral("****** Mensagem Técnica ******"), QStringLiteral("ORA-00001: unique"),
+                                  QString()}));
+  }
+}

@@ -1,9 +1,11 @@
 // The batch detail: status rules, lookups, adding and removing files, Importar and its undo.
 
-#include "screens_fixture.h"
+#include <QProcess>
 
 #include "import/reception.h"
+#include "import/reports.h"
 #include "platform/ui/apperror.h"
+#include "screens_fixture.h"
 
 namespace pi::test {
 namespace {
@@ -188,13 +190,15 @@ TEST_P(DetailTest, StoresACleanFileOfEachLayout) {
 }
 
 TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
-  int reports = 0;
-  import::BatchDetailController::setInconsistencyReport([&](import::BatchDetailController&) { ++reports; });
+  // The report the rejected file opens, written as the command line writes it.
+  const QString pdf = dir_.filePath(QStringLiteral("inconsistencias.pdf"));
+  int pages = 0;
+  detail_->setInconsistencyReport(
+      [&](import::BatchDetailController& d) { pages += import::writeInconsistencyPdf(d.inconsistencias(), pdf); });
   newBatch();
   server::ErpBox bad;
   bad.produto = QStringLiteral("99999");
   addFile(file(QStringLiteral("ruim.txt"), {server::erpLine({}), server::erpLine(bad)}));
-  import::BatchDetailController::setInconsistencyReport({});
 
   EXPECT_EQ(detail_->lastAddition().result, import::AddFileOutcome::Read);
   EXPECT_EQ(detail_->lastAddition().ingest.result, import::IngestOutcome::Inconsistent);
@@ -205,7 +209,13 @@ TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
   ASSERT_FALSE(detail_->inconsistencias().isEmpty());
   EXPECT_EQ(detail_->inconsistencias().rows().first().linha, 2);
   EXPECT_TRUE(detail_->inconsistenciaEnabled());
-  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(pages, 1) << "the report opened once, on one page";
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Arquivo: ruim.txt"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(detail_->inconsistencias().rows().first().erro.simplified())) << printed.toStdString();
   EXPECT_EQ(dialogs_.last().text, import::msg::kExistemInconsistencias);
   EXPECT_EQ(dialogs_.last().title, QStringLiteral("Erro"));
   EXPECT_FALSE(detail_->hasItems());
