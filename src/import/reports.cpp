@@ -107,9 +107,10 @@ report::Report layoutPageReport(const LayoutDocPage& page, const QString& name) 
   // One record: the single page-sized detail band prints once.
   r.data = std::make_shared<report::TableSource>(QStringList{QStringLiteral("CAMPO")},
                                                  QList<QStringList>{{QStringLiteral("1")}});
+  // The footer band is empty; the detail band fills the rest of the page.
   r.pageFooter.height = mm(6.085);
   report::Band& d = r.detail;
-  d.height = mm(291.307);
+  d.height = r.page.paperUnits().height() - r.pageFooter.height - 1;
 
   const QFont title = report::reportFont(QStringLiteral("Tahoma"), 14, true);
   const QFont heading = report::reportFont(QStringLiteral("Tahoma"), 10, true);
@@ -121,7 +122,7 @@ report::Report layoutPageReport(const LayoutDocPage& page, const QString& name) 
 
   double y = mm(kTopMm);
   int n = 0;
-  const auto name_ = [&n](const char* kind) { return QLatin1String(kind) + QString::number(++n); };
+  const auto name_ = [&n](const char* kind) -> QString { return QLatin1String(kind) + QString::number(++n); };
   for (const LayoutDocText& t : page.texts) {
     switch (t.kind) {
       case LayoutDocText::Title: {

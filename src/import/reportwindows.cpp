@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "forms/preview.h"
+#include "import/layoutdoc.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/guarded.h"

@@ -144,7 +144,7 @@ TEST_F(ReportPdf, LayoutDocumentationStaysOnItsPage) {
     const QRectF paper(QPointF(0, 0), doc.page.paperUnits());
     for (int p = 0; p < doc.pageCount(); ++p)
       for (const report::Item& item : doc.pages[p].items) {
-        EXPECT_TRUE(paper.contains(item.rect)) << "layout " << layout << " page " << p + 1 << ": "
+        EXPECT_TRUE(paper.contains(item.rect.topLeft()) && paper.contains(item.rect.bottomRight())) << "layout " << layout << " page " << p + 1 << ": "
                                                << item.text.toStdString();
         EXPECT_LT(item.rect.bottom(), paper.height() - report::mm(6.085)) << item.text.toStdString();
       }
