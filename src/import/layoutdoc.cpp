@@ -28,10 +28,10 @@ QList<LayoutDocText> fixedWidthTexts(const QString& tamanho) {
 }
 
 QList<LayoutDocColumn> fixedWidthColumns() {
-  return {{QStringLiteral("Posição"), 24},
+  return {{QStringLiteral("Posição"), 21},
           {QStringLiteral("Tipo"), 28},
-          {QStringLiteral("Descrição"), 104},
-          {QStringLiteral("Restrição"), 30}};
+          {QStringLiteral("Descrição"), 117},
+          {QStringLiteral("Restrição"), 24}};
 }
 
 const QString kTamanhoErp = QStringLiteral("* tamanho 376 ou 447 bytes");
@@ -115,7 +115,7 @@ LayoutDocPage csvPage() {
              {K::Text, QStringLiteral("As informações precisam seguir a ordem dos campos descritos abaixo")},
              {K::Text, kExtensaoTxt},
              {K::Heading, kEstrutura}};
-  p.columns = {{QStringLiteral("Campo"), 46}, {QStringLiteral("Descrição"), 110}, {QStringLiteral("Restrição"), 30}};
+  p.columns = {{QStringLiteral("Campo"), 45}, {QStringLiteral("Descrição"), 121}, {QStringLiteral("Restrição"), 24}};
   const QString o = kObrigatorio;
   p.rows = {
       {"NúmeroCaixa", "Número da Caixa que esta no código de Barras", o},
@@ -153,11 +153,11 @@ LayoutDocPage page218() {
 LayoutDocPage page251() {
   LayoutDocPage p;
   p.texts = fixedWidthTexts(QStringLiteral("* tamanho 251 bytes"));
-  p.columns = {{QStringLiteral("Posição"), 24},
-               {QStringLiteral("Tamanho"), 20},
-               {QStringLiteral("Tipo"), 24},
-               {QStringLiteral("Descrição"), 90},
-               {QStringLiteral("Restrição"), 28}};
+  p.columns = {{QStringLiteral("Posição"), 21},
+               {QStringLiteral("Tamanho"), 21},
+               {QStringLiteral("Tipo"), 28},
+               {QStringLiteral("Descrição"), 96},
+               {QStringLiteral("Restrição"), 24}};
   const QString o = kObrigatorio;
   p.rows = {
       {"179 a 203", "25", kNum, "Número Caixa", o},

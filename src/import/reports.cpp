@@ -1,5 +1,7 @@
 #include "import/reports.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <algorithm>
 
 #include "import/batchdetail.h"
@@ -75,9 +77,8 @@ report::Report inconsistencyReport(const InconsistencyList& list) {
                      arial9));
   f.add(report::system(QStringLiteral("Emissao"), QRectF(mm(147.373), mm(1.3), mm(27), mm(4.2)), report::SystemField::DateTime,
                        arial9, Qt::AlignLeft, QStringLiteral("dd/MM/yyyy hh:mm")));
-  report::Element& page = f.add(report::system(QStringLiteral("Pagina"), QRectF(width - mm(22), mm(1.3), mm(22), mm(4.2)),
-                                               report::SystemField::PageOfPages, arial9, Qt::AlignRight,
-                                               QStringLiteral("%1 de %2")));
+  report::Element& page = f.add(report::system(QStringLiteral("Pagina"), QRectF(width - mm(26), mm(1.3), mm(26), mm(4.2)),
+                                               report::SystemField::PageOfPages, arial9, Qt::AlignRight));
   page.bandAlign = report::BandAlign::Right;
 
   auto data = std::make_shared<report::TableSource>(
@@ -94,9 +95,9 @@ report::Report inconsistencyReport(const InconsistencyList& list) {
 namespace {
 
 // Page-sized design: no margins; texts and the table inside a frame of our own.
-constexpr double kLeftMm = 14;
-constexpr double kTopMm = 14;
-constexpr double kPaddingMm = 1.2;
+constexpr double kLeftMm = 10;
+constexpr double kTopMm = 10;
+constexpr double kPaddingMm = 0.8;
 
 report::Report layoutPageReport(const LayoutDocPage& page, const QString& name) {
   report::Report r;
@@ -254,6 +255,50 @@ GridPrint itemsGridPrint(const DataSet& itens) {
   return gridPrint(itens, columns);
 }
 
+namespace {
+
+// Widths of the printed columns: the grid's, times `scale`, but never below the widest word
+// of a column's title, cells (the first rows are enough: their formats repeat) and footer;
+// what that adds is taken back from the columns with room to spare.
+QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFont& bold, double scale, double pageWidth,
+                            double pad) {
+  QImage device(1, 1, QImage::Format_RGB32);  // layout units: 96 to the inch
+  device.setDotsPerMeterX(3780);
+  device.setDotsPerMeterY(3780);
+  const QFontMetricsF fm(font, &device);
+  const QFontMetricsF fmBold(bold, &device);
+  const auto widestWord = [](const QFontMetricsF& m, const QString& text) {
+    double w = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) w = std::max(w, m.horizontalAdvance(word));
+    return w;
+  };
+  const int sampled = std::min<qsizetype>(grid.rows.size(), 2000);
+  QList<double> widths, minimum;
+  for (int i = 0; i < grid.columns.size(); ++i) {
+    double need = std::max(widestWord(fmBold, grid.columns[i].title), widestWord(fmBold, grid.footer.value(i)));
+    for (int r = 0; r < sampled; ++r) need = std::max(need, widestWord(fm, grid.rows[r].value(i)));
+    minimum << need + 2 * pad + 1;
+    widths << std::max(grid.columns[i].width * scale, minimum.last());
+  }
+  double sum = 0, slack = 0;
+  for (int i = 0; i < widths.size(); ++i) {
+    sum += widths[i];
+    slack += widths[i] - minimum[i];
+  }
+  const double excess = sum - pageWidth;
+  if (excess > 0) {
+    for (int i = 0; i < widths.size(); ++i) {
+      if (slack >= excess)
+        widths[i] -= excess * (widths[i] - minimum[i]) / slack;
+      else
+        widths[i] *= pageWidth / sum;  // not even the words fit: everything narrows
+    }
+  }
+  return widths;
+}
+
+}  // namespace
+
 report::Report itemsReport(const GridPrint& grid) {
   report::Report r;
   r.title = QStringLiteral("Detalhe Importação de Produtos");
@@ -262,14 +307,16 @@ report::Report itemsReport(const GridPrint& grid) {
   r.page.leftMm = r.page.topMm = r.page.rightMm = r.page.bottomMm = 12.7;
   const double width = r.page.printableWidth();
 
-  // The grid's widths, narrowed together when the grid is wider than the page.
+  // The grid's widths, narrowed when the grid is wider than the page; no column is made
+  // narrower than its longest word, so numbers and dates are never cut.
   double total = 0;
   for (const GridPrint::Column& c : grid.columns) total += c.width;
   const double scale = total > width ? width / total : 1.0;
-  const double points = std::clamp(8.0 * scale / 0.75, 6.5, 8.0);
+  const double points = scale < 1.0 ? 7.0 : 8.0;
   const QFont font = report::reportFont(QStringLiteral("Tahoma"), points);
   const QFont bold = report::reportFont(QStringLiteral("Tahoma"), points, true);
   const double pad = mm(0.8);
+  const QList<double> widths = printedWidths(grid, font, bold, scale, width, pad);
 
   // Header and footer areas of the grid printer.
   r.pageHeader.height = mm(8.28);
@@ -280,8 +327,8 @@ report::Report itemsReport(const GridPrint& grid) {
   page.bandAlign = report::BandAlign::Right;
 
   double headerHeight = 0;
-  for (const GridPrint::Column& c : grid.columns)
-    headerHeight = std::max(headerHeight, report::textHeight(c.title, bold, c.width * scale - 2 * pad) + 2 * pad);
+  for (int i = 0; i < grid.columns.size(); ++i)
+    headerHeight = std::max(headerHeight, report::textHeight(grid.columns[i].title, bold, widths[i] - 2 * pad) + 2 * pad);
   const double rowHeight = report::textHeight(QStringLiteral("0"), font, width) + 2 * pad;
   r.columnHeader.height = headerHeight;
   r.detail.height = rowHeight;
@@ -291,7 +338,7 @@ report::Report itemsReport(const GridPrint& grid) {
   double x = 0;
   for (int i = 0; i < grid.columns.size(); ++i) {
     const GridPrint::Column& c = grid.columns[i];
-    const double w = c.width * scale;
+    const double w = widths[i];
     const Qt::Alignment align = c.alignRight ? Qt::AlignRight : Qt::AlignLeft;
     const QString name = QStringLiteral("C%1").arg(i);
     fieldNames << name;
