@@ -4,7 +4,10 @@
 #include "cli/commands.h"
 #include "cli/exitcode.h"
 #include "cli/screens.h"
+#include "forms/listagem5.h"
 #include "platform/dataset/query.h"
+#include "platform/report/render.h"
+#include "session/helpers.h"
 #include "platform/ui/apperror.h"
 
 namespace pi::cli {
@@ -102,6 +105,20 @@ int cmdBatchList(Context& c) {
   f.operador = static_cast<import::SearchOperator>(opIndex);
   f.conteudo = c.inv.value(QStringLiteral("value"));
   s.list.B_LocalizaClick();
+  if (c.inv.has(QStringLiteral("pdf"))) {
+    // What Ctrl+P on the list prints: the listing of its table view.
+    ListingGrid grid{GridKind::TableView, &s.list.mainTable(), {}};
+    for (const ListColumn& col : import::listColumns()) grid.columns.append({col.caption, col.field, col.width, col.visible});
+    TF_Listagem5 listing;
+    listing.setLogoReader([&] { return LogotipoEmpresa(s.list.mainTable().database()); });
+    listing.CriaRelatorio(grid);
+    listing.setTitle(listingTitle(import::kListCaption, LanguageDispatcher::instance().language()));
+    const report::Document doc = report::layout(listing.prepared());
+    const QString path = c.inv.value(QStringLiteral("pdf"));
+    report::writePdf(doc, path);
+    writeErr(QStringLiteral("%1: %2 page(s)\n").arg(path).arg(doc.pageCount()));
+    return ExitDone;
+  }
   writeOut(renderTable(tableFromDataSet(s.list.mainTable(), listFields()), c.format));
   return ExitDone;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/ui/apperror.h"
 #include "platform/ui/guarded.h"
 
 namespace pi {
@@ -34,7 +35,8 @@ void fillEntryGridTable(LanguageTable& t) {
   both({"B_Print", "Imprime1"}, QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print"));
   both({"B_Sair", "Sair1"}, QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit"));
   both({"B_Pesquisa_Principal"}, QStringLiteral("&Pesquisa"), QString(), QString());
-  t.text(QStringLiteral("IDS_0"), QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report"));
+  const Translation ids0 = listingTitleText();
+  t.text(QStringLiteral("IDS_0"), ids0.pt, ids0.es, ids0.en);
 }
 }  // namespace
 
@@ -173,9 +175,12 @@ void TF_EntryGrid5::B_FiltroClick() {
 }
 
 void TF_EntryGrid5::B_PrintClick() {
-  DbGrid* source = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
-  if (!source || !listingRunner()) return;
-  listingRunner()(*this, *source, siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + windowTitle());
+  // A browse form without any grid prints nothing.
+  if (!Grid && !cxGridTV && !cxGridBandTV) return;
+  if (!listingRunner()) throw AppError(QStringLiteral("Impressão indisponível: o módulo não instalou o serviço de listagem."));
+  DbGrid& source = Grid ? *Grid : cxGridTV ? *cxGridTV : *cxGridBandTV;
+  const GridKind kind = Grid ? GridKind::Plain : cxGridTV ? GridKind::TableView : GridKind::BandedView;
+  listingRunner()(*this, source, kind, siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + windowTitle());
 }
 
 void TF_EntryGrid5::B_SairClick() { close(); }

@@ -5,6 +5,7 @@
 
 #include "forms/form.h"
 #include "forms/formlogic.h"
+#include "forms/listagem5.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/query.h"
@@ -101,8 +102,9 @@ class TF_EntryGrid5 : public Form {
   // with OK (the copy then becomes the screen's criteria).
   using FilterDialogRunner = std::function<bool(TF_EntryGrid5& form, DataSet& criteria, Query& mainTable)>;
   static void setFilterDialogRunner(FilterDialogRunner runner);
-  // Builds and previews the listing of `source` titled `title`.
-  using ListingRunner = std::function<void(TF_EntryGrid5& form, DbGrid& source, const QString& title)>;
+  // Builds and previews the listing of `source` (a grid of that kind) titled `title`.
+  using ListingRunner =
+      std::function<void(TF_EntryGrid5& form, DbGrid& source, GridKind kind, const QString& title)>;
   static void setListingRunner(ListingRunner runner);
 
   // Declares the criteria fields on a data set (the filter dialog keeps the same shape).

@@ -26,6 +26,9 @@ class BatchDetailController;
 // date in the server's text form dd/mm/yyyy [hh24:mi:ss].
 enum class ColumnKind { Text, Number, Date };
 
+// The list window's caption (its listing is titled after it).
+inline const QString kListCaption = QStringLiteral("Importação de Produtos");
+
 // One column of the list grid, in grid order; the search offers every caption.
 struct ListColumn {
   QString caption;

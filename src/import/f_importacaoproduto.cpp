@@ -36,7 +36,7 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent) {
 TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
     : TF_EntryGrid5(owner), controller_(MainTable->database(), MainTable, UPD_MainTable) {
   setObjectName(QStringLiteral("F_ImportacaoProduto"));
-  setWindowTitle(QStringLiteral("Importação de Produtos"));
+  setWindowTitle(kListCaption);
 
   // Tool bar: Filtro cancels the selected batch; no conference printout.
   B_Filtro->setText(QStringLiteral("&Cancelar"));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "errors/errordialog.h"
+#include "forms/listing_print.h"
 #include "import/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
@@ -51,6 +52,7 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
     m.setListFactory([] { return ::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);
+    pi::installListingService();
     m.startup(pi::ModuleSettings::load(), hostDirectory());
     return true;
   } catch (const std::exception& e) {

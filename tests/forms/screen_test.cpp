@@ -543,14 +543,19 @@ TEST_P(Screen, LanguageSwitchReappliesOpenFormsAndMessages) {
 
 TEST_P(Screen, FilterAndListingActionsUseTheInstalledDialogs) {
   showList();
-  // Nothing installed yet: both do nothing visible.
+  // Nothing installed yet: the filter does nothing visible; printing is an error, never a
+  // silent nothing.
   list->B_Filtro->click();
-  list->B_Print->click();
   EXPECT_TRUE(dlg.messages().isEmpty());
+  list->B_Print->click();
+  ASSERT_EQ(dlg.messages().size(), 1);
+  EXPECT_EQ(dlg.last().kind, Dialogs::Kind::Error);
+  dlg.clear();
 
   QString title;
-  TF_EntryGrid5::setListingRunner([&](TF_EntryGrid5&, DbGrid& source, const QString& t) {
+  TF_EntryGrid5::setListingRunner([&](TF_EntryGrid5&, DbGrid& source, GridKind kind, const QString& t) {
     EXPECT_EQ(&source, list->grid);
+    EXPECT_EQ(kind, GridKind::TableView);
     title = t;
   });
   QTest::keyClick(list->grid, Qt::Key_P, Qt::ControlModifier);

@@ -1,0 +1,320 @@
+#include "platform/report/layout.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/ui/apperror.h"
+
+namespace pi::report {
+
+namespace {
+
+// Text is measured at 96 dots per inch, so one pixel is one layout unit.
+const QPaintDevice* measuringDevice() {
+  static const QImage device = [] {
+    QImage img(1, 1, QImage::Format_ARGB32);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    return img;
+  }();
+  return &device;
+}
+
+constexpr double kEpsilon = 0.01;
+
+int textFlags(const Element& e) {
+  int flags = static_cast<int>(e.align);
+  if (!(e.align & Qt::AlignVertical_Mask)) flags |= Qt::AlignTop;
+  if (!(e.align & Qt::AlignHorizontal_Mask)) flags |= Qt::AlignLeft;
+  if (e.wordWrap || e.stretch) flags |= Qt::TextWordWrap;
+  return flags;
+}
+
+// An element resolved once per layout: its font and field index.
+struct Prepared {
+  const Element* e;
+  quint16 font = 0;
+  int field = -1;
+  int flags = 0;
+  std::unique_ptr<QFontMetricsF> metrics;  // stretching elements only
+};
+
+struct PreparedBand {
+  const Band* band = nullptr;
+  std::vector<Prepared> elements;
+  bool stretches = false;
+  bool usesData = false;
+};
+
+class Layouter {
+ public:
+  Layouter(const Report& r, const std::function<void(int)>& progress) : r_(r), progress_(progress) {
+    doc_.title = r.title;
+    doc_.page = r.page;
+    doc_.printedAt = QDateTime::currentDateTime();
+    doc_.background = r.background;
+    doc_.fonts.append(r.font);
+    const QSizeF paper = r.page.paperUnits();
+    left_ = mm(r.page.leftMm);
+    top_ = mm(r.page.topMm);
+    width_ = r.page.printableWidth();
+    bottom_ = paper.height() - mm(r.page.bottomMm);
+    prepare(title_, r.titleBand);
+    prepare(header_, r.pageHeader);
+    prepare(columns_, r.columnHeader);
+    prepare(detail_, r.detail);
+    prepare(summary_, r.summary);
+    prepare(footer_, r.pageFooter);
+    bodyBottom_ = bottom_ - (footer_.band ? r.pageFooter.height : 0);
+  }
+
+  Document run() {
+    const int rows = r_.data ? r_.data->rowCount() : 0;
+    if (rows == 0 && !r_.printIfEmpty) return std::move(doc_);
+    startPage(rows > 0 ? 0 : -1);
+    if (detail_.band) {
+      for (int row = 0; row < rows; ++row) {
+        double h = height(detail_, row);
+        if (y_ + h > bodyBottom_ + kEpsilon && pageHasBody_) {
+          finishPage(false);
+          startPage(row);
+        }
+        h = std::min(h, std::max(0.0, bodyBottom_ - y_));
+        place(detail_, row, h);
+        Page& p = doc_.pages.last();
+        if (p.firstRow < 0) p.firstRow = row;
+        ++p.rowCount;
+        if (r_.detail.newPageAfter && row + 1 < rows) {
+          finishPage(false);
+          startPage(row + 1);
+        }
+      }
+    }
+    if (summary_.band) {
+      const int row = rows - 1;
+      double h = height(summary_, row);
+      if (y_ + h > bodyBottom_ + kEpsilon && pageHasBody_) {
+        finishPage(false);
+        startPage(row);
+      }
+      place(summary_, row, std::min(h, std::max(0.0, bodyBottom_ - y_)));
+    }
+    finishPage(true);
+    return std::move(doc_);
+  }
+
+ private:
+  void prepare(PreparedBand& pb, const Band& band) {
+    if (band.isEmpty()) return;
+    pb.band = &band;
+    pb.elements.reserve(band.elements.size());
+    for (const Element& e : band.elements) {
+      if (!e.enabled) continue;
+      Prepared p;
+      p.e = &e;
+      p.flags = textFlags(e);
+      // An element without a font of its own prints in the report's.
+      const QFont& font = e.font.resolveMask() == 0 ? r_.font : e.font;
+      p.font = doc_.fontIndex(font);
+      if (e.type == ElementType::Field) {
+        pb.usesData = true;
+        p.field = r_.data ? r_.data->fieldIndex(e.field) : -1;
+        if (r_.data && p.field < 0)
+          throw AppError(QStringLiteral("Relatório: campo '%1' não encontrado nos dados.").arg(e.field));
+      }
+      if (e.stretch && (e.type == ElementType::Field || e.type == ElementType::Text)) {
+        p.metrics = std::make_unique<QFontMetricsF>(font, measuringDevice());
+        pb.stretches = true;
+      }
+      pb.elements.push_back(std::move(p));
+    }
+  }
+
+  QString textOf(const Prepared& p, int row) const {
+    if (p.e->type == ElementType::Text) return p.e->text;
+    if (row < 0 || p.field < 0) return {};
+    return r_.data->text(row, p.field);
+  }
+
+  // The band's height for a row: its design height, or more where a stretching element
+  // needs it (keeping the space the design leaves below that element).
+  double height(const PreparedBand& pb, int row) const {
+    double h = pb.band->height;
+    if (!pb.stretches) return h;
+    for (const Prepared& p : pb.elements) {
+      if (!p.metrics) continue;
+      const double needed = stretchedHeight(p, textOf(p, row));
+      const double below = std::max(0.0, pb.band->height - p.e->rect.bottom());
+      h = std::max(h, p.e->rect.top() + needed + below);
+    }
+    return h;
+  }
+
+  double stretchedHeight(const Prepared& p, const QString& text) const {
+    if (text.isEmpty()) return p.e->rect.height();
+    const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), p.flags, text);
+    return std::max(p.e->rect.height(), need.height());
+  }
+
+  QRectF placed(const Element& e, double bandTop) const {
+    QRectF rc = e.rect.translated(left_, bandTop);
+    switch (e.bandAlign) {
+      case BandAlign::None: break;
+      case BandAlign::Right: rc.moveLeft(left_ + width_ - e.rect.width()); break;
+      case BandAlign::Center: rc.moveLeft(left_ + (width_ - e.rect.width()) / 2); break;
+      case BandAlign::Width:
+        rc.setLeft(left_);
+        rc.setWidth(width_);
+        break;
+    }
+    return rc;
+  }
+
+  void place(const PreparedBand& pb, int row, double h) {
+    Page& page = doc_.pages.last();
+    const double bandTop = y_;
+    const double bandBottom = y_ + h;
+    for (const Prepared& p : pb.elements) {
+      const Element& e = *p.e;
+      QRectF rc = placed(e, bandTop);
+      Item it;
+      it.color = e.color;
+      it.pen = e.pen;
+      switch (e.type) {
+        case ElementType::Text:
+        case ElementType::Field: {
+          QString t = textOf(p, row);
+          if (t.isEmpty() && !e.background.isValid()) continue;
+          if (p.metrics) rc.setHeight(std::min(stretchedHeight(p, t), bandBottom - rc.top()));
+          it.kind = Item::Kind::Text;
+          it.text = std::move(t);
+          it.font = p.font;
+          it.flags = p.flags;
+          it.fill = e.background;
+          break;
+        }
+        case ElementType::System:
+          it.kind = Item::Kind::System;
+          it.system = e.system;
+          it.text = e.text;
+          it.font = p.font;
+          it.flags = p.flags;
+          it.fill = e.background;
+          break;
+        case ElementType::Line:
+          it.kind = Item::Kind::Line;
+          if (e.bandAlign == BandAlign::Width) rc.setHeight(0);
+          break;
+        case ElementType::Box:
+          it.kind = Item::Kind::Box;
+          it.fill = e.fill;
+          break;
+        case ElementType::Image:
+          if (e.image.isNull()) continue;
+          it.kind = Item::Kind::Image;
+          it.image = doc_.imageIndex(e.image);
+          it.fit = e.fit;
+          break;
+      }
+      it.rect = rc;
+      page.items.append(std::move(it));
+    }
+    const auto frame = [&](double at) {
+      Item it;
+      it.kind = Item::Kind::Line;
+      it.rect = QRectF(left_, at, width_, 0);
+      it.color = Qt::black;
+      page.items.append(std::move(it));
+    };
+    if (pb.band->frameTop) frame(bandTop);
+    if (pb.band->frameBottom) frame(bandBottom);
+    y_ = bandBottom;
+    if (pb.band == &r_.detail || pb.band == &r_.summary) pageHasBody_ = true;
+  }
+
+  void startPage(int row) {
+    doc_.pages.append(Page{});
+    y_ = top_;
+    pageHasBody_ = false;
+    pageRow_ = row;
+    const bool first = doc_.pages.size() == 1;
+    if (first && title_.band) place(title_, row, height(title_, row));
+    if (header_.band && (!first || r_.firstPageHeader)) place(header_, row, height(header_, row));
+    if (columns_.band) place(columns_, row, height(columns_, row));
+    if (progress_ && doc_.pages.size() % 20 == 0) progress_(static_cast<int>(doc_.pages.size()));
+  }
+
+  void finishPage(bool last) {
+    if (!footer_.band || (last && !r_.lastPageFooter)) return;
+    const Page& p = doc_.pages.last();
+    int row = p.firstRow >= 0 ? p.firstRow : pageRow_;
+    y_ = bodyBottom_;
+    place(footer_, row, r_.pageFooter.height);
+  }
+
+  const Report& r_;
+  const std::function<void(int)>& progress_;
+  Document doc_;
+  PreparedBand title_, header_, columns_, detail_, summary_, footer_;
+  double left_ = 0, top_ = 0, width_ = 0, bottom_ = 0, bodyBottom_ = 0;
+  double y_ = 0;
+  bool pageHasBody_ = false;
+  int pageRow_ = -1;
+};
+
+}  // namespace
+
+quint16 Document::fontIndex(const QFont& font) {
+  for (int i = 0; i < fonts.size(); ++i)
+    if (fonts[i] == font) return static_cast<quint16>(i);
+  fonts.append(font);
+  return static_cast<quint16>(fonts.size() - 1);
+}
+
+quint16 Document::imageIndex(const QImage& image) {
+  for (int i = 0; i < images.size(); ++i)
+    if (images[i].cacheKey() == image.cacheKey()) return static_cast<quint16>(i);
+  images.append(image);
+  return static_cast<quint16>(images.size() - 1);
+}
+
+void Document::append(const Document& other) {
+  for (Page p : other.pages) {
+    for (Item& it : p.items) {
+      if (it.kind == Item::Kind::Text || it.kind == Item::Kind::System) it.font = fontIndex(other.fonts.value(it.font));
+      if (it.kind == Item::Kind::Image) it.image = imageIndex(other.images.value(it.image));
+    }
+    pages.append(std::move(p));
+  }
+}
+
+QString Document::systemText(const Item& item, int index) const {
+  const QString& f = item.text;
+  switch (item.system) {
+    case SystemField::DateTime:
+      return printedAt.toString(f.isEmpty() ? QStringLiteral("dd/MM/yyyy hh:mm:ss") : f);
+    case SystemField::Date:
+      return printedAt.toString(f.isEmpty() ? QStringLiteral("dd/MM/yyyy") : f);
+    case SystemField::Time:
+      return printedAt.toString(f.isEmpty() ? QStringLiteral("hh:mm:ss") : f);
+    case SystemField::PageNumber:
+      return (f.isEmpty() ? QStringLiteral("%1") : f).arg(index + 1);
+    case SystemField::PageCount:
+      return (f.isEmpty() ? QStringLiteral("%1") : f).arg(pageCount());
+    case SystemField::PageOfPages:
+      return (f.isEmpty() ? QStringLiteral("Página %1 de %2") : f).arg(index + 1).arg(pageCount());
+  }
+  return {};
+}
+
+Document layout(const Report& report, const std::function<void(int)>& progress) {
+  return Layouter(report, progress).run();
+}
+
+double textHeight(const QString& text, const QFont& font, double width) {
+  const QFontMetricsF fm(font, measuringDevice());
+  return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+}  // namespace pi::report

@@ -1,0 +1,66 @@
+#pragma once
+
+// The layout pass: a Report description and its rows become pages of positioned items.
+
+#include <QDateTime>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <functional>
+
+#include "platform/report/report.h"
+
+namespace pi::report {
+
+// One drawn thing, positioned on the paper in layout units (origin at the paper's top-left,
+// margins included).
+struct Item {
+  enum class Kind : quint8 { Text, System, Line, Box, Image };
+  Kind kind = Kind::Text;
+  SystemField system = SystemField::PageNumber;  // System: resolved when drawn
+  quint16 font = 0;    // index into Document::fonts
+  int flags = 0;       // Qt alignment and Qt::TextWordWrap
+  QRectF rect;         // Line: from topLeft to bottomRight
+  QString text;        // Text: the text; System: its format
+  QColor color;        // text colour, line/outline colour
+  QColor fill;         // text background or box fill; invalid: none
+  double pen = 1;
+  quint16 image = 0;  // Image: index into Document::images
+  ImageFit fit = ImageFit::Stretch;
+};
+
+struct Page {
+  QList<Item> items;
+  int firstRow = -1;  // first data row on the page, -1 when none
+  int rowCount = 0;
+};
+
+// Laid-out pages, ready to draw any number of times on any device.
+struct Document {
+  QString title;
+  PageSetup page;
+  QDateTime printedAt;  // what the date and time of printing show
+  QImage background;
+  QList<QFont> fonts;
+  QList<QImage> images;
+  QList<Page> pages;
+
+  int pageCount() const { return static_cast<int>(pages.size()); }
+  // Appends another document's pages (same page setup); page numbers then run on.
+  void append(const Document& other);
+  // Text of a system item on page `index` (0-based).
+  QString systemText(const Item& item, int index) const;
+  quint16 fontIndex(const QFont& font);
+  quint16 imageIndex(const QImage& image);
+};
+
+// Paginates the report. `progress`, when given, is called now and then with the pages laid
+// out so far. Throws AppError when a data-bound element names a field the source lacks.
+Document layout(const Report& report, const std::function<void(int pages)>& progress = {});
+
+// Height a text needs at `width` (layout units) in `font`, wrapping at words.
+double textHeight(const QString& text, const QFont& font, double width);
+
+}  // namespace pi::report

@@ -1,0 +1,51 @@
+#include "support/pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace pi::test {
+
+namespace {
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed (poppler-utils installed by scripts/bootstrap?): "
+                  << p.readAllStandardError().toStdString();
+    return {};
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+}  // namespace
+
+PdfInfo pdfInfo(const QString& path) {
+  PdfInfo info;
+  const QString out = run(QStringLiteral("pdfinfo"), {path});
+  const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+  if (pages.hasMatch()) info.pages = pages.captured(1).toInt();
+  const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
+  if (size.hasMatch()) info.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+  return info;
+}
+
+QStringList pdfPages(const QString& path) {
+  QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+  QStringList pages = text.split(QLatin1Char('\f'));
+  // pdftotext ends the last page with a form feed too.
+  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+bool inOrder(const QString& text, const QStringList& words) {
+  qsizetype at = 0;
+  for (const QString& w : words) {
+    at = text.indexOf(w, at);
+    if (at < 0) return false;
+    at += w.size();
+  }
+  return true;
+}
+
+}  // namespace pi::test

@@ -1,0 +1,24 @@
+#pragma once
+
+// What a PDF file holds, read with poppler's pdftotext and pdfinfo.
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace pi::test {
+
+struct PdfInfo {
+  int pages = 0;
+  QSizeF pageSize;  // points, of the first page
+  bool landscape() const { return pageSize.width() > pageSize.height(); }
+};
+
+// Fails the current test (and returns empty values) when the tools are missing.
+PdfInfo pdfInfo(const QString& path);
+// Text of each page, in reading order (pdftotext's default order), one entry per page.
+QStringList pdfPages(const QString& path);
+// Whether `words` occur in `text` in that order.
+bool inOrder(const QString& text, const QStringList& words);
+
+}  // namespace pi::test
