@@ -20,6 +20,7 @@
 #include "import/undo.h"
 #include "server/schema.h"
 #include "support/dbtest.h"
+#include "support/pdf.h"
 
 namespace pi::test {
 
@@ -67,16 +68,8 @@ Result runProgram(const QString& program, const QStringList& args, const QProces
   return r;
 }
 
-// A PDF file's text in drawing order, one blank between words; pages end with a form feed.
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                        QStringLiteral("-")});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("(pdftotext failed on %1)").arg(pdf);
-  QString text = QString::fromUtf8(p.readAllStandardOutput());
-  text.replace(QRegularExpression(QStringLiteral("[ \\t\\r\\n]+")), QStringLiteral(" "));
-  return text;
-}
+// A PDF file's text in drawing order, one blank between words.
+QString pdfText(const QString& pdf) { return pdfPages(pdf, /*drawingOrder=*/true).join(QLatin1Char(' ')).simplified(); }
 
 std::string describe(const Result& r) {
   return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(r.code).arg(r.out, r.err).toStdString();
@@ -168,11 +161,11 @@ TEST_F(CliCommandLine, LayoutDocumentation) {
   const Result erp = run({QStringLiteral("layout"), QStringLiteral("206"), QStringLiteral("--pdf"), pdf});
   ASSERT_EQ(erp.code, 0) << describe(erp);
   EXPECT_TRUE(erp.out.isEmpty());
+  EXPECT_EQ(pdfInfo(pdf).pages, 3);
   const QString text = pdfText(pdf);
-  EXPECT_EQ(text.count(QLatin1Char('\f')), 3) << "three pages";
   for (const char* piece : {"Leiaute Importação de Produtos", "Preencger com TMV", "Campos obrigatórios na caso o registro",
                             "Lay-Out Importação de Produtos - Padrão CSV"})
-    EXPECT_TRUE(text.simplified().contains(QString::fromUtf8(piece))) << piece;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece;
 }
 
 TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -12,10 +11,11 @@
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/render.h"
-#include "session/helpers.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/modal.h"
+#include "session/helpers.h"
 #include "support/dbtest.h"
+#include "support/pdf.h"
 
 using pi::test::DbTest;
 
@@ -123,10 +123,7 @@ TEST_P(ErrorDialogTest, AccountingWindowListsAndPrintsTheInconsistencies) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(count(QStringLiteral("velta_fis.inconsistencia_contabilizacao")), 0);
 
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(60000));
-  const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+  const QString printed = pi::test::pdfPages(pdf, /*drawingOrder=*/true).join(QLatin1Char(' ')).simplified();
   qsizetype at = 0;
   for (const QString& piece : QStringList{QStringLiteral("Relação Inconsistências Contabilização"), QStringLiteral("Empresa:"),
                                           QStringLiteral("TERVANOX ALIMENTOS S/A"), QStringLiteral("Período:"),

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "import/batch.h"
 #include "import/layoutdoc.h"
 #include "import/reports.h"
 #include "platform/report/render.h"
+#include "support/pdf.h"
 
 namespace pi::test {
 namespace {
@@ -19,28 +18,11 @@ namespace {
 using import::InconsistencyList;
 using import::LayoutDocPage;
 
-QString run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-    return {};
-  }
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of one page (1-based) in the order it was drawn, every run of blanks made one.
-QString pageText(const QString& pdf, int page) {
-  return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                           QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                           QString::number(page), pdf, QStringLiteral("-")})
-      .simplified();
-}
-
-int pageCount(const QString& pdf) {
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
+// The text of each page in the order it was drawn, every run of blanks made one.
+QStringList pageTexts(const QString& pdf) {
+  QStringList pages = pdfPages(pdf, /*drawingOrder=*/true);
+  for (QString& p : pages) p = p.simplified();
+  return pages;
 }
 
 // Every piece appears in `text`, each after the one before.
@@ -130,10 +112,11 @@ TEST_F(ReportPdf, LayoutDocumentationPrintsEveryTextAndRowInOrder) {
     SCOPED_TRACE(import::layoutReportName(c.layout).toStdString());
     const QString pdf = path(QStringLiteral("leiaute%1.pdf").arg(c.layout));
     EXPECT_EQ(import::writeLayoutPdf(c.layout, pdf), c.pages);
-    ASSERT_EQ(pageCount(pdf), c.pages);
+    ASSERT_EQ(pdfInfo(pdf).pages, c.pages);
+    const QStringList texts = pageTexts(pdf);
+    ASSERT_EQ(texts.size(), c.pages);
     const QList<LayoutDocPage> pages = import::layoutDocumentation(c.layout);
-    for (int p = 0; p < c.pages; ++p)
-      expectInOrder(pageText(pdf, p + 1), printedPieces(pages[p]), "page " + std::to_string(p + 1));
+    for (int p = 0; p < c.pages; ++p) expectInOrder(texts[p], printedPieces(pages[p]), "page " + std::to_string(p + 1));
   }
 }
 
@@ -167,10 +150,12 @@ TEST_F(ReportPdf, InconsistencyReportRepeatsItsHeaderOnEveryPage) {
   const QString pdf = path(QStringLiteral("inconsistencias.pdf"));
   const int pages = import::writeInconsistencyPdf(list, pdf);
   ASSERT_GE(pages, 3);
-  ASSERT_EQ(pageCount(pdf), pages);
+  ASSERT_EQ(pdfInfo(pdf).pages, pages);
+  const QStringList texts = pageTexts(pdf);
+  ASSERT_EQ(texts.size(), pages);
   QString all;
   for (int p = 1; p <= pages; ++p) {
-    const QString text = pageText(pdf, p);
+    const QString& text = texts[p - 1];
     SCOPED_TRACE(p);
     expectInOrder(text, {QStringLiteral("Importação de Produtos"), QStringLiteral("Arquivo:"), arquivo}, "header");
     expectInOrder(text, {QStringLiteral("Linha"), QStringLiteral("Posição"), QStringLiteral("Conteúdo"), QStringLiteral("Erro")},
@@ -216,10 +201,14 @@ TEST_F(ReportPdf, ItemPrintoutShowsTheColumnsRowsAndSums) {
   const int pages = import::writeItemsPdf(grid, pdf);
   ASSERT_GE(pages, 2);
   // Letter landscape.
-  EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("792 x 612 pts"))) << run(QStringLiteral("pdfinfo"), {pdf}).toStdString();
+  const PdfInfo info = pdfInfo(pdf);
+  EXPECT_NEAR(info.pageSize.width(), 792, 1);
+  EXPECT_NEAR(info.pageSize.height(), 612, 1);
+  const QStringList texts = pageTexts(pdf);
+  ASSERT_EQ(texts.size(), pages);
   QString all;
   for (int p = 1; p <= pages; ++p) {
-    const QString text = pageText(pdf, p);
+    const QString& text = texts[p - 1];
     expectInOrder(text, {QStringLiteral("Número Caixa"), QStringLiteral("Descrição"), QStringLiteral("Quantidade"),
                          QStringLiteral("Peso Líquido")},
                   "titles on page " + std::to_string(p));

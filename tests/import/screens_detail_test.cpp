@@ -1,11 +1,10 @@
 // The batch detail: status rules, lookups, adding and removing files, Importar and its undo.
 
-#include <QProcess>
-
 #include "import/reception.h"
 #include "import/reports.h"
 #include "platform/ui/apperror.h"
 #include "screens_fixture.h"
+#include "support/pdf.h"
 
 namespace pi::test {
 namespace {
@@ -210,10 +209,7 @@ TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
   EXPECT_EQ(detail_->inconsistencias().rows().first().linha, 2);
   EXPECT_TRUE(detail_->inconsistenciaEnabled());
   EXPECT_EQ(pages, 1) << "the report opened once, on one page";
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(60000));
-  const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+  const QString printed = test::pdfPages(pdf, /*drawingOrder=*/true).join(QLatin1Char(' ')).simplified();
   EXPECT_TRUE(printed.contains(QStringLiteral("Arquivo: ruim.txt"))) << printed.toStdString();
   EXPECT_TRUE(printed.contains(detail_->inconsistencias().rows().first().erro.simplified())) << printed.toStdString();
   EXPECT_EQ(dialogs_.last().text, import::msg::kExistemInconsistencias);

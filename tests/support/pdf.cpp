@@ -30,8 +30,10 @@ PdfInfo pdfInfo(const QString& path) {
   return info;
 }
 
-QStringList pdfPages(const QString& path) {
-  QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+QStringList pdfPages(const QString& path, bool drawingOrder) {
+  QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
+  if (drawingOrder) args.prepend(QStringLiteral("-raw"));
+  QString text = run(QStringLiteral("pdftotext"), args);
   QStringList pages = text.split(QLatin1Char('\f'));
   // pdftotext ends the last page with a form feed too.
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
