@@ -7,7 +7,9 @@
 // reading's peak resident memory against the budget of 4 x file size + 50 MB.
 //
 //   bench_ingest [--sizes 1000,10000,100000] [--layouts ERP,CSV,218,251] [--backend sqlite|pg]
-//   BENCH_PHASES=1 also prints the time of each pass.
+//                [--all-bad-mb 25]
+//   BENCH_PHASES=1 also prints the time of each pass. --all-bad-mb 0 leaves out the files
+//   whose every line is wrong (runAllBad below).
 
 #include <malloc.h>
 
@@ -202,6 +204,81 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
   }
 }
 
+// ---- A file whose every line is wrong ------------------------------------------------------
+//
+// The cost of a bad file: for each layout, a file of about `megabytes` MB where every line
+// fails the structure check, and one where every line is well formed but names no box and an
+// unknown product. Prints the reading's time, the rows the list kept and the peak resident
+// memory against the same budget (4 x file size + 50 MB).
+
+QString allBadLine(int leiaute, bool structure, int i) {
+  if (structure) return QStringLiteral("LINHA DANIFICADA %1 ").arg(i, 8, 10, QLatin1Char('0')).leftJustified(100, QLatin1Char('X'));
+  const QString produto = QStringLiteral("9%1").arg(i % 100000, 5, 10, QLatin1Char('0'));
+  switch (leiaute) {
+    case LayoutERP: {
+      ErpBox b;
+      b.caixa.clear();
+      b.produto = produto;
+      return erpLine(b);
+    }
+    case Layout218: {
+      Box218 b;
+      b.caixa.clear();
+      b.produto = produto;
+      return line218(b);
+    }
+    case Layout251: {
+      Box251 b;
+      b.caixa.clear();
+      b.produto = produto;
+      return line251(b);
+    }
+    default: {
+      BoxCsv b;
+      b.caixa.clear();
+      b.produto = produto;
+      return lineCsv(b);
+    }
+  }
+}
+
+void runAllBad(QSqlDatabase& conn, const QString& backend, const QList<int>& layouts, QTemporaryDir& dir, int megabytes) {
+  Database db(QStringLiteral("Data_Base"));
+  db.adopt(conn);
+  StoredBatch batch(db, 1);
+  for (int leiaute : layouts) {
+    for (const bool structure : {true, false}) {
+      const QString path = dir.filePath(QStringLiteral("bench_bad_%1.txt").arg(layoutCode(leiaute)));
+      {
+        QStringList lines;
+        qint64 size = 0;
+        for (int i = 0; size < qint64(megabytes) * 1024 * 1024; ++i) {
+          lines << allBadLine(leiaute, structure, i);
+          size += lines.last().size() + 2;
+        }
+        if (!writeFile(path, fileBytes(lines))) throw AppError(QStringLiteral("cannot write ") + path);
+      }
+      const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+      InconsistencyList lista;
+      FileIngestion ingestion(db, batch, lista, {}, nullptr);
+      resetPeak();
+      QElapsedTimer t;
+      t.start();
+      const IngestOutcome out = ingestion.ImportaArquivo(path, leiaute);
+      const double readS = t.nsecsElapsed() / 1e9;
+      const double peak = peakMb();
+      if (out.stored()) throw AppError(QStringLiteral("an all-bad file was stored"));
+      std::printf("%-10s %-3s all-bad %-9s %7.1f MB %8lld lines | reading %6.2f s | %5lld rows listed | peak RSS %6.1f MB "
+                  "(budget %6.1f MB)%s\n",
+                  qPrintable(backend), qPrintable(layoutCode(leiaute)), structure ? "structure" : "content", fileMb,
+                  static_cast<long long>(out.linhas), readS, static_cast<long long>(lista.size()), peak, 4 * fileMb + 50,
+                  peak <= 4 * fileMb + 50 ? "" : "  OVER BUDGET");
+      std::fflush(stdout);
+      QFile::remove(path);
+    }
+  }
+}
+
 QList<int> intList(const QString& text) {
   QList<int> out;
   for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
@@ -217,9 +294,11 @@ int main(int argc, char** argv) {
   QList<int> sizes = {1000, 10000, 100000};
   QList<int> layouts = {LayoutERP, LayoutCSV, Layout218, Layout251};
   QString backend;
+  int allBadMb = 25;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--sizes")) sizes = intList(args[i + 1]);
+    if (args[i] == QLatin1String("--all-bad-mb")) allBadMb = args[i + 1].toInt();
     if (args[i] == QLatin1String("--backend")) backend = args[i + 1];
     if (args[i] == QLatin1String("--layouts")) {
       layouts.clear();
@@ -252,6 +331,7 @@ int main(int argc, char** argv) {
         QSqlDatabase conn = openErpDatabase(o);
         installSchema(conn);
         run(conn, QStringLiteral("SQLite"), sizes, layouts, dir);
+        if (allBadMb > 0) runAllBad(conn, QStringLiteral("SQLite"), layouts, dir, allBadMb);
       }
       closeErpDatabase(o.connectionName);
     } else {
@@ -271,6 +351,7 @@ int main(int argc, char** argv) {
         QSqlDatabase conn = openErpDatabase(o);
         installSchema(conn);
         run(conn, QStringLiteral("PostgreSQL"), sizes, layouts, dir);
+        if (allBadMb > 0) runAllBad(conn, QStringLiteral("PostgreSQL"), layouts, dir, allBadMb);
       }
       closeErpDatabase(o.connectionName);
       QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));

@@ -33,10 +33,10 @@ Session& Context::session() {
     try {
       session_ = std::make_unique<Session>(options);
     } catch (const server::ConnectionError& e) {
-      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options));
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options, e.cause()), e.cause());
     } catch (const DbError& e) {
       // A server without the ERP schema lacks the session functions.
-      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options));
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options));
     }
   }
   return *session_;

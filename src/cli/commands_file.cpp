@@ -146,6 +146,14 @@ int cmdFileRemove(Context& c) {
     dialogs().warning(import::msg::kRemocaoStatus);
     return ExitRefused;
   }
+  // The search dialog of "-" offers only files that exist; another batch's file is refused
+  // by the removal itself.
+  Sql exists(c.db(), QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO\n"
+                                    " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
+  exists.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), fileId);
+  const bool found = exists.first();
+  exists.query().finish();
+  if (!found) return c.refuse(QStringLiteral("File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
   // The search dialog of "-" returns the file the command names.
   s.detail.setLookup([fileId](const import::LookupRequest&) { return QVariant(fileId); });
   // The removal warns when it refuses and shows an error box when it fails.

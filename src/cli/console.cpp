@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "cli/output.h"
+
 namespace pi::cli {
 
 namespace {
@@ -33,7 +35,8 @@ QString terminalText(const QString& text) {
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
+  // A message may quote a file's name or content: only its line breaks reach the terminal.
+  return escapeControls(t, QStringLiteral("\n"));
 }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -31,12 +31,13 @@ QString displayOf(const QVariant& v) {
   }
 }
 
-// A cell of the text table stays on one line.
+// A cell of the text table stays on one line, and no character of a supplier's file can
+// drive the terminal.
 QString oneLine(QString s) {
   s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   s.replace(QLatin1Char('\r'), QLatin1Char(' '));
   s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return s;
+  return escapeControls(s);
 }
 
 QString csvField(const QString& s) {
@@ -58,7 +59,7 @@ QString jsonString(const QString& s) {
       case '\r': out += QStringLiteral("\\r"); break;
       case '\t': out += QStringLiteral("\\t"); break;
       default:
-        if (c.unicode() < 0x20)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
           out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
           out += c;
@@ -89,6 +90,30 @@ QString csvRow(const Table& t, qsizetype row) {
 }
 
 }  // namespace
+
+bool isTerminalControl(QChar c) {
+  const char16_t u = c.unicode();
+  // C0 and C1 controls and DEL, and the marks that reorder text on screen.
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+         u == 0x2028 || u == 0x2029;
+}
+
+QString escapeControls(const QString& text, const QString& keep) {
+  qsizetype i = 0;
+  while (i < text.size() && (!isTerminalControl(text[i]) || keep.contains(text[i]))) ++i;
+  if (i == text.size()) return text;
+  QString out = text.left(i);
+  for (; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (!isTerminalControl(c) || keep.contains(c))
+      out += c;
+    else if (c.unicode() <= 0xFF)
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+  }
+  return out;
+}
 
 QString canonicalText(const QVariant& v) {
   if (isNull(v)) return QString();

@@ -56,6 +56,12 @@ QString renderRecord(const Table& record, Format format, const QList<std::pair<Q
 // members); the display text is the field's, with its display format.
 Table tableFromDataSet(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions);
 
+// Control characters (C0, DEL, C1) and the marks that reorder text on screen, which a file
+// could use to drive the operator's terminal.
+bool isTerminalControl(QChar c);
+// The text with each such character but those in `keep` written as "\x1b" or "\u202e".
+QString escapeControls(const QString& text, const QString& keep = QString());
+
 // Canonical text of a value for CSV and JSON (without JSON quoting).
 QString canonicalText(const QVariant& value);
 // A value as a JSON literal.

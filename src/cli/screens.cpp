@@ -17,6 +17,8 @@ Screens::Screens(Context& context)
     : list(context.db()), detail(context.db(), list.mainTable()), flags(readPermissionFlags(context.db())),
       context_(context) {
   list.setDetail(&detail);
+  // No grid shows the boxes: a command loads them only when it prints them.
+  detail.setItemsShown(false);
   detail.ingestOptions().codePage = context.settings.codePage;
   detail.ingestOptions().locale = context.settings.locale;
   list.FormShow();

@@ -1,7 +1,6 @@
 #include "cli/session.h"
 
 #include <QDir>
-#include <QUrl>
 
 #include "cli/args.h"
 #include "platform/dataset/sql.h"
@@ -35,13 +34,32 @@ SessionOptions sessionOptions(const Invocation& inv, const ModuleSettings& setti
 
 QString printableLocation(const QString& location) {
   if (!server::isServerLocation(location)) return QDir::toNativeSeparators(location);
-  return QUrl(location).toString(QUrl::RemovePassword);
+  return server::locationWithoutPassword(location);
 }
 
-QString connectionHint(const SessionOptions& o) {
-  if (server::isServerLocation(o.location))
-    return QStringLiteral("Check the URL, the user and PGPASSWORD; install the ERP schema with 'prodimport --db URL init'.");
-  return QStringLiteral("Create the database with 'prodimport --db \"%1\" init' (add --demo for demo data).").arg(o.location);
+QString connectionHint(const SessionOptions& o, server::ConnectionCause cause) {
+  using C = server::ConnectionCause;
+  switch (cause) {
+    case C::Locked:
+      return QStringLiteral("The database is locked by another program or workstation; try again when it has finished.");
+    case C::NotADatabase:
+      return QStringLiteral("\"%1\" does not hold a readable database (damaged, or files of another program); restore it "
+                            "from a backup.")
+          .arg(printableLocation(o.location));
+    case C::ReadOnly:
+      return QStringLiteral("The database is read-only: listing commands work, changes need write access to \"%1\".")
+          .arg(printableLocation(o.location));
+    case C::Missing:
+      return QStringLiteral("Create the database with 'prodimport --db \"%1\" init' (add --demo for demo data).")
+          .arg(printableLocation(o.location));
+    case C::Other: break;
+  }
+  if (server::isServerLocation(o.location)) return QStringLiteral("Check the URL, the server, the user and PGPASSWORD.");
+  return QStringLiteral("Check the folder \"%1\" and its permissions.").arg(printableLocation(o.location));
+}
+
+QString schemaHint(const SessionOptions& o) {
+  return QStringLiteral("Install the ERP schema with 'prodimport --db \"%1\" init'.").arg(printableLocation(o.location));
 }
 
 Session::Session(const SessionOptions& options, bool create) : connectionName_(kConnectionName) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dataset/database.h"
+#include "server/connection.h"
 #include "session/settings.h"
 
 namespace pi::cli {
@@ -30,8 +31,11 @@ SessionOptions sessionOptions(const Invocation& invocation, const ModuleSettings
 // The location as it may be printed: a URL without its password.
 QString printableLocation(const QString& location);
 
-// "Banco de dados não encontrado" and the like, with what to do about it.
-QString connectionHint(const SessionOptions& options);
+// What to do about a database that did not open, for what kept it from opening; `init` is
+// suggested only where there is nothing to open yet.
+QString connectionHint(const SessionOptions& options, server::ConnectionCause cause);
+// The same for a server that answers but lacks the ERP schema's functions.
+QString schemaHint(const SessionOptions& options);
 
 class Session {
  public:

@@ -11,6 +11,7 @@
 #include "platform/grid/dbgrid.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/toolicons.h"
 
 namespace pi {
 
@@ -21,7 +22,8 @@ SpeedButton::SpeedButton(const QString& objectName, const QString& caption, cons
   setObjectName(objectName);
   setText(caption);
   setToolTip(hint);
-  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setIconSize(QSize(16, 16));
+  setToolIcon(this, objectName);
   setAutoRaise(true);
   setMinimumSize(65, 26);
   setFocusPolicy(Qt::NoFocus);

@@ -10,10 +10,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
+#include <optional>
 
+#include "host/toolsmenu.h"
 #include "server/connection.h"
+#include "server/debuglog.h"
 #include "server/schema.h"
-#include "session/settings.h"
+#include "server/settings.h"
 
 namespace {
 
@@ -47,12 +50,15 @@ void writeSessionRows(QSqlDatabase& db, const QStringList& params) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("erp-host"));
+// The options, parsed before any application object exists so that --help and --no-gui
+// need no display.
+struct HostOptions {
   QCommandLineParser parser;
+  bool gui = true;
+  bool smokeTest = false;
+};
+
+void declareOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral("Host ERP stand-in: opens the product-import module on an ERP database."));
   parser.addHelpOption();
   parser.addOption({QStringLiteral("db"), QStringLiteral("Embedded database folder or postgresql:// URL."), QStringLiteral("LOCATION")});
@@ -64,10 +70,61 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("no-gui"),
                     QStringLiteral("No windows: errors go to stderr; with --init-demo build the database and exit, "
                                    "otherwise hand the connection to the module (DBSync) and exit without the screen.")});
+  parser.addOption({QStringLiteral("smoke-test"),
+                    QStringLiteral("Open the module's list window on an offscreen display, close it and exit "
+                                   "(checks that a first run works on a machine without a screen).")});
   parser.addOption({QStringLiteral("module"), QStringLiteral("Path of libprodimport.so (default: beside erp-host)."), QStringLiteral("PATH")});
-  parser.process(app);
+}
 
-  const bool gui = !parser.isSet(QStringLiteral("no-gui"));
+// Returns an exit code when the options alone end the run (help, a bad option).
+std::optional<int> parseOptions(int argc, char** argv, HostOptions& o) {
+  declareOptions(o.parser);
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  if (!o.parser.parse(args)) {
+    std::fprintf(stderr, "erp-host: %s\n", qPrintable(o.parser.errorText()));
+    return 1;
+  }
+  if (o.parser.isSet(QStringLiteral("help"))) {
+    const QCoreApplication core(argc, argv);  // names the program in the usage line
+    std::fputs(qPrintable(o.parser.helpText()), stdout);
+    return 0;
+  }
+  o.smokeTest = o.parser.isSet(QStringLiteral("smoke-test"));
+  o.gui = !o.parser.isSet(QStringLiteral("no-gui")) && !o.smokeTest;
+  return std::nullopt;
+}
+
+// The smoke test: the list window must open and show; then it is closed.
+int smokeTest(void (*open)(void*, unsigned char)) {
+  open(nullptr, 0);
+  QCoreApplication::processEvents();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("F_ImportacaoProduto") && w->isVisible()) {
+      std::printf("erp-host: list window \"%s\" opened\n", qPrintable(w->windowTitle()));
+      w->close();
+      QCoreApplication::processEvents();
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "erp-host: the list window did not open\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  if (const std::optional<int> done = parseOptions(argc, argv, options)) return *done;
+  // Without windows the module still needs its QApplication: on the offscreen display.
+  if (options.smokeTest || (!options.gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  pi::server::routeQtDiagnostics();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("erp-host"));
+  const QCommandLineParser& parser = options.parser;
+
+  const bool gui = options.gui;
   pi::ModuleSettings settings = pi::ModuleSettings::load();
   QString location = parser.value(QStringLiteral("db"));
   if (location.isEmpty()) location = settings.serverAlias;
@@ -77,15 +134,15 @@ int main(int argc, char** argv) {
   QString company = parser.value(QStringLiteral("company"));
   if (company.isEmpty()) company = QString::number(settings.defaultCompany);
 
-  pi::server::ConnectionOptions options;
-  options.location = location;
-  options.user = user;
-  options.password = settings.password;
-  options.connectionName = QStringLiteral("erp-host");
-  options.create = parser.isSet(QStringLiteral("init-demo"));
+  pi::server::ConnectionOptions connection;
+  connection.location = location;
+  connection.user = user;
+  connection.password = settings.password;
+  connection.connectionName = QStringLiteral("erp-host");
+  connection.create = parser.isSet(QStringLiteral("init-demo"));
   QSqlDatabase db;
   try {
-    db = pi::server::openErpDatabase(options);
+    db = pi::server::openErpDatabase(connection);
     if (parser.isSet(QStringLiteral("init-demo"))) {
       pi::server::installSchema(db);
       QSqlQuery who(db);
@@ -98,8 +155,8 @@ int main(int argc, char** argv) {
       pi::server::setRolePassword(db, QStringLiteral("VELTA_USER"), settings.rolePassword);
       if (!pi::server::isServerLocation(location))
         pi::server::writeSampleFiles(QDir(location).filePath(QStringLiteral("samples")));
-      std::printf("erp-host: demo database ready at %s\n", qPrintable(location));
-      if (!gui) return 0;
+      std::printf("erp-host: demo database ready at %s\n", qPrintable(pi::server::locationWithoutPassword(location)));
+      if (!gui && !options.smokeTest) return 0;
     }
     QSqlQuery setCompany(db);
     setCompany.prepare(QStringLiteral("SELECT velta_set_empresa(:c) FROM dual"));
@@ -107,7 +164,7 @@ int main(int argc, char** argv) {
     if (!setCompany.exec()) throw pi::server::ConnectionError(setCompany.lastError().text());
     writeSessionRows(db, {QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")),
                           QStringLiteral("DEFAULT COMPANY=") + company, QStringLiteral("USER NAME=") + user,
-                          QStringLiteral("SERVER NAME=") + location});
+                          QStringLiteral("SERVER NAME=") + pi::server::locationWithoutPassword(location)});
   } catch (const pi::server::ConnectionError& e) {
     return fail(e.message(), gui);
   }
@@ -127,10 +184,12 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     dbSync(nullptr, &db, nullptr);
-    if (gui) {
+    if (options.smokeTest) {
+      rc = smokeTest(open);
+    } else if (gui) {
       const bool modeless = parser.isSet(QStringLiteral("modeless"));
       open(nullptr, modeless ? 0 : 1);
-      if (modeless) rc = app.exec();
+      if (modeless) rc = erphost::execWithToolsWindow(app);
     }
   } catch (const std::exception& e) {
     rc = fail(QString::fromUtf8(e.what()), gui);

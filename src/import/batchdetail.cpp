@@ -181,7 +181,15 @@ void BatchDetailController::grava() {
     gravaRegistro(mainTable_, [](bool) {});
 }
 
-bool BatchDetailController::hasItems() const { return itens_->isActive() && !itens_->isEmpty(); }
+bool BatchDetailController::hasItems() const {
+  if (itemsShown_) return itens_->isActive() && !itens_->isEmpty();
+  return batchHasItems(db_, batch_.id());
+}
+
+void BatchDetailController::setItemsShown(bool shown) {
+  itemsShown_ = shown;
+  if (!shown) itens_->close();
+}
 
 QString BatchDetailController::documento() const { return batch_.value(kDocumento).toString(); }
 QString BatchDetailController::serie() const { return batch_.value(kSerie).toString(); }
@@ -223,6 +231,10 @@ void BatchDetailController::habilitaControles(const QString& status) {
   if (c.focusEmpresa) emit focusRequested(kEdtEmpresa);
 }
 
+void BatchDetailController::refreshItens() {
+  if (itemsShown_) reloadItens();
+}
+
 void BatchDetailController::reloadItens() {
   itens_->close();
   itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
@@ -231,15 +243,17 @@ void BatchDetailController::reloadItens() {
 
 void BatchDetailController::FormShow() {
   setInconsistenciaEnabled(false);
-  reloadItens();
+  refreshItens();
   inconsistencias_.clear();
   setLayoutIndex(import::layoutIndex(batch_.value(QStringLiteral("LAYOUT"))));
   habilitaControles(batch_.status());
   emit progressCaptionChanged(QString());
+  emit outcomeChanged(QString());
 }
 
 void BatchDetailController::B_NovoClick() {
-  reloadItens();
+  emit outcomeChanged(QString());
+  refreshItens();
   setLayoutIndex(LayoutERP);
   habilitaControles(kPendente);
   ensureEditing();
@@ -279,6 +293,9 @@ bool BatchDetailController::checkName(const QString& codeField, const QString& n
   const QVariant name =
       BuscaValorCampo(db_, table, QStringLiteral("RAZAO_SOCIAL"), codeField, condition, code.toLongLong());
   if (name.isNull()) {
+    // No name may stay beside a code it does not belong to.
+    ensureEditing();
+    mainTable_.field(nameField).clear();
     dialogs().error(notFound);
     emit focusRequested(focus);
     return false;
@@ -385,7 +402,7 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
     case IngestOutcome::NoReader:
       break;
   }
-  reloadItens();
+  refreshItens();
 }
 
 RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
@@ -407,7 +424,7 @@ RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
         switch (out.result) {
           case RemovalOutcome::Removed:
             outcome.result = RemoveFileOutcome::Removed;
-            reloadItens();
+            refreshItens();
             break;
           case RemovalOutcome::Refused:
             outcome.result = RemoveFileOutcome::Refused;
@@ -456,7 +473,8 @@ OperationResult BatchDetailController::B_ImportarClick() {
     return result;
   }
   const QLocale locale(options_.locale);
-  if (controls_.importarCaption == kCaptionImportar) {
+  const bool undo = controls_.importarCaption != kCaptionImportar;
+  if (!undo) {
     ImportRequest request;
     request.layout = layoutIndex_;
     request.documento = documento();
@@ -474,12 +492,26 @@ OperationResult BatchDetailController::B_ImportarClick() {
     result = DesfazerImportacao(db_, batch_, locale);
   }
   if (!result.ok) dialogs().error(result.message, msg::kTituloErro);
+  emit outcomeChanged(outcomeText(result, undo));
   if (result.reloadBatch) reloadBatch();
   ensureEditing();
   // The boxes now carry their links (and the header's document and series).
-  reloadItens();
+  refreshItens();
   habilitaControles(batch_.status());
   return result;
+}
+
+QString outcomeText(const OperationResult& result, bool undo) {
+  if (!result.ok) return undo ? QStringLiteral("Importação não desfeita.") : QStringLiteral("Importação não realizada.");
+  const bool one = result.boxes == 1;
+  if (undo)
+    return QStringLiteral("Importação desfeita: %1 %2.")
+        .arg(result.boxes)
+        .arg(one ? QStringLiteral("caixa desvinculada") : QStringLiteral("caixas desvinculadas"));
+  return QStringLiteral("Importação concluída: %1 %2 no romaneio %3.")
+      .arg(result.boxes)
+      .arg(one ? QStringLiteral("caixa importada") : QStringLiteral("caixas importadas"))
+      .arg(result.manifest);
 }
 
 // ---- Reports -------------------------------------------------------------------------------

@@ -162,6 +162,9 @@ inline const QString kFornecedorNaoLocalizado =
 inline const QString kTituloErro = QStringLiteral("Erro");
 }  // namespace msg
 
+// The status line after Importar or its undo.
+QString outcomeText(const OperationResult& result, bool undo);
+
 // ---- The controller ----------------------------------------------------------------------
 
 class BatchDetailController : public QObject, private Progress {
@@ -177,6 +180,9 @@ class BatchDetailController : public QObject, private Progress {
   // Q_ItensImportados, parameter ID_IMPORTACAO_PRODUTO; quantities formatted "#,##0.000".
   Query& itens() const { return *itens_; }
   bool hasItems() const;
+  // Whether a grid shows the items (the default). Without one, the handlers do not load
+  // them after a change: reloadItens() loads them when asked.
+  void setItemsShown(bool shown);
   // Q_Inconsistencia: the problems of the latest reading.
   InconsistencyList& inconsistencias() { return inconsistencias_; }
   const InconsistencyList& inconsistencias() const { return inconsistencias_; }
@@ -259,6 +265,8 @@ class BatchDetailController : public QObject, private Progress {
   void progressValueChanged(int value);
   // A long operation runs (wait cursor).
   void busyChanged(bool busy);
+  // The outcome of the last Importar or undo, for the window's status line (empty clears it).
+  void outcomeChanged(const QString& text);
 
  private:
   void setCaption(const QString& caption) override;
@@ -267,6 +275,8 @@ class BatchDetailController : public QObject, private Progress {
   void setInconsistenciaEnabled(bool enabled);
   void ensureEditing();
   void reloadBatch();
+  // The items again, when a grid shows them.
+  void refreshItens();
   QVariant runLookup(const LookupRequest& request);
   bool checkName(const QString& codeField, const QString& nameField, const QString& table, const QString& condition,
                  const QString& notFound, const QString& focus);
@@ -287,6 +297,7 @@ class BatchDetailController : public QObject, private Progress {
   QString caminho_;
   bool inconsistenciaEnabled_ = false;
   bool panelShown_ = false;
+  bool itemsShown_ = true;
   StatusControls controls_;
   DocumentoSerieLook documentoSerie_;
   Report inconsistencyReport_, layoutReport_, itemsReport_;

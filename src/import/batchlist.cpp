@@ -3,6 +3,7 @@
 #include "import/batch.h"
 #include "import/batchdetail.h"
 #include "platform/dataset/database.h"
+#include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/sqlmarkers.h"
@@ -102,13 +103,16 @@ SearchStatement buildSearchStatement(const QStringList& sqlAntiga, const ListFil
     const QString param = QLatin1Char(':') + kConteudo;
     using Op = SearchOperator;
     static const char* const comparisons[] = {"LIKE", "LIKE", "LIKE", "=", "<", "<=", ">", ">=", "<>"};
+    const bool like = filter.operador == Op::Contendo || filter.operador == Op::Iniciado || filter.operador == Op::Finalizado;
     s.sql << sqlmarkers::kWhere
           << QStringLiteral(" WHERE %1 %2 %3")
-                 .arg(expr, QLatin1String(comparisons[static_cast<int>(filter.operador)]), param);
+                     .arg(expr, QLatin1String(comparisons[static_cast<int>(filter.operador)]), param) +
+                 (like ? likepattern::kEscape : QString());
+    const QString typed = likepattern::typed(value);
     switch (filter.operador) {
-      case Op::Contendo: s.conteudo = QLatin1Char('%') + value + QLatin1Char('%'); break;
-      case Op::Iniciado: s.conteudo = value + QLatin1Char('%'); break;
-      case Op::Finalizado: s.conteudo = QLatin1Char('%') + value; break;
+      case Op::Contendo: s.conteudo = QLatin1Char('%') + typed + QLatin1Char('%'); break;
+      case Op::Iniciado: s.conteudo = typed + QLatin1Char('%'); break;
+      case Op::Finalizado: s.conteudo = QLatin1Char('%') + typed; break;
       default: s.conteudo = value; break;
     }
   }
@@ -135,7 +139,7 @@ QStringList BatchListController::mainTableSql() {
       QStringLiteral("               F.RAZAO_SOCIAL AS RAZAO_SOCIAL_FORNECEDOR, IP.LAYOUT"),
       QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO IP"),
       QStringLiteral("          JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = IP.CODIGO_EMPRESA"),
-      QStringLiteral("          JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR"),
+      QStringLiteral("          LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR"),
       QStringLiteral("          LEFT JOIN (SELECT DISTINCT IPA.ID_IMPORTACAO_PRODUTO, IPI.NUMERO_DOCUMENTO, IPI.SERIE"),
       QStringLiteral("                       FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
       QStringLiteral("                       JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI"),

@@ -1,11 +1,13 @@
 #include "import/f_importacaoproduto.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "import/f_importacaoprodutodetalhe.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/toolicons.h"
 
 namespace pi::import {
 
@@ -45,6 +47,7 @@ TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
                                        QStringLiteral("&Cancelar"), QStringLiteral("&Cancel"));
   siLang_F_EntryGrid5->table().hint(QStringLiteral("B_Filtro"), QStringLiteral("Cancelar o Registro Selecionado"));
   B_Print->setShown(false);
+  setToolIcon(B_Filtro, QStringLiteral("B_Cancelar"));
 
   // Filter panel.
   pnlFiltro = new QFrame(clientArea());
@@ -55,10 +58,11 @@ TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
   cmbEmpresa->setListSource(DsQ_Empresa, QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("RAZAO_SOCIAL"));
   cmbEmpresa->setMaxVisibleItems(5);
   cmbEmpresa->setMinimumWidth(300);
-  ckbPendentes = statusBox("ckbPendentes", "Pendentes", true, nullptr, pnlFiltro);
-  ckbImportado = statusBox("ckbImportado", "Importado", false, "blue", pnlFiltro);
-  ckbDivergente = statusBox("ckbDivergente", "Divergente", true, "purple", pnlFiltro);
-  ckbCancelados = statusBox("ckbCancelados", "Cancelados", false, "red", pnlFiltro);
+  // Accelerators unique on the window (the tool bar holds N, A, E, L, C and S).
+  ckbPendentes = statusBox("ckbPendentes", "Pen&dentes", true, nullptr, pnlFiltro);
+  ckbImportado = statusBox("ckbImportado", "&Importado", false, "blue", pnlFiltro);
+  ckbDivergente = statusBox("ckbDivergente", "Di&vergente", true, "purple", pnlFiltro);
+  ckbCancelados = statusBox("ckbCancelados", "Cancelad&os", false, "red", pnlFiltro);
   cmbCampo = new QComboBox(pnlFiltro);
   cmbCampo->setObjectName(QStringLiteral("cmbCampo"));
   cmbCampo->setMinimumWidth(160);
@@ -78,14 +82,28 @@ TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
   auto* boxes = new QHBoxLayout(situacao);
   boxes->setContentsMargins(0, 0, 0, 0);
   for (QCheckBox* b : {ckbPendentes, ckbImportado, ckbDivergente, ckbCancelados}) boxes->addWidget(b);
-  auto* filtro = new QHBoxLayout(pnlFiltro);
-  filtro->setContentsMargins(6, 4, 6, 4);
-  filtro->addWidget(labelled(QStringLiteral("Empresa"), cmbEmpresa, pnlFiltro));
-  filtro->addWidget(labelled(QStringLiteral("Situação"), situacao, pnlFiltro));
-  filtro->addWidget(labelled(QStringLiteral("&Campo"), cmbCampo, pnlFiltro));
-  filtro->addWidget(labelled(QStringLiteral("&Operador"), cmbOperador, pnlFiltro));
-  filtro->addWidget(labelled(QStringLiteral("Co&nteúdo"), edtConteudo, pnlFiltro));
-  filtro->addStretch(1);
+  // Two groups side by side on a wide screen, one above the other on a narrow one.
+  auto group = [this](std::initializer_list<QWidget*> parts) {
+    auto* g = new QWidget(pnlFiltro);
+    auto* h = new QHBoxLayout(g);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : parts) h->addWidget(w);
+    h->addStretch(1);
+    return g;
+  };
+  filtroEmpresa_ = group({labelled(QStringLiteral("Em&presa"), cmbEmpresa, pnlFiltro),
+                          labelled(QStringLiteral("Situação"), situacao, pnlFiltro)});
+  filtroBusca_ = group({labelled(QStringLiteral("Ca&mpo"), cmbCampo, pnlFiltro),
+                        labelled(QStringLiteral("Ope&rador"), cmbOperador, pnlFiltro),
+                        labelled(QStringLiteral("Con&teúdo"), edtConteudo, pnlFiltro)});
+  filtroLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, pnlFiltro);
+  filtroLayout_->setContentsMargins(6, 4, 6, 4);
+  filtroLayout_->addWidget(filtroEmpresa_);
+  filtroLayout_->addWidget(filtroBusca_);
+  filtroLayout_->addStretch(1);
+  // The panel may be as narrow as its widest group; it wraps below the width of both.
+  pnlFiltro->setMinimumWidth(qMax(filtroEmpresa_->minimumSizeHint().width(), filtroBusca_->minimumSizeHint().width()) + 12);
+  pnlFiltro->installEventFilter(this);
 
   // The batches, coloured by status.
   cxGridPrincipal = new DbGrid(clientArea());
@@ -113,6 +131,16 @@ TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
 }
 
 TF_ImportacaoProduto::~TF_ImportacaoProduto() = default;
+
+bool TF_ImportacaoProduto::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pnlFiltro && event->type() == QEvent::Resize) {
+    const int both = filtroEmpresa_->sizeHint().width() + filtroBusca_->sizeHint().width() +
+                     filtroLayout_->spacing() + 12;
+    const auto direction = pnlFiltro->width() >= both ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (filtroLayout_->direction() != direction) filtroLayout_->setDirection(direction);
+  }
+  return TF_EntryGrid5::eventFilter(watched, event);
+}
 
 void TF_ImportacaoProduto::FormCreate() {
   TF_EntryGrid5::FormCreate();

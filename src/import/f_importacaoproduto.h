@@ -3,6 +3,7 @@
 // The batch list window "Importação de Produtos": the browse form with the filter panel,
 // the batches grid coloured by status, and the entry to the detail window.
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -48,7 +49,13 @@ class TF_ImportacaoProduto : public TF_EntryGrid5 {
   void B_FiltroClick() override;
   void cxGridPrincipalDBTableViewCellDblClick();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  QWidget* filtroEmpresa_;
+  QWidget* filtroBusca_;
+  QBoxLayout* filtroLayout_;
   // Copies the filter panel into the controller's filter.
   void readFilter();
   BatchListController controller_;

@@ -1,16 +1,21 @@
 #include "import/f_importacaoprodutodetalhe.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "import/f_importacaoproduto.h"
 #include "import/reportwindows.h"
 #include "lookup/pesquisaglobal5.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/toolicons.h"
+#include "session/settings.h"
 
 namespace pi::import {
 
@@ -26,14 +31,40 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent, const char
   return label;
 }
 
+// Reached with Tab like any control (Space presses it).
 QToolButton* smallButton(const QString& name, const QString& text, const QString& hint, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setText(text);
   b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
+  b->setFocusPolicy(Qt::StrongFocus);
   b->setFixedSize(24, 22);
   return b;
+}
+
+// A window-wide key for a button of the data panel; it does nothing while the button is disabled.
+void addShortcut(QWidget* window, QToolButton* button, const QKeySequence& keys) {
+  auto* a = new QAction(window);
+  a->setShortcut(keys);
+  a->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(a);
+  QObject::connect(a, &QAction::triggered, button, [button] {
+    if (button->isEnabled()) button->click();
+  });
+}
+
+// Code fields take digits only.
+void digitsOnly(QLineEdit* edit) {
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,18}")), edit));
+}
+
+// Supplier files: the chosen layout's kind first, then the other, then anything.
+QString supplierFileFilters(int layoutIndex) {
+  const QString text = QStringLiteral("Arquivos texto (*.txt *.TXT)");
+  const QString csv = QStringLiteral("Arquivos CSV (*.csv *.CSV)");
+  const QString all = QStringLiteral("Todos os arquivos (*)");
+  const QStringList order = layoutIndex == LayoutCSV ? QStringList{csv, text, all} : QStringList{text, csv, all};
+  return order.join(QStringLiteral(";;"));
 }
 
 void setLook(QLineEdit* edit, bool readOnly, const QColor& background, const QColor& text = QColor()) {
@@ -80,7 +111,7 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   lblStatusImportacao->setObjectName(QStringLiteral("lblStatusImportacao"));
   ProgressBar = new QProgressBar(pnlProcessoImportacao);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, 0);
+  ProgressBar->setRange(0, 1);
   ProgressBar->setValue(0);
   ProgressBar->setTextVisible(false);
   auto* progress = new QVBoxLayout(pnlProcessoImportacao);
@@ -88,12 +119,20 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   progress->addWidget(ProgressBar);
   pnlProcessoImportacao->hide();
 
+  // The outcome of Importar and of its undo, without a box to dismiss.
+  lblResultado = new QLabel(clientArea());
+  lblResultado->setObjectName(QStringLiteral("lblResultado"));
+  lblResultado->setContentsMargins(8, 3, 8, 3);
+  lblResultado->setStyleSheet(QStringLiteral("QLabel { color: navy; font-weight: bold; }"));
+  lblResultado->setMinimumHeight(22);
+
   auto* layout = new QVBoxLayout(clientArea());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(pnlDados);
   layout->addWidget(cxGridItens, 1);
   layout->addWidget(pnlProcessoImportacao);
+  layout->addWidget(lblResultado);
 
   bindController();
 
@@ -107,7 +146,13 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   MainTable = list->MainTable;
   controller_->setGrava([this] { Grava(); });
   controller_->setFileChooser([this] {
-    return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.*"));
+    const QString key = QStringLiteral("workstation/lastFolder");
+    QString folder = ModuleSettings::value(key);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Arquivo do fornecedor"), folder,
+                                                      supplierFileFilters(cmbPadraoLayout->currentIndex()));
+    if (!path.isEmpty()) ModuleSettings::store(key, QFileInfo(path).absolutePath());
+    return path;
   });
   // The report buttons show their reports in the preview window.
   controller_->setInconsistencyReport(
@@ -126,7 +171,7 @@ void TF_ImportacaoProdutoDetalhe::buildToolBar() {
     return b;
   };
   B_Layout = button("B_Layout", "&Leiaute", "Lay-out");
-  B_Inconsistencia = button("B_Inconsistencia", "Inconsistências", "Relatório de Inconsistências");
+  B_Inconsistencia = button("B_Inconsistencia", "In&consistências", "Relatório de Inconsistências");
   B_Importar = button("B_Importar", "&Importar", "Importar Produtos");
   btnImprimir = button("btnImprimir", "I&mprimir", "Importar Produtos");
 
@@ -213,13 +258,14 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
     h->addStretch(1);
     return h;
   };
-  grid->addWidget(caption(QStringLiteral("Empresa"), edtEmpresa, pnlDados), 0, 0);
+  // Accelerators unique on the window (the tool bar holds N, G, L, C, I or D, M and S).
+  grid->addWidget(caption(QStringLiteral("&Empresa"), edtEmpresa, pnlDados), 0, 0);
   grid->addLayout(row(edtEmpresa, btnEmpresa, txtEmpresa), 0, 1);
-  grid->addWidget(caption(QStringLiteral("Padrão Leiaute"), cmbPadraoLayout, pnlDados), 1, 0);
+  grid->addWidget(caption(QStringLiteral("&Padrão Leiaute"), cmbPadraoLayout, pnlDados), 1, 0);
   grid->addLayout(row(cmbPadraoLayout, nullptr), 1, 1);
-  grid->addWidget(caption(QStringLiteral("Fornecedor"), edtFornecedor, pnlDados), 2, 0);
+  grid->addWidget(caption(QStringLiteral("&Fornecedor"), edtFornecedor, pnlDados), 2, 0);
   grid->addLayout(row(edtFornecedor, btnFornecedor, txtFornecedor), 2, 1);
-  grid->addWidget(caption(QStringLiteral("Arquivo"), edtCaminhoArquivo, pnlDados), 3, 0);
+  grid->addWidget(caption(QStringLiteral("&Arquivo"), edtCaminhoArquivo, pnlDados), 3, 0);
   auto* file = new QHBoxLayout;
   file->setSpacing(4);
   file->addWidget(edtCaminhoArquivo, 1);
@@ -227,20 +273,25 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   file->addWidget(btnRemoveArquivo);
   grid->addLayout(file, 3, 1);
   auto* header = new QVBoxLayout;
-  header->addWidget(caption(QStringLiteral("Documento"), edtDocumento, pnlDados, big));
+  header->addWidget(caption(QStringLiteral("D&ocumento"), edtDocumento, pnlDados, big));
   header->addWidget(edtDocumento);
-  header->addWidget(caption(QStringLiteral("Série"), edtSerie, pnlDados, big));
+  header->addWidget(caption(QStringLiteral("Sé&rie"), edtSerie, pnlDados, big));
   header->addWidget(edtSerie);
   header->addStretch(1);
   grid->addLayout(header, 0, 2, 4, 1);
   grid->setColumnStretch(1, 1);
 
-  // Tab order of the panel.
-  setTabOrder(edtEmpresa, cmbPadraoLayout);
-  setTabOrder(cmbPadraoLayout, edtFornecedor);
-  setTabOrder(edtFornecedor, edtCaminhoArquivo);
-  setTabOrder(edtCaminhoArquivo, edtDocumento);
-  setTabOrder(edtDocumento, edtSerie);
+  digitsOnly(edtEmpresa);
+  digitsOnly(edtFornecedor);
+  addShortcut(this, btnAdicionaArquivo, QKeySequence(Qt::CTRL | Qt::Key_O));
+  addShortcut(this, btnRemoveArquivo, QKeySequence(Qt::CTRL | Qt::Key_R));
+  btnAdicionaArquivo->setToolTip(QStringLiteral("Adiciona Arquivo (Ctrl+O)"));
+  btnRemoveArquivo->setToolTip(QStringLiteral("Remove Arquivo (Ctrl+R)"));
+
+  // Tab order of the panel, each search and file button right after its field.
+  QWidget* order[] = {edtEmpresa,         btnEmpresa,         cmbPadraoLayout,  edtFornecedor, btnFornecedor,
+                      edtCaminhoArquivo, btnAdicionaArquivo, btnRemoveArquivo, edtDocumento,  edtSerie};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   edtEmpresa->setExitHandler([this](QObject*) { edtEmpresaExit(); });
   edtFornecedor->setExitHandler([this](QObject*) { edtFornecedorExit(); });
@@ -274,9 +325,12 @@ void TF_ImportacaoProdutoDetalhe::bindController() {
     lblStatusImportacao->repaint();
     repaint();
   });
+  // An empty file has nothing to count: the bar shows done, never the endless busy state.
   connect(c, &BatchDetailController::progressMaximumChanged, this, [this](int maximum) {
-    ProgressBar->setRange(0, qMax(0, maximum));
+    ProgressBar->setRange(0, qMax(1, maximum));
+    if (maximum <= 0) ProgressBar->setValue(1);
   });
+  connect(c, &BatchDetailController::outcomeChanged, lblResultado, &QLabel::setText);
   connect(c, &BatchDetailController::progressValueChanged, ProgressBar, &QProgressBar::setValue);
   connect(c, &BatchDetailController::busyChanged, this, [](bool busy) {
     if (busy)
@@ -311,6 +365,7 @@ void TF_ImportacaoProdutoDetalhe::applyControls(const DetailControls& c) {
   Grava1->setEnabled(s.gravaEnabled);
   B_Importar->setEnabled(s.importarEnabled);
   B_Importar->setText(s.importarCaption);
+  setToolIcon(B_Importar, s.importarCaption == kCaptionImportar ? QStringLiteral("B_Importar") : QStringLiteral("B_Desfazer"));
   B_Importar->setToolTip(s.importarHint);
   btnAdicionaArquivo->setEnabled(s.fileButtonsEnabled);
   btnRemoveArquivo->setEnabled(s.fileButtonsEnabled);

@@ -49,6 +49,7 @@ class TF_ImportacaoProdutoDetalhe : public TF_DetailGrid5 {
   QFrame* pnlProcessoImportacao;
   QLabel* lblStatusImportacao;
   QProgressBar* ProgressBar;
+  QLabel* lblResultado;  // outcome of the last Importar or undo
 
   BatchDetailController& controller() { return *controller_; }
 

@@ -25,10 +25,17 @@ class InconsistencyList {
   static constexpr int kPosicaoWidth = 10;
   static constexpr int kConteudoWidth = 30;
   static constexpr int kErroWidth = 500;
+  // Problems listed at most: a file whose every line is wrong needs no list longer than a
+  // person reads, and its reading must not take the workstation's memory.
+  static constexpr int kLimite = 10000;
 
-  // Appends a row, each text cut to its column's width, and sets gerouInconsistencia.
+  // Appends a row, each text cut to its column's width, and sets gerouInconsistencia. The
+  // kLimite-th problem is followed by a row saying the checks stopped there; later ones
+  // are not listed.
   void RegistraInconsistencia(qint64 idArquivo, int linha, const QString& arquivo, const QString& posicao,
                               const QString& conteudo, const QString& erro);
+  // Whether the limit was reached: a reading stops checking further lines.
+  bool cheia() const { return rows_.size() > kLimite; }
   // Empties the list; the flag is left as it is.
   void clear() { rows_.clear(); }
   bool gerouInconsistencia() const { return gerou_; }

@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <climits>
 #include <memory>
 #include <new>
 
+#include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
 #include "session/helpers.h"
@@ -62,11 +64,40 @@ bool firstRow(Sql& q, QVariant* value = nullptr) {
   return found;
 }
 
-// The content pass's questions, each statement prepared once per reading.
+// Boxes asked about in one statement of the duplicate-box check.
+constexpr int kCaixasPorConsulta = 500;
+// Checks of the content pass held before they are answered together.
+constexpr qsizetype kCaixasPendentes = 20000;
+
+QString caixasImportadasSql() {
+  QStringList marcadores;
+  for (int i = 0; i < kCaixasPorConsulta; ++i) marcadores << QStringLiteral(":C%1").arg(i);
+  return QStringLiteral(
+             "SELECT IPI.NUMERO_CAIXA, IPA.NOME_ARQUIVO\n"
+             "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
+             "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
+             " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+             "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
+             "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
+             "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
+             "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
+             "   AND IP.STATUS <> 'C'\n"
+             "   AND IPI.NUMERO_CAIXA IN (%1)\n"
+             "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")
+      .arg(marcadores.join(QStringLiteral(", ")));
+}
+
+// The content pass's questions, each statement prepared once per reading. The duplicate-box
+// rule is answered for many lines at once (one statement per few hundred boxes); each problem
+// found goes into the list where the line's own check would have put it.
 class DbConsultas final : public Consultas {
  public:
-  DbConsultas(Database& db, const QVariant& empresa, const QVariant& fornecedor)
+  DbConsultas(Database& db, InconsistencyList& lista, const QString& arquivo, const QVariant& empresa,
+              const QVariant& fornecedor)
       : db_(db),
+        lista_(lista),
+        arquivo_(arquivo),
+        empresa_(empresa),
         caixa_(db,
                QStringLiteral(
                    "SELECT IPA.NOME_ARQUIVO\n"
@@ -109,6 +140,45 @@ class DbConsultas final : public Consultas {
     return found;
   }
 
+  void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) override {
+    pendentes_.push_back({busca, mostrada, onde.texto(), linha.numero, lista_.size()});
+    if (static_cast<qsizetype>(pendentes_.size()) >= kCaixasPendentes) respondePendentes();
+  }
+
+  // Whether the list reached its limit counting the problems of the held checks too: the
+  // reading stops checking lines where a list filled line by line would have stopped.
+  bool listaCheia() {
+    if (lista_.cheia()) return true;
+    const auto total = [&] { return lista_.size() + static_cast<qsizetype>(achados_.size()); };
+    if (total() + static_cast<qsizetype>(pendentes_.size()) < InconsistencyList::kLimite) return false;
+    respondePendentes();
+    return total() >= InconsistencyList::kLimite;
+  }
+
+  // Answers the held duplicate-box checks and puts the problems found in their places.
+  // Runs at the end of the content pass (and when it fails, so the list holds what was found).
+  void concluiCaixas() {
+    respondePendentes();
+    if (achados_.empty()) return;
+    QList<Inconsistencia> rows = lista_.rows();
+    // The closing row of a full list is written again where the limit now falls.
+    if (lista_.cheia()) rows.removeLast();
+    lista_.clear();
+    auto achado = achados_.cbegin();
+    auto registraAchados = [&](qsizetype ate) {
+      for (; achado != achados_.cend() && achado->posicao <= ate; ++achado)
+        lista_.RegistraInconsistencia(0, achado->linha, arquivo_, achado->onde, achado->mostrada,
+                                      msg::caixaImportada(achado->mostrada, achado->anterior));
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      registraAchados(i);
+      const Inconsistencia& r = rows[i];
+      lista_.RegistraInconsistencia(r.idArquivo, r.linha, r.arquivo, r.posicao, r.conteudo, r.erro);
+    }
+    registraAchados(rows.size());
+    achados_.clear();
+  }
+
   // A file names few products many times: each pass resolves a code once and remembers it
   // for that pass only, so the storing pass still sees a cross-reference changed since the
   // content pass.
@@ -139,6 +209,54 @@ class DbConsultas final : public Consultas {
   }
 
  private:
+  struct Pendente {
+    QString busca, mostrada, onde;
+    int linha;
+    qsizetype posicao;  // size of the list when the line asked
+  };
+  struct Achado {
+    qsizetype posicao;
+    int linha;
+    QString onde, mostrada, anterior;
+  };
+
+  void respondePendentes() {
+    if (pendentes_.empty()) return;
+    if (!caixas_) {
+      caixas_ = std::make_unique<Sql>(db_, caixasImportadasSql());
+      caixas_->bind(QStringLiteral(":CODIGO_EMPRESA"), empresa_);
+    }
+    QHash<QString, QString> anteriores;
+    QStringList chaves;
+    {
+      QSet<QString> vistas;
+      for (const Pendente& p : pendentes_)
+        if (!vistas.contains(p.busca)) {
+          vistas.insert(p.busca);
+          chaves << p.busca;
+        }
+    }
+    for (qsizetype from = 0; from < chaves.size(); from += kCaixasPorConsulta) {
+      for (int i = 0; i < kCaixasPorConsulta; ++i) {
+        // The last group repeats its last box in the unused places.
+        const qsizetype k = std::min<qsizetype>(from + i, chaves.size() - 1);
+        caixas_->query().bindValue(i, chaves[k]);
+      }
+      caixas_->exec();
+      while (caixas_->next()) {
+        const QString caixa = caixas_->value(0).toString();
+        // The first file found for a box is the one named, as a lookup of that box alone.
+        if (!anteriores.contains(caixa)) anteriores.insert(caixa, caixas_->value(1).toString());
+      }
+      caixas_->query().finish();
+    }
+    if (!anteriores.isEmpty())
+      for (const Pendente& p : pendentes_)
+        if (const auto it = anteriores.constFind(p.busca); it != anteriores.constEnd())
+          achados_.push_back({p.posicao, p.linha, p.onde, p.mostrada, *it});
+    pendentes_.clear();
+  }
+
   // The species and age mappings differ only in their table and origin column.
   std::unique_ptr<Sql> mapping(const QString& table, const QString& column) {
     return std::make_unique<Sql>(
@@ -152,7 +270,13 @@ class DbConsultas final : public Consultas {
   }
 
   Database& db_;
+  InconsistencyList& lista_;
+  const QString& arquivo_;
+  QVariant empresa_;
   Sql caixa_;
+  std::unique_ptr<Sql> caixas_;
+  std::vector<Pendente> pendentes_;
+  std::vector<Achado> achados_;
   Sql produto_;
   std::unique_ptr<Sql> fornecedor_;
   std::unique_ptr<Sql> especie_;
@@ -170,34 +294,33 @@ QString insertFileSql(const LayoutReader& reader) {
   return QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO (%1) VALUES (%2)").arg(columns, values);
 }
 
-// The item insert of a layout, prepared once; a line binds its values by position in the
-// layout's column list.
+// The item rows of a layout through the backend's bulk path; a line gives its values by
+// position in the layout's column list.
 class ItemInsert {
  public:
   ItemInsert(Database& db, const LayoutReader& reader) : colunas_(reader.colunas()) {
     QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
                          QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
     for (Coluna c : colunas_) names << nomeColuna(c);
-    for (const QString& n : names) placeholders_ << QLatin1Char(':') + n;
-    sql_ =
-        std::make_unique<Sql>(db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ITEM (%1) VALUES (%2)")
-                                      .arg(names.join(QStringLiteral(", ")), placeholders_.join(QStringLiteral(", "))));
+    values_.resize(static_cast<size_t>(names.size()));
+    bulk_ = std::make_unique<BulkInsert>(db, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"), names);
   }
 
   void exec(qint64 id, qint64 idArquivo, const QString& codigo, qint64 produto, const ItemRow& row) {
-    sql_->bind(placeholders_[0], id)
-        .bind(placeholders_[1], idArquivo)
-        .bind(placeholders_[2], codigo.isEmpty() ? QVariant() : QVariant(codigo));
-    sql_->bind(placeholders_[3], produto);
-    for (size_t i = 0; i < colunas_.size(); ++i)
-      sql_->bind(placeholders_[static_cast<qsizetype>(i) + 4], row[colunas_[i]]);
-    sql_->exec();
+    values_[0] = id;
+    values_[1] = idArquivo;
+    values_[2] = codigo.isEmpty() ? QVariant() : QVariant(codigo);
+    values_[3] = produto;
+    for (size_t i = 0; i < colunas_.size(); ++i) values_[i + 4] = row[colunas_[i]];
+    bulk_->add(values_.data());
   }
+
+  void finish() { bulk_->finish(); }
 
  private:
   const std::vector<Coluna>& colunas_;
-  QStringList placeholders_;
-  std::unique_ptr<Sql> sql_;
+  std::vector<QVariant> values_;
+  std::unique_ptr<BulkInsert> bulk_;
 };
 
 // Characters of the stored file text sent in one statement. SQLite binds a text without
@@ -276,6 +399,7 @@ IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { retur
 IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
 
 IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
+  keepHeapForBulkWork();
   NoProgress silent;
   Progress& progress = progress_ ? *progress_ : silent;
   IngestOutcome out;
@@ -307,11 +431,12 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       // a box number with one is never what the plant meant.
       if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
 
-      DbConsultas consultas(db_, batch_.empresa(), batch_.fornecedor());
+      DbConsultas consultas(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
       auto pass = [&](Check check) {
         progress.setValue(0);
-        for (int i = 0; i < count; ++i) {
+        // A full list ends the checks: the file is refused anyway.
+        for (int i = 0; i < count && !consultas.listaCheia(); ++i) {
           LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
           check(reader, linha);
           progress.setValue(i + 1);
@@ -319,7 +444,17 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       };
       pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); });
       progress.setCaption(msg::kCaptionConteudo);
-      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); });
+      try {
+        pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); });
+      } catch (...) {
+        // The list shows every problem found before the failure, duplicate boxes included.
+        try {
+          consultas.concluiCaixas();
+        } catch (...) {
+        }
+        throw;
+      }
+      consultas.concluiCaixas();
       if (lista_.gerouInconsistencia()) {
         out.enableInconsistencies = true;
         fail({msg::kExistemInconsistencias, true});
@@ -335,13 +470,16 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         fail({msg::falhaGravarArquivo(e.message()), true});
       }
 
+      // Every code is resolved before the rows go out: a PostgreSQL copy takes no other
+      // statement until it ends.
+      for (int i = 0; i < count; ++i) consultas.produto(reader.codigoProduto(file.linha(i)));
+      SequenceBlock sequence(db_, kSeqItem, count);
       std::unique_ptr<ItemInsert> items;
       try {
         items = std::make_unique<ItemInsert>(db_, reader);
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
-      SequenceReader sequence(db_, kSeqItem);
       ItemRow row;
       for (int i = 0; i < count; ++i) {
         const QStringView linha = file.linha(i);
@@ -359,6 +497,11 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
           fail({msg::falhaGravarItens(e.message()), true});
         }
         progress.setValue(i + 1);
+      }
+      try {
+        items->finish();
+      } catch (const DbError& e) {
+        fail({msg::falhaGravarItens(e.message()), true});
       }
       db_.commit();
       progress.setValue(0);

@@ -17,6 +17,12 @@ QStringView Colunas(QStringView linha, int first, int length) {
 
 QString Posicao(int a, int b) { return QStringLiteral("%1 a %2").arg(a).arg(b); }
 
+QString Citacao(QStringView valor) {
+  constexpr qsizetype kMaximo = 60;
+  if (valor.size() <= kMaximo) return valor.toString();
+  return valor.left(kMaximo).toString() + QChar(0x2026);
+}
+
 bool CampoInformado(QStringView linha, int primeiraColuna, const QString& zeros, int tamanho) {
   const QStringView campo = Colunas(linha, primeiraColuna, tamanho);
   return campo != zeros && !campo.isEmpty();
@@ -111,8 +117,8 @@ Decimal3 Conversor::numero(QStringView texto, int linha, const Onde& onde) const
   if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) digits.remove(0, 1);
   digits.remove(sep_);
   if (digitsOnly(digits) && t.count(sep_) <= 1)
-    throw ConversionError(QStringLiteral("'%1' excede o maior número aceito").arg(t) + local(linha, onde));
-  throw ConversionError(QStringLiteral("'%1' não é um número válido").arg(t) + local(linha, onde));
+    throw ConversionError(QStringLiteral("'%1' excede o maior número aceito").arg(Citacao(t)) + local(linha, onde));
+  throw ConversionError(QStringLiteral("'%1' não é um número válido").arg(Citacao(t)) + local(linha, onde));
 }
 
 Decimal3 Conversor::milesimos(QStringView texto, int linha, const Onde& onde) const {
@@ -131,8 +137,17 @@ qint64 Conversor::inteiro(QStringView texto, int linha, const Onde& onde) const 
   const QStringView digits =
       QStringView(t).mid(t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0);
   if (!ok || !digitsOnly(digits))
-    throw ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(t) + local(linha, onde));
+    throw ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(Citacao(t)) + local(linha, onde));
   return v;
+}
+
+QString Conversor::identificador(QStringView texto, int linha, const Onde& onde) const {
+  const QStringView t = aparada(texto);
+  if (!digitsOnly(t) || t.size() > 20)
+    throw ConversionError(QStringLiteral("'%1' não é um número válido").arg(Citacao(t)) + local(linha, onde));
+  qsizetype zeros = 0;
+  while (zeros + 1 < t.size() && t[zeros] == QLatin1Char('0')) ++zeros;
+  return t.mid(zeros).toString();
 }
 
 QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
@@ -143,7 +158,7 @@ QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
     const QDate d(ano.toInt(), mes.toInt(), dia.toInt());
     if (d.isValid()) return d;
   }
-  throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(texto.toString()) + local(linha, onde));
+  throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(Citacao(texto)) + local(linha, onde));
 }
 
 // ---- Readers --------------------------------------------------------------------------
@@ -170,12 +185,20 @@ bool LinhaVerificada::requerido(const QString& valor, const QString& zeros, cons
 }
 
 void LinhaVerificada::verificaCaixa(const Onde& onde, const QString& mostrada, const QString& busca) {
-  if (const auto anterior = consultas.caixaImportada(busca))
-    registra(onde, mostrada, msg::caixaImportada(mostrada, *anterior));
+  consultas.verificaCaixa(*this, onde, mostrada, busca);
+}
+
+void Consultas::verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) {
+  if (const auto anterior = caixaImportada(busca))
+    linha.registra(onde, mostrada, msg::caixaImportada(mostrada, *anterior));
 }
 
 void LinhaVerificada::verificaProduto(const Onde& onde, const QString& codigo) {
-  if (!consultas.produto(codigo)) registra(onde, codigo, msg::produtoNaoConfigurado(codigo, numero));
+  // A supplier's code has at most 60 characters: a longer one is not looked up (nor kept in
+  // the lookup's cache).
+  constexpr qsizetype kLarguraCodigo = 60;
+  if (codigo.size() > kLarguraCodigo || !consultas.produto(codigo))
+    registra(onde, codigo, msg::produtoNaoConfigurado(codigo, numero));
 }
 
 void verificaCaixaDocumento(LinhaVerificada& l, const CamposCaixaDocumento& c) {
@@ -198,11 +221,11 @@ void verificaCaixaDocumento(LinhaVerificada& l, const CamposCaixaDocumento& c) {
 
 namespace msg {
 QString caixaImportada(const QString& caixa, const QString& arquivo) {
-  return QStringLiteral("A Caixa número (") + caixa + QStringLiteral(") já foi importada no arquivo (") + arquivo +
+  return QStringLiteral("A Caixa número (") + Citacao(caixa) + QStringLiteral(") já foi importada no arquivo (") + arquivo +
          QLatin1Char(')');
 }
 QString produtoNaoConfigurado(const QString& codigo, int linha) {
-  return QStringLiteral("Produto (") + codigo +
+  return QStringLiteral("Produto (") + Citacao(codigo) +
          QStringLiteral(
              ") não configurado para o fornecedor (Cadastro de Materiais -> Aba Compra -> Grupo "
              "Fornecedores)!  Linha (") +

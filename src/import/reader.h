@@ -30,6 +30,9 @@ QStringView Colunas(QStringView linha, int first, int length);
 inline QString CampoAparado(QStringView linha, int a, int b) { return Apara(Colunas(linha, a, b - a + 1)); }
 // "a a b", the position label of a column range.
 QString Posicao(int a, int b);
+// A value as a message quotes it: up to 60 characters, then "…", so that a damaged field of
+// megabytes stays a readable message of a few lines.
+QString Citacao(QStringView valor);
 
 // Where in a line a value stands: a column range or a field name. The label is written only
 // when a message needs it, so checking a clean line formats no text.
@@ -84,6 +87,9 @@ class Conversor {
   Decimal3 milesimos(QStringView texto, int linha, const Onde& onde) const;
   // The trimmed text as a whole number.
   qint64 inteiro(QStringView texto, int linha, const Onde& onde) const;
+  // An identifier of up to 20 digits (a pallet id), kept exactly: its digits without the
+  // leading zeros ("0" for zero). Anything but digits fails as a number would.
+  QString identificador(QStringView texto, int linha, const Onde& onde) const;
   // DDMMYYYY read as day, month and year whatever the locale: characters 1–2 the day, 3–4
   // the month and 5–8 the year (month and year trimmed); an impossible date fails.
   QDate data(QStringView texto, int linha, const Onde& onde) const;
@@ -140,6 +146,8 @@ class ItemRow {
   std::array<QVariant, static_cast<int>(Coluna::Count)> v_;
 };
 
+class LinhaVerificada;
+
 // What the content checks ask of the database. The pipeline answers with statements
 // prepared once per reading.
 class Consultas {
@@ -154,6 +162,10 @@ class Consultas {
   virtual bool fornecedorIntegracao(const QString& cnpj) = 0;
   virtual bool especieIntegracao(const QString& cnpj, Decimal3 especie) = 0;
   virtual bool idadeIntegracao(const QString& cnpj, Decimal3 idade) = 0;
+  // The duplicate-box rule of one line: `busca` is looked up, `mostrada` is named in the
+  // message. Asks caixaImportada at once; a pipeline may instead answer many lines with one
+  // statement later, putting each problem where this call would have put it.
+  virtual void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca);
 };
 
 // One line under check and where its problems go.
@@ -201,6 +213,8 @@ inline const QString kTaraZerada = QStringLiteral("Soma de Tara Embalagem com Ta
 inline const QString kMinimo = QStringLiteral("Não possui a quantidade mínima de caracteres necessários.");
 QString caixaImportada(const QString& caixa, const QString& arquivo);
 QString produtoNaoConfigurado(const QString& codigo, int linha);
+// The storing pass's failure of an item insert.
+QString falhaGravarItens(const QString& databaseMessage);
 }  // namespace msg
 
 // A layout reader: the structure check, the field checks and the item row of one layout.

@@ -69,10 +69,16 @@ class Reader218 final : public LayoutReader {
   }
 
  private:
-  // A header value: empty stores null; anything else must be a number, since the column is one.
+  // A header value: empty stores null; anything else must be a number, since the column is
+  // one. A typed text that is not one fails the item insert as the server would refuse it.
   static QVariant cabecalho(const QString& valor, const QString& campo, const Conversor& c) {
     const QString t = Apara(valor);
-    return t.isEmpty() ? QVariant() : QVariant::fromValue(c.numero(t, 0, campo));
+    if (t.isEmpty()) return {};
+    try {
+      return QVariant::fromValue(c.numero(t, 0, campo));
+    } catch (const ConversionError& e) {
+      throw ConversionError(msg::falhaGravarItens(e.message()));
+    }
   }
 
   CabecalhoDocumento cabecalho_;

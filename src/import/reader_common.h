@@ -22,6 +22,7 @@ struct Campos {
     return QVariant::fromValue(c.milesimos(colunas(a, b), numeroLinha, Onde(a, b)));
   }
   QVariant data(int a, int b) const { return c.data(colunas(a, b), numeroLinha, Onde(a, b)); }
+  QVariant identificador(int a, int b) const { return c.identificador(colunas(a, b), numeroLinha, Onde(a, b)); }
 };
 
 // Columns a to b of a fixed-width field.

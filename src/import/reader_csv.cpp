@@ -20,6 +20,15 @@ const QString kEmbPrimaria = QStringLiteral("Emb. Primária");
 const QString kEmbSecundaria = QStringLiteral("Emb. Secundária");
 const QString kPesoBruto = QStringLiteral("Peso Bruto");
 const QString kQuantidade = QStringLiteral("Quantidade Peças");
+const QString kSif = QStringLiteral("SIF");
+
+// Widths of the item columns that take a field of this layout as it stands; the fixed-width
+// layouts cannot exceed them.
+constexpr int kLarguraCaixa = 60;
+constexpr int kLarguraSif = 20;
+QString excede(const QString& campo, int largura) {
+  return QStringLiteral("%1 excede %2 caracteres").arg(campo).arg(largura);
+}
 
 struct CamposCSV {
   explicit CamposCSV(QStringView linha) {
@@ -62,8 +71,12 @@ class ReaderCSV final : public LayoutReader {
   void verificaConteudo(LinhaVerificada& l) override {
     const CamposCSV c(l.texto);
     const QString* f = c.f;
-    if (l.requerido(f[0], QStringLiteral("0000000000"), kNumeroCaixa, msg::kCaixaNaoInformada))
+    // A value the item row cannot hold is reported here, the same on every server.
+    if (f[0].size() > kLarguraCaixa)
+      l.registra(kNumeroCaixa, f[0], excede(QStringLiteral("Número da Caixa"), kLarguraCaixa));
+    else if (l.requerido(f[0], QStringLiteral("0000000000"), kNumeroCaixa, msg::kCaixaNaoInformada))
       l.verificaCaixa(kNumeroCaixa, f[0], f[0]);
+    if (f[9].size() > kLarguraSif) l.registra(kSif, f[9], excede(QStringLiteral("Código SIF"), kLarguraSif));
     if (l.requerido(f[1], QStringLiteral("000000000000"), kCodProduto, msg::kProdutoNaoInformado))
       l.verificaProduto(kCodProduto, f[1]);
     l.requerido(f[2], QStringLiteral("00000000"), kDataProducao, msg::kProducaoNaoInformada);

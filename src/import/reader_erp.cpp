@@ -91,7 +91,7 @@ class ReaderERP final : public LayoutReader {
       row[C::CnpjFornecedor] = texto(f.campo(434, 447));
     }
     if (CampoInformado(linha, 333, QStringLiteral("00000000000000000000"), 20)) {
-      row[C::IdPallet] = f.numero(333, 352);
+      row[C::IdPallet] = f.identificador(333, 352);
       // Each tare of a present block only when its own text is informed; pallet tares are
       // stored as written, without implied decimals.
       const std::pair<Coluna, int> tares[] = {

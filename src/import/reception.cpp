@@ -3,11 +3,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
+#include <climits>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "import/reception_values.h"
+#include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/decimal.h"
 #include "platform/dataset/sql.h"
 #include "platform/ui/apperror.h"
@@ -47,7 +51,17 @@ qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
 }
 }  // namespace
 
-bool batchHasItems(Database& db, qint64 idImportacaoProduto) { return itemCount(db, idImportacaoProduto) > 0; }
+bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
+  // The first box found is enough: a batch of a million boxes is not counted.
+  Sql q(db, QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
+                           "   AND EXISTS (SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n"
+                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)"));
+  q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
+  const bool found = q.first();
+  q.query().finish();
+  return found;
+}
 
 double ParametroDesmontarPallet(Database& db, double codigoEmpresa) {
   Sql q(db, QStringList{QStringLiteral("select p.desmontar_pallet_ler_etq_exp"),
@@ -82,13 +96,15 @@ struct Box {
   // Server text form; null when the box has none.
   QString dataProducao, dataValidade;
   std::optional<Decimal3> sequencialProduto, pesoLiquido, quantidade, taraTotal, taraInterna, taraExterna,
-      numeroDocumento, serie, idPallet, taraPallet, taraRack, taraStrech, taraCantoneira;
+      numeroDocumento, serie, taraPallet, taraRack, taraStrech, taraCantoneira;
+  // Up to 20 digits: more than a 64-bit number holds.
+  std::optional<QString> idPallet;
   // Passed on as they are, null included.
   std::optional<QString> banda, sexo, dia;
   std::optional<Decimal3> sequenciaAbate, idEspecie, idIdade, idRegistroAbate;
   std::optional<QString> dataAbate;
 
-  bool onPallet() const { return idPallet && idPallet->milli() > 0; }
+  bool onPallet() const { return idPallet && values::identifierPositive(*idPallet); }
 };
 
 std::optional<Decimal3> readNumber(const QVariant& v) {
@@ -116,11 +132,32 @@ std::optional<QString> readText(const QVariant& v) {
   return v.toString();
 }
 
-std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
-  Sql q(db, itensImportadosSql());
-  q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
-  std::vector<Box> boxes;
-  boxes.reserve(static_cast<std::size_t>(itemCount(db, idImportacaoProduto)));
+// Boxes read per statement: an Importar of a million boxes holds a part of them at a time.
+constexpr int kCaixasPorParte = 20000;
+
+// The next boxes of the batch after item id `after`, in item order.
+class BoxReader {
+ public:
+  BoxReader(Database& db, qint64 idImportacaoProduto)
+      : q_(db, itensImportadosSql().replace(
+                   QStringLiteral("\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM"),
+                   QStringLiteral("\n   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM > :ULTIMO\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM "
+                                  "LIMIT %1")
+                       .arg(kCaixasPorParte))) {
+    q_.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
+  }
+  // False when no box is left.
+  bool next(std::vector<Box>& boxes);
+
+ private:
+  Sql q_;
+  qint64 after_ = std::numeric_limits<qint64>::min();
+};
+
+bool BoxReader::next(std::vector<Box>& boxes) {
+  boxes.clear();
+  Sql& q = q_;
+  q.bind(QStringLiteral("ULTIMO"), after_);
   q.exec();
   while (q.next()) {
     Box b;
@@ -146,7 +183,7 @@ std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
     b.dia = readText(q.value(cDia));
     b.idRegistroAbate = readNumber(q.value(cIdRegistroAbate));
     b.cnpjFornecedor = textOrEmpty(q.value(cCnpjFornecedor));
-    b.idPallet = readNumber(q.value(cIdPallet));
+    b.idPallet = values::readIdentifier(q.value(cIdPallet));
     b.taraPallet = readNumber(q.value(cTaraPallet));
     b.taraRack = readNumber(q.value(cTaraRack));
     b.taraStrech = readNumber(q.value(cTaraStrech));
@@ -154,11 +191,25 @@ std::vector<Box> readBoxes(Database& db, qint64 idImportacaoProduto) {
     b.codigoSif = textOrEmpty(q.value(cCodigoSif));
     boxes.push_back(std::move(b));
   }
-  return boxes;
+  // Nothing may still be reading on the connection when the rows go out.
+  q.query().finish();
+  if (boxes.empty()) return false;
+  after_ = boxes.back().id;
+  return true;
 }
 
-// Columns of a consistency row; the pallet ones go before codigo_sif for a box on a pallet.
-const QStringList& looseColumns() {
+// Columns of a consistency row, in the order of its bulk insert. A loose box leaves the
+// pallet columns null, as its insert would have left them out.
+enum ConsistencyColumn {
+  kId, kEmpresaOrigem, kEmpresaDestino, kRomaneio, kNumeroCaixa, kDataProducao, kDataImpressa, kSequencialProduto,
+  kPeso, kTipoMovimento, kEspecieMovimento, kEstorno, kSegundaVia, kReprocessamento, kReimpressao, kQuantidade,
+  kTaraTotal, kTaraEmbalagem, kTaraCaixa, kDataValidade, kNumeroDocumento, kNumeroNotaSaida, kSerie, kBanda,
+  kSequenciaAbate, kDataAbate, kIdEspecie, kSexo, kIdIdade, kDia, kIdRegistroAbate, kCnpjFornecedor, kCodigoSif,
+  kIdPallet, kSequencialProdutoPallet, kDestinoPallet, kDesmontarAutomaticoPallet, kTipoPallet, kTaraPallet,
+  kTaraRackPallet, kTaraStrechPallet, kTaraCantoneiraPallet, kConsistencyColumns
+};
+
+const QStringList& consistencyColumns() {
   static const QStringList c{
       QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO"), QStringLiteral("CODIGO_EMPRESA_ORIGEM"),
       QStringLiteral("CODIGO_EMPRESA_DESTINO"), QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("NUMERO_CAIXA"),
@@ -168,30 +219,14 @@ const QStringList& looseColumns() {
       QStringLiteral("REIMPRESSAO"), QStringLiteral("QUANTIDADE"), QStringLiteral("TARA_TOTAL"),
       QStringLiteral("TARA_EMBALAGEM"), QStringLiteral("TARA_CAIXA"), QStringLiteral("DATA_VALIDADE"),
       QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("NUMERO_NOTA_SAIDA"), QStringLiteral("SERIE"),
-      QStringLiteral("banda"), QStringLiteral("sequencia_abate"), QStringLiteral("data_abate"),
-      QStringLiteral("id_especie"), QStringLiteral("sexo"), QStringLiteral("id_idade"), QStringLiteral("dia"),
-      QStringLiteral("id_registro_abate"), QStringLiteral("cnpj_fornecedor"), QStringLiteral("codigo_sif")};
+      QStringLiteral("BANDA"), QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("DATA_ABATE"),
+      QStringLiteral("ID_ESPECIE"), QStringLiteral("SEXO"), QStringLiteral("ID_IDADE"), QStringLiteral("DIA"),
+      QStringLiteral("ID_REGISTRO_ABATE"), QStringLiteral("CNPJ_FORNECEDOR"), QStringLiteral("CODIGO_SIF"),
+      QStringLiteral("ID_PALLET"), QStringLiteral("SEQUENCIAL_PRODUTO_PALLET"), QStringLiteral("DESTINO_PALLET"),
+      QStringLiteral("DESMONTAR_AUTOMATICO_PALLET"), QStringLiteral("TIPO_PALLET"), QStringLiteral("TARA_PALLET"),
+      QStringLiteral("TARA_RACK_PALLET"), QStringLiteral("TARA_STRECH_PALLET"),
+      QStringLiteral("TARA_CANTONEIRA_PALLET")};
   return c;
-}
-
-const QStringList& palletColumns() {
-  static const QStringList c{
-      QStringLiteral("id_pallet"), QStringLiteral("sequencial_produto_pallet"), QStringLiteral("destino_pallet"),
-      QStringLiteral("desmontar_automatico_pallet"), QStringLiteral("tipo_pallet"), QStringLiteral("tara_pallet"),
-      QStringLiteral("tara_rack_pallet"), QStringLiteral("tara_strech_pallet"), QStringLiteral("tara_cantoneira_pallet")};
-  return c;
-}
-
-QString insertSql(bool pallet) {
-  QStringList columns = looseColumns();
-  if (pallet) {
-    const QString last = columns.takeLast();
-    columns << palletColumns() << last;
-  }
-  QStringList params;
-  for (const QString& c : columns) params << QLatin1Char(':') + c;
-  return QStringLiteral("INSERT INTO VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO (%1)\nVALUES (%2)")
-      .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
 }
 
 QVariant textParam(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>()); }
@@ -210,94 +245,114 @@ struct Operation {
   QString especieMovimento;
   // Header document and series, converted once (layouts other than the ERP's own).
   std::optional<Decimal3> documentoCabecalho, serieCabecalho;
-  // Per-box statements, prepared once. They outlive the rollback of a failed attempt: a
-  // server cannot free a statement inside an aborted transaction.
-  std::unique_ptr<SequenceReader> sequence;
-  std::unique_ptr<Sql> loose, pallet, link;
+  // The dismantle flag, read at the first box on a pallet.
+  std::optional<qint64> desmontar;
 };
 
 bool documentFromBoxes(int layout) { return layout == LayoutERP || layout == Layout251; }
 
-// The consistency insert of one form (33 or 42 columns): prepared once, with the values
-// every box shares bound once.
-std::unique_ptr<Sql> prepareInsert(const Operation& op, bool pallet) {
-  auto ins = std::make_unique<Sql>(op.db, insertSql(pallet));
-  ins->bind(QStringLiteral(":CODIGO_EMPRESA_ORIGEM"), op.empresa)
-      .bind(QStringLiteral(":CODIGO_EMPRESA_DESTINO"), op.empresa)
-      .bind(QStringLiteral(":SEQUENCIAL_ROMANEIO"), op.romaneio)
-      .bind(QStringLiteral(":TIPO_MOVIMENTO"), op.tipoMovimento)
-      .bind(QStringLiteral(":ESPECIE_MOVIMENTO"), op.especieMovimento)
-      .bind(QStringLiteral(":ESTORNO"), 0)
-      .bind(QStringLiteral(":SEGUNDA_VIA"), 0)
-      .bind(QStringLiteral(":REPROCESSAMENTO"), 0)
-      .bind(QStringLiteral(":REIMPRESSAO"), 0);
-  if (!documentFromBoxes(op.request.layout)) {
-    ins->bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op.documentoCabecalho))
-        .bind(QStringLiteral(":NUMERO_NOTA_SAIDA"), numberParam(op.documentoCabecalho))
-        .bind(QStringLiteral(":SERIE"), numberParam(op.serieCabecalho));
-  }
-  if (pallet) {
-    // The dismantle flag follows the session's current company, not the batch's.
-    const double desmontar = ParametroDesmontarPallet(op.db, EmpresaAtual(op.db));
-    ins->bind(QStringLiteral(":destino_pallet"), QStringLiteral("PRD"))
-        .bind(QStringLiteral(":desmontar_automatico_pallet"), static_cast<qint64>(desmontar))
-        .bind(QStringLiteral(":tipo_pallet"), QStringLiteral("N"));
-  }
-  return ins;
-}
-
-void bindBox(Sql& ins, const Operation& op, const Box& b, qint64 id) {
-  ins.bind(QStringLiteral(":ID_CONSISTENCIA_ITEM_RECEPCAO"), id)
-      .bind(QStringLiteral(":NUMERO_CAIXA"), b.numeroCaixa)
-      .bind(QStringLiteral(":DATA_PRODUCAO"), dateOrZero(b.dataProducao))
-      .bind(QStringLiteral(":DATA_IMPRESSA"), dateOrZero(b.dataProducao))
-      .bind(QStringLiteral(":SEQUENCIAL_PRODUTO"), numberOrZero(b.sequencialProduto))
-      .bind(QStringLiteral(":PESO"), numberOrZero(b.pesoLiquido))
-      .bind(QStringLiteral(":QUANTIDADE"), numberOrZero(b.quantidade))
-      .bind(QStringLiteral(":TARA_TOTAL"), numberOrZero(b.taraTotal))
-      .bind(QStringLiteral(":TARA_EMBALAGEM"), numberOrZero(b.taraInterna))
-      .bind(QStringLiteral(":TARA_CAIXA"), numberOrZero(b.taraExterna))
-      .bind(QStringLiteral(":DATA_VALIDADE"), dateOrZero(b.dataValidade))
-      .bind(QStringLiteral(":banda"), textParam(b.banda))
-      .bind(QStringLiteral(":sequencia_abate"), numberParam(b.sequenciaAbate))
-      .bind(QStringLiteral(":data_abate"), textParam(b.dataAbate))
-      .bind(QStringLiteral(":id_especie"), numberParam(b.idEspecie))
-      .bind(QStringLiteral(":sexo"), textParam(b.sexo))
-      .bind(QStringLiteral(":id_idade"), numberParam(b.idIdade))
-      .bind(QStringLiteral(":dia"), textParam(b.dia))
-      .bind(QStringLiteral(":id_registro_abate"), numberParam(b.idRegistroAbate))
-      .bind(QStringLiteral(":cnpj_fornecedor"), b.cnpjFornecedor)
-      .bind(QStringLiteral(":codigo_sif"), b.codigoSif);
+// The consistency row of one box.
+void fillRow(const Operation& op, const Box& b, qint64 id, QVariant* v) {
+  v[kId] = id;
+  v[kEmpresaOrigem] = op.empresa;
+  v[kEmpresaDestino] = op.empresa;
+  v[kRomaneio] = op.romaneio;
+  v[kNumeroCaixa] = b.numeroCaixa;
+  v[kDataProducao] = dateOrZero(b.dataProducao);
+  v[kDataImpressa] = dateOrZero(b.dataProducao);
+  v[kSequencialProduto] = numberOrZero(b.sequencialProduto);
+  v[kPeso] = numberOrZero(b.pesoLiquido);
+  v[kTipoMovimento] = op.tipoMovimento;
+  v[kEspecieMovimento] = op.especieMovimento;
+  v[kEstorno] = v[kSegundaVia] = v[kReprocessamento] = v[kReimpressao] = 0;
+  v[kQuantidade] = numberOrZero(b.quantidade);
+  v[kTaraTotal] = numberOrZero(b.taraTotal);
+  v[kTaraEmbalagem] = numberOrZero(b.taraInterna);
+  v[kTaraCaixa] = numberOrZero(b.taraExterna);
+  v[kDataValidade] = dateOrZero(b.dataValidade);
   if (documentFromBoxes(op.request.layout)) {
-    ins.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberOrZero(b.numeroDocumento))
-        .bind(QStringLiteral(":NUMERO_NOTA_SAIDA"), numberOrZero(b.numeroDocumento))
-        .bind(QStringLiteral(":SERIE"), numberOrZero(b.serie));
+    v[kNumeroDocumento] = v[kNumeroNotaSaida] = numberOrZero(b.numeroDocumento);
+    v[kSerie] = numberOrZero(b.serie);
+  } else {
+    v[kNumeroDocumento] = v[kNumeroNotaSaida] = numberParam(op.documentoCabecalho);
+    v[kSerie] = numberParam(op.serieCabecalho);
   }
+  v[kBanda] = textParam(b.banda);
+  v[kSequenciaAbate] = numberParam(b.sequenciaAbate);
+  v[kDataAbate] = textParam(b.dataAbate);
+  v[kIdEspecie] = numberParam(b.idEspecie);
+  v[kSexo] = textParam(b.sexo);
+  v[kIdIdade] = numberParam(b.idIdade);
+  v[kDia] = textParam(b.dia);
+  v[kIdRegistroAbate] = numberParam(b.idRegistroAbate);
+  v[kCnpjFornecedor] = b.cnpjFornecedor;
+  v[kCodigoSif] = b.codigoSif;
   if (b.onPallet()) {
-    ins.bind(QStringLiteral(":id_pallet"), numberOrZero(b.idPallet))
-        .bind(QStringLiteral(":sequencial_produto_pallet"), numberOrZero(b.sequencialProduto))
-        .bind(QStringLiteral(":tara_pallet"), numberOrZero(b.taraPallet))
-        .bind(QStringLiteral(":tara_rack_pallet"), numberOrZero(b.taraRack))
-        .bind(QStringLiteral(":tara_strech_pallet"), numberOrZero(b.taraStrech))
-        .bind(QStringLiteral(":tara_cantoneira_pallet"), numberOrZero(b.taraCantoneira));
+    v[kIdPallet] = *b.idPallet;
+    v[kSequencialProdutoPallet] = numberOrZero(b.sequencialProduto);
+    v[kDestinoPallet] = QStringLiteral("PRD");
+    v[kDesmontarAutomaticoPallet] = *op.desmontar;
+    v[kTipoPallet] = QStringLiteral("N");
+    v[kTaraPallet] = numberOrZero(b.taraPallet);
+    v[kTaraRackPallet] = numberOrZero(b.taraRack);
+    v[kTaraStrechPallet] = numberOrZero(b.taraStrech);
+    v[kTaraCantoneiraPallet] = numberOrZero(b.taraCantoneira);
+  } else {
+    for (int c = kIdPallet; c <= kTaraCantoneiraPallet; ++c) v[c] = QVariant();
   }
 }
 
-// The box's link to its row; for layouts other than the ERP's own it also takes the
-// header document and series.
-std::unique_ptr<Sql> prepareLink(const Operation& op) {
-  const bool header = op.request.layout != LayoutERP;
-  QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"),
-                  QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = :ID_CONSISTENCIA_ITEM_RECEPCAO")};
-  if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
-  sql << QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO_ITEM = :ID_IMPORTACAO_PRODUTO_ITEM");
-  auto link = std::make_unique<Sql>(op.db, sql);
-  if (header) {
-    link->bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op.documentoCabecalho))
-        .bind(QStringLiteral(":SERIE"), numberParam(op.serieCabecalho));
+// Each box's link to its row, gathered in a temporary table and set by one statement at the
+// end; for layouts other than the ERP's own the boxes also take the header document and
+// series.
+class Links {
+ public:
+  explicit Links(Operation& op) : op_(op) {
+    Sql::run(op.db, op.db.dialect().isPostgres()
+                        ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
+                                         "(ID_ITEM bigint PRIMARY KEY, ID_CONSISTENCIA bigint)")
+                        : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
+                                         "(ID_ITEM INTEGER PRIMARY KEY, ID_CONSISTENCIA INTEGER)"));
+    Sql::run(op.db, QStringLiteral("DELETE FROM PI_VINCULO_RECEPCAO"));
   }
-  return link;
-}
+
+  void add(qint64 item, qint64 consistencia) { pares_.push_back({item, consistencia}); }
+
+  // Sends the links gathered since the last call (no other statement may run meanwhile).
+  void flush() {
+    if (pares_.empty()) return;
+    BulkInsert bulk(op_.db, QStringLiteral("PI_VINCULO_RECEPCAO"),
+                    {QStringLiteral("ID_ITEM"), QStringLiteral("ID_CONSISTENCIA")});
+    QVariant v[2];
+    for (const auto& [item, consistencia] : pares_) {
+      v[0] = item;
+      v[1] = consistencia;
+      bulk.add(v);
+    }
+    bulk.finish();
+    pares_.clear();
+  }
+
+  void apply() {
+    flush();
+    const bool header = op_.request.layout != LayoutERP;
+    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"),
+                    QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
+    if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
+    sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
+        << QStringLiteral(" WHERE IMPORTACAO_PRODUTO_ITEM.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+    Sql link(op_.db, sql);
+    if (header) {
+      link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
+          .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho));
+    }
+    link.exec();
+  }
+
+ private:
+  Operation& op_;
+  std::vector<std::pair<qint64, qint64>> pares_;
+};
 
 void readMovementType(Operation& op) {
   Sql q(op.db, QStringList{QStringLiteral("SELECT TM.CODIGO_TIPO_MOVIMENTACAO, TM.ESPECIE_RELACIONADA"),
@@ -339,30 +394,38 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
   const QVariant manifest = batch.romaneio();
   op.romaneio = manifest.isNull() ? insertManifest(op.db, op.empresa) : manifest.toLongLong();
 
-  const std::vector<Box> boxes = readBoxes(op.db, batch.id());
+  const qint64 total = itemCount(op.db, batch.id());
   Progress* progress = op.request.progress;
   if (progress) {
     progress->setCaption(QStringLiteral("Gerando Consistência Item Recepção..."));
-    progress->setMaximum(static_cast<int>(boxes.size()));
+    progress->setMaximum(static_cast<int>(std::min<qint64>(total, INT_MAX)));
     progress->setValue(0);
   }
 
-  op.sequence = std::make_unique<SequenceReader>(op.db, QStringLiteral("VELTA_VEN.SQ_CONSISTENCIA_ITEM_RECEPCAO"));
-  op.link = prepareLink(op);
+  SequenceBlock sequence(op.db, QStringLiteral("VELTA_VEN.SQ_CONSISTENCIA_ITEM_RECEPCAO"), total);
+  Links links(op);
+  BoxReader reader(op.db, batch.id());
+  std::vector<Box> boxes;
+  std::vector<QVariant> row(kConsistencyColumns);
   qint64 done = 0;
-  for (const Box& b : boxes) {
-    std::unique_ptr<Sql>& ins = b.onPallet() ? op.pallet : op.loose;
-    if (!ins) ins = prepareInsert(op, b.onPallet());
-    const qint64 id = op.sequence->nextId();
-    bindBox(*ins, op, b, id);
-    ins->exec();
-    op.link->bind(QStringLiteral(":ID_CONSISTENCIA_ITEM_RECEPCAO"), id)
-        .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ITEM"), b.id)
-        .exec();
-    ++done;
-    if (progress && (done % 500 == 0 || done == static_cast<qint64>(boxes.size())))
-      progress->setValue(static_cast<int>(done));
+  while (reader.next(boxes)) {
+    // The dismantle flag follows the session's current company, not the batch's; read
+    // before the rows of this part go out.
+    if (!op.desmontar && std::any_of(boxes.cbegin(), boxes.cend(), [](const Box& b) { return b.onPallet(); }))
+      op.desmontar = static_cast<qint64>(ParametroDesmontarPallet(op.db, EmpresaAtual(op.db)));
+    BulkInsert rows(op.db, QStringLiteral("VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO"), consistencyColumns());
+    for (const Box& b : boxes) {
+      const qint64 id = sequence.nextId();
+      fillRow(op, b, id, row.data());
+      rows.add(row.data());
+      links.add(b.id, id);
+      ++done;
+      if (progress && (done % 500 == 0 || done == total)) progress->setValue(static_cast<int>(done));
+    }
+    rows.finish();
+    links.flush();
   }
+  links.apply();
 
   batch.save({{QStringLiteral("STATUS"), kImportado},
               {QStringLiteral("DATA_IMPORTACAO"), DataHoraServidor(op.db)},

@@ -1,5 +1,7 @@
 #include "import/reception_values.h"
 
+#include <algorithm>
+
 #include "import/reception.h"
 #include "platform/ui/apperror.h"
 
@@ -65,6 +67,36 @@ QVariant numberParam(const std::optional<Decimal3>& value) {
   if (!value) return QVariant(QMetaType::fromType<double>());
   if (value->milli() % 1000 == 0) return QVariant(static_cast<qint64>(value->milli() / 1000));
   return QVariant::fromValue(*value);
+}
+
+std::optional<QString> readIdentifier(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return value.toString();
+    default: break;
+  }
+  // Text on SQLite, exact numeric text on PostgreSQL; a scale of zeros may follow.
+  QString t = value.toString().trimmed();
+  const bool negative = t.startsWith(QLatin1Char('-'));
+  if (negative || t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+  if (const qsizetype dot = t.indexOf(QLatin1Char('.')); dot >= 0) {
+    for (qsizetype i = dot + 1; i < t.size(); ++i)
+      if (t[i] != QLatin1Char('0')) throw AppError(QStringLiteral("Identificador inválido na caixa: \"%1\".").arg(value.toString()));
+    t.truncate(dot);
+  }
+  qsizetype zeros = 0;
+  while (zeros + 1 < t.size() && t[zeros] == QLatin1Char('0')) ++zeros;
+  t.remove(0, zeros);
+  const bool digits = !t.isEmpty() && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+  if (!digits) throw AppError(QStringLiteral("Identificador inválido na caixa: \"%1\".").arg(value.toString()));
+  return negative && t != QLatin1String("0") ? QLatin1Char('-') + t : t;
+}
+
+bool identifierPositive(const QString& digits) {
+  return !digits.startsWith(QLatin1Char('-')) && digits != QLatin1String("0") && !digits.isEmpty();
 }
 
 Decimal3 parseUserNumber(const QString& text, const QLocale& locale) {

@@ -29,6 +29,13 @@ QString dateTimeText(const QVariant& value);
 // Whole numbers bound as integers, others as exact decimals; null when absent.
 QVariant numberParam(const std::optional<Decimal3>& value);
 
+// An identifier of up to 20 digits (a pallet id) read back from either backend, exactly:
+// its digits without leading zeros, "-" first when negative; nullopt when null. Throws
+// AppError when the value is not a whole number.
+std::optional<QString> readIdentifier(const QVariant& value);
+// Whether such an identifier is greater than zero.
+bool identifierPositive(const QString& digits);
+
 // A number typed by the user, read with the workstation's decimal separator; throws
 // AppError naming the text when it is not a number.
 Decimal3 parseUserNumber(const QString& text, const QLocale& locale);

@@ -133,7 +133,9 @@ QString decodeLines(const QByteArray& bytes, const QString& codePage) {
   return decodeWith(bytes, std::move(decoder));
 }
 
-SupplierFile::SupplierFile(const QString& nome, const QByteArray& bytes, const QString& codePage) : nome_(nome) {
+SupplierFile::SupplierFile(const QString& nome, QByteArray bytes, const QString& codePage) : nome_(nome) {
+  // DOS-era tools still close a text file with one Ctrl-Z: it ends the file, it is no line.
+  if (bytes.endsWith('\x1A')) bytes.chop(1);
   lines_ = decodeLines(bytes, codePage);
   if (const auto encoding = bomEncoding(bytes))
     arquivo_ = decodeWith(bytes, QStringDecoder(*encoding));  // the decoder drops the mark itself
@@ -164,7 +166,7 @@ SupplierFile readSupplierFile(const QString& path, const QString& codePage) {
   if (file.error() != QFileDevice::NoError)
     throw AppError(QStringLiteral("Não foi possível ler o arquivo \"%1\". %2").arg(nome, file.errorString()));
   file.close();
-  return SupplierFile(nome, bytes, codePage);
+  return SupplierFile(nome, std::move(bytes), codePage);
 }
 
 }  // namespace pi::import

@@ -26,8 +26,9 @@ inline const QString kDefaultLocale = QStringLiteral("pt_BR");
 class SupplierFile {
  public:
   SupplierFile() = default;
-  // Decodes the bytes of a file named `nome`. Throws AppError for an unknown code page.
-  SupplierFile(const QString& nome, const QByteArray& bytes, const QString& codePage);
+  // Decodes the bytes of a file named `nome`; a single Ctrl-Z (0x1A) at the very end is the
+  // end-of-file mark, not part of the text. Throws AppError for an unknown code page.
+  SupplierFile(const QString& nome, QByteArray bytes, const QString& codePage);
 
   const QString& nome() const { return nome_; }
   qsizetype count() const { return starts_.size(); }

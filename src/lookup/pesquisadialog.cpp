@@ -8,6 +8,7 @@
 
 #include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/toolicons.h"
 
 namespace pi {
 
@@ -44,7 +45,8 @@ QToolButton* addToolButton(QToolBar* bar, const QString& objectName, const QStri
   b->setObjectName(objectName);
   b->setText(caption);
   b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setIconSize(QSize(16, 16));
+  setToolIcon(b, objectName);
   b->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(b);
   return b;

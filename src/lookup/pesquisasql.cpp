@@ -1,5 +1,6 @@
 #include "lookup/pesquisasql.h"
 
+#include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sqlmarkers.h"
 #include "platform/ui/apperror.h"
@@ -12,9 +13,10 @@ using sqlmarkers::kWhere;
 using sqlmarkers::quoteIdentifier;
 
 namespace {
-const QString kContendo = QStringLiteral("Contendo");
-const QString kIniciado = QStringLiteral("Iniciado");
-const QString kFinalizado = QStringLiteral("Finalizado");
+// Constant-initialised: the dialogs read them while the module starts up at load.
+constexpr QLatin1StringView kContendo("Contendo");
+constexpr QLatin1StringView kIniciado("Iniciado");
+constexpr QLatin1StringView kFinalizado("Finalizado");
 
 QStringList comparisons() {
   return {QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
@@ -29,8 +31,12 @@ QString chopLineBreak(QString text) {
 }
 }  // namespace
 
-QStringList operadores5() { return QStringList{kIniciado, kFinalizado, kContendo} + comparisons(); }
-QStringList operadores2() { return QStringList{kContendo, kIniciado, kFinalizado} + comparisons(); }
+QStringList operadores5() {
+  return QStringList{QString(kIniciado), QString(kFinalizado), QString(kContendo)} + comparisons();
+}
+QStringList operadores2() {
+  return QStringList{QString(kContendo), QString(kIniciado), QString(kFinalizado)} + comparisons();
+}
 
 QString trimValue(const QString& value) {
   qsizetype begin = 0;
@@ -53,9 +59,12 @@ bool isLikeOperator(const QString& operador) {
 QString Predicado(const QString& operador, const QString& valor) {
   const QString v = trimValue(valor);
   const QString percent = QStringLiteral("%");
-  if (operador == kContendo) return QStringLiteral("LIKE ") + sqlLiteral(percent + v + percent) + QLatin1Char(' ');
-  if (operador == kIniciado) return QStringLiteral("LIKE ") + sqlLiteral(v + percent) + QLatin1Char(' ');
-  if (operador == kFinalizado) return QStringLiteral("LIKE ") + sqlLiteral(percent + v) + QLatin1Char(' ');
+  const QString like = QStringLiteral("LIKE ");
+  const QString end = likepattern::kEscape + QLatin1Char(' ');
+  const QString t = likepattern::typed(v);
+  if (operador == kContendo) return like + sqlLiteral(percent + t + percent) + end;
+  if (operador == kIniciado) return like + sqlLiteral(t + percent) + end;
+  if (operador == kFinalizado) return like + sqlLiteral(percent + t) + end;
   return operador + QLatin1Char(' ') + sqlLiteral(v) + QLatin1Char(' ');
 }
 
@@ -163,7 +172,7 @@ QString ordenaPeloTituloSql(const QString& sqlText, const QString& fieldName) {
 }
 
 QString wordSearchPattern(const QString& texto, ModoPesquisa modo) {
-  const QString v = trimValue(texto).toUpper();
+  const QString v = likepattern::withoutEscape(trimValue(texto).toUpper());
   const QString percent = QStringLiteral("%");
   switch (modo) {
     case ModoPesquisa::Conteudo:

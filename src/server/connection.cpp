@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -16,6 +17,22 @@ bool isServerLocation(const QString& location) {
   return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
 }
 
+QString locationWithoutPassword(const QString& location) {
+  if (!isServerLocation(location)) return location;
+  QUrl url(location);
+  if (!url.isValid()) {
+    // Not a URL Qt can take apart: drop whatever stands between the user's ":" and "@".
+    static const QRegularExpression userInfo(QStringLiteral("^([a-z]+://[^:/@?#]*):[^@]*@"));
+    return QString(location).replace(userInfo, QStringLiteral("\\1@"));
+  }
+  QUrlQuery query(url);
+  if (query.hasQueryItem(QStringLiteral("password"))) {
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+  }
+  return url.toString(QUrl::RemovePassword);
+}
+
 namespace {
 
 QString connectionNameOr(const ConnectionOptions& o) {
@@ -23,12 +40,29 @@ QString connectionNameOr(const ConnectionOptions& o) {
                                     : o.connectionName;
 }
 
+// The cause behind an embedded database's error code (a server's codes are not these).
+ConnectionCause causeOf(const QSqlDatabase& db, const QSqlError& e) {
+  if (db.driverName() != QLatin1String("QSQLITE")) return ConnectionCause::Other;
+  switch (e.nativeErrorCode().toInt() & 0xFF) {
+    case 5:   // SQLITE_BUSY
+    case 6:   // SQLITE_LOCKED
+      return ConnectionCause::Locked;
+    case 8:   // SQLITE_READONLY
+      return ConnectionCause::ReadOnly;
+    case 11:  // SQLITE_CORRUPT
+    case 26:  // SQLITE_NOTADB
+      return ConnectionCause::NotADatabase;
+    default: return ConnectionCause::Other;
+  }
+}
+
 // Lets go of a connection that failed to open or to prepare, then throws `message`.
-[[noreturn]] void discard(QSqlDatabase& db, const QString& name, const QString& message) {
+[[noreturn]] void discard(QSqlDatabase& db, const QString& name, const QString& message,
+                          ConnectionCause cause = ConnectionCause::Other) {
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(name);
-  throw ConnectionError(message);
+  throw ConnectionError(message, cause);
 }
 
 // Runs `prepare` on a freshly opened connection; any failure discards the connection.
@@ -37,13 +71,13 @@ void prepareOrDiscard(QSqlDatabase& db, const QString& name, F&& prepare) {
   try {
     prepare();
   } catch (const ConnectionError& e) {
-    discard(db, name, e.message());
+    discard(db, name, e.message(), e.cause());
   }
 }
 
 void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   QSqlQuery q(db);
-  if (!q.exec(sql)) throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text());
+  if (!q.exec(sql)) throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
 }
 
 QSqlDatabase openSqlite(const ConnectionOptions& o) {
@@ -51,13 +85,16 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   const QString mainFile = dir.filePath(QStringLiteral("main.db"));
   if (!o.create) {
     if (!dir.exists())
-      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: a pasta \"%1\" não existe.").arg(o.location));
+      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: a pasta \"%1\" não existe.").arg(o.location),
+                            ConnectionCause::Missing);
     if (!QFileInfo::exists(mainFile))
-      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: \"%1\" não existe.").arg(mainFile));
+      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: \"%1\" não existe.").arg(mainFile),
+                            ConnectionCause::Missing);
     for (const char* schema : kSchemas) {
       const QString f = dir.filePath(QLatin1String(schema) + QStringLiteral(".db"));
       if (!QFileInfo::exists(f))
-        throw ConnectionError(QStringLiteral("Banco de dados incompleto: \"%1\" não existe.").arg(f));
+        throw ConnectionError(QStringLiteral("Banco de dados incompleto: \"%1\" não existe.").arg(f),
+                              ConnectionCause::Missing);
     }
   } else if (!QDir().mkpath(o.location)) {
     throw ConnectionError(QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(o.location));
@@ -68,7 +105,8 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   // Another workstation may hold a write lock for a moment; wait for it instead of failing.
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
   if (!db.open())
-    discard(db, name, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()));
+    discard(db, name, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()),
+            causeOf(db, db.lastError()));
   prepareOrDiscard(db, name, [&] {
     // A transaction that spans schema files commits atomically only with a rollback journal.
     execOrThrow(db, QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("journal"));
@@ -79,13 +117,19 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
       q.bindValue(QStringLiteral(":file"), dir.filePath(QLatin1String(schema) + QStringLiteral(".db")));
       if (!q.exec())
         throw ConnectionError(QStringLiteral("Não foi possível anexar o esquema %1: %2")
-                                  .arg(QLatin1String(schema), q.lastError().text()));
+                                  .arg(QLatin1String(schema), q.lastError().text()),
+                              causeOf(db, q.lastError()));
       execOrThrow(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(QLatin1String(schema)),
                   QStringLiteral("journal"));
     }
-    execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
-    execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
-                QStringLiteral("dual"));
+    // Opening writes nothing when `dual` is in place, so a read-only database still opens.
+    QSqlQuery dual(db);
+    if (!dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) || !dual.next() || dual.value(0).toInt() == 0) {
+      dual = QSqlQuery();
+      execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
+      execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
+                  QStringLiteral("dual"));
+    }
     registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
   });
   return db;
@@ -128,6 +172,9 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   prepareOrDiscard(db, name, [&] {
     execOrThrow(db, QStringLiteral("SET search_path TO public"), QStringLiteral("search_path"));
     execOrThrow(db, QStringLiteral("SET DateStyle TO 'ISO, DMY'"), QStringLiteral("DateStyle"));
+    // The server's notices ("already exists, skipping") would reach stderr through the client
+    // library; errors come back with the statement anyway.
+    execOrThrow(db, QStringLiteral("SET client_min_messages TO error"), QStringLiteral("client_min_messages"));
   });
   return db;
 }

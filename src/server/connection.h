@@ -8,11 +8,19 @@
 
 namespace pi::server {
 
+// What kept a database from opening, as far as the engine tells.
+enum class ConnectionCause { Other, Missing, Locked, NotADatabase, ReadOnly };
+
 // A failure to reach or prepare the ERP database; the message names what is wrong.
 class ConnectionError : public std::runtime_error {
  public:
-  explicit ConnectionError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit ConnectionError(const QString& message, ConnectionCause cause = ConnectionCause::Other)
+      : std::runtime_error(message.toStdString()), cause_(cause) {}
   QString message() const { return QString::fromStdString(what()); }
+  ConnectionCause cause() const { return cause_; }
+
+ private:
+  ConnectionCause cause_;
 };
 
 struct ConnectionOptions {
@@ -30,6 +38,9 @@ struct ConnectionOptions {
 };
 
 bool isServerLocation(const QString& location);
+// The location as it may be shown or stored: a server URL without its password (user info
+// or `password` query item); a folder as it is.
+QString locationWithoutPassword(const QString& location);
 
 // Opens the ERP database: on SQLite attaches every schema file, turns on the rollback
 // journal and registers the server functions for this connection. Throws ConnectionError.

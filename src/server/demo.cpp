@@ -44,6 +44,10 @@ struct Supplier {
 const Supplier kSuppliers[] = {
     {100, "FRIGORIFICO BOM GADO LTDA", "11222333000181"},
     {200, "AVICOLA SERRA AZUL S/A", "44555666000172"},
+    // Without products: inactive in the tools' supplier search.
+    {300, "CHARQUEADA SANTA LUZIA LTDA", "22333444000190"},
+    {400, "COOPERATIVA CARNES DO PAMPA", "33444555000101"},
+    {500, "ENTREPOSTO RIO CLARO LTDA", "55666777000163"},
 };
 
 // One ERP material, its product and the code a supplier uses for it.
@@ -97,6 +101,9 @@ const std::pair<int, int> kIdades[] = {{1, 1}, {2, 2}, {3, 3}};    // origin id 
 const int kLote = 900001;
 const int kArquivo = 900001;
 const int kRomaneio = 900001;
+// Box and consistency rows: a file of a million boxes takes that many item ids, so these lie
+// beyond anything a reading hands out.
+const qint64 kItem = 9000000001LL;
 const int kRecepcao = 1;
 const char* const kNomeArquivo = "TERVANOX_BOMGADO_20240314.TXT";
 const QDate kDataProducao(2024, 3, 1);
@@ -358,7 +365,7 @@ void importedBatch(QSqlDatabase& db, const QString& demoUser) {
   item = 0;
   for (const DemoBox& b : kBoxes) {
     const Product& p = kProducts[b.produto];
-    const int id = kLote + item++;
+    const qint64 id = kItem + item++;
     ensure(db, QStringLiteral("velta_ven.consistencia_item_recepcao"),
            {{QStringLiteral("id_consistencia_item_recepcao"), id}, {QStringLiteral("codigo_empresa_origem"), empresa},
             {QStringLiteral("codigo_empresa_destino"), empresa}, {QStringLiteral("sequencial_romaneio"), kRomaneio},

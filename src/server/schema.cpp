@@ -20,6 +20,7 @@ QString columnType(const ColumnDef& c, Backend b) {
     case ColType::Key: return pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
     case ColType::Number: return pg ? QStringLiteral("numeric") : QStringLiteral("NUMERIC");
     case ColType::Qty: return pg ? QStringLiteral("numeric(15,3)") : QStringLiteral("NUMERIC");
+    case ColType::Ident: return pg ? QStringLiteral("numeric(20)") : QStringLiteral("TEXT");
     case ColType::Text: return pg ? QStringLiteral("varchar(%1)").arg(c.size) : QStringLiteral("TEXT");
     case ColType::Date: return pg ? QStringLiteral("date") : QStringLiteral("DATE");
     case ColType::DateTime: return pg ? QStringLiteral("timestamp(0)") : QStringLiteral("DATETIME");

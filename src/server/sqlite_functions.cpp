@@ -154,6 +154,55 @@ void fnDataTexto(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, v);
 }
 
+// TO_DATE(text, mask) as the server reads it: the mask's DD, MM, YYYY (and HH24, HH, MI,
+// SS, read and dropped: the result is a date), any separator of the mask matching any one
+// separator of the text; the result is the date as ISO text, like the DATE columns.
+void fnToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return sqlite3_result_null(ctx);
+  const QString text = argText(argv[0]);
+  const QString mask = argText(argv[1]).toUpper();
+  auto fail = [&](const QString& why) {
+    const QByteArray msg = QStringLiteral("invalid value for TO_DATE(\"%1\", \"%2\"): %3").arg(text, mask, why).toUtf8();
+    sqlite3_result_error(ctx, msg.constData(), msg.size());
+  };
+  static const struct {
+    const char* token;
+    int digits;
+  } tokens[] = {{"YYYY", 4}, {"HH24", 2}, {"HH12", 2}, {"DD", 2}, {"MM", 2}, {"HH", 2}, {"MI", 2}, {"SS", 2}};
+  int day = -1, month = -1, year = -1;
+  qsizetype t = 0;
+  qsizetype m = 0;
+  while (m < mask.size()) {
+    bool matched = false;
+    for (const auto& tok : tokens) {
+      const QLatin1String name(tok.token);
+      if (!QStringView(mask).mid(m).startsWith(name)) continue;
+      while (t < text.size() && text[t] == QLatin1Char(' ')) ++t;
+      qsizetype end = t;
+      while (end < text.size() && end - t < tok.digits && text[end].isDigit()) ++end;
+      if (end == t) return fail(QStringLiteral("\"%1\" expects digits").arg(name));
+      const int value = QStringView(text).mid(t, end - t).toInt();
+      if (name == QLatin1String("DD")) day = value;
+      if (name == QLatin1String("MM")) month = value;
+      if (name == QLatin1String("YYYY")) year = value;
+      t = end;
+      m += name.size();
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    if (mask[m].isLetterOrNumber()) return fail(QStringLiteral("unsupported mask"));
+    // A separator of the mask takes one separator of the text, or none.
+    if (t < text.size() && !text[t].isLetterOrNumber()) ++t;
+    ++m;
+  }
+  if (QStringView(text).mid(t).trimmed().size() > 0) return fail(QStringLiteral("trailing characters"));
+  const QDate d(year < 0 ? 1 : year, month < 0 ? 1 : month, day < 0 ? 1 : day);
+  if (!d.isValid()) return fail(QStringLiteral("date/time field value out of range"));
+  resultText(ctx, d.toString(Qt::ISODate));
+}
+
 void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
   char* err = nullptr;
@@ -208,6 +257,7 @@ void registerSqliteServerFunctions(QSqlDatabase& qdb, const QString& user) {
       {"velta_sysdate_trunc", 0, fnSysdateTrunc, false},
       {"velta_user", 0, fnUser, false},
       {"velta_data_texto", 1, fnDataTexto, true},
+      {"to_date", 2, fnToDate, true},
       {"velta_fis_grava_inconsistencia", 0, fnGravaInconsistencia, false},
       {"velta_fis_zera_inconsistencia", 0, fnNoop, false},
       {"upper", 1, fnCase<true>, true},

@@ -7,6 +7,7 @@ using T = ColType;
 ColumnDef key(const char* n, bool notNull = false) { return {n, T::Key, 0, nullptr, notNull}; }
 ColumnDef num(const char* n) { return {n, T::Number}; }
 ColumnDef qty(const char* n) { return {n, T::Qty}; }
+ColumnDef ident(const char* n) { return {n, T::Ident}; }
 ColumnDef text(const char* n, int size) { return {n, T::Text, size}; }
 ColumnDef date(const char* n) { return {n, T::Date}; }
 ColumnDef stamp(const char* n) { return {n, T::DateTime}; }
@@ -99,7 +100,7 @@ const std::vector<TableDef>& erpTables() {
         qty("quantidade"), qty("peso_bruto"), qty("peso_liquido"), qty("tara_interna"), qty("tara_externa"),
         qty("tara_total"), num("serie"), num("numero_documento"), text("codigo_sif", 20), num("banda"),
         num("sequencia_abate"), date("data_abate"), num("id_especie"), text("sexo", 1), num("id_idade"),
-        text("dia", 30), num("id_registro_abate"), text("cnpj_fornecedor", 20), num("id_pallet"),
+        text("dia", 30), num("id_registro_abate"), text("cnpj_fornecedor", 20), ident("id_pallet"),
         num("tara_pallet"), num("tara_rack"), num("tara_strech"), num("tara_cantoneira")},
        "id_importacao_produto_item",
        {{"ix_importacao_item_arquivo", "id_importacao_produto_arquivo"},
@@ -112,7 +113,7 @@ const std::vector<TableDef>& erpTables() {
         qty("tara_total"), qty("tara_embalagem"), qty("tara_caixa"), stamp("data_validade"),
         num("numero_documento"), num("numero_nota_saida"), num("serie"), text("banda", 10),
         num("sequencia_abate"), date("data_abate"), num("id_especie"), text("sexo", 1), num("id_idade"),
-        text("dia", 30), num("id_registro_abate"), text("cnpj_fornecedor", 20), num("id_pallet"),
+        text("dia", 30), num("id_registro_abate"), text("cnpj_fornecedor", 20), ident("id_pallet"),
         key("sequencial_produto_pallet"), text("destino_pallet", 10), key("desmontar_automatico_pallet"),
         text("tipo_pallet", 1), num("tara_pallet"), num("tara_rack_pallet"), num("tara_strech_pallet"),
         num("tara_cantoneira_pallet"), text("codigo_sif", 20)},

@@ -10,6 +10,7 @@ enum class ColType {
   Key,      // integer key or code
   Number,   // number of free scale (document, series, ids from files)
   Qty,      // exact, three decimals
+  Ident,    // whole number of up to 20 digits kept exactly (text on SQLite, whose numbers stop at 64 bits)
   Text,     // short text, `size` characters
   Date,     // date only
   DateTime, // date and time

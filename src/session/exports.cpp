@@ -9,7 +9,10 @@
 #include "import/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
+#include "lookup/ferramentas.h"
+#include "lookup/filtroglobal2.h"
 #include "lookup/pesquisaglobal5.h"
+#include "lookup/pesquisaglobal5report.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guarded.h"
@@ -49,7 +52,12 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_PesquisaGlobal"), [] { return pi::TF_PesquisaGlobal::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_PesquisaGlobal2"), [] { return pi::TF_PesquisaGlobal2::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_PesquisaGlobal5"), [] { return pi::TF_PesquisaGlobal5::createGlobal(); }, true);
+    // Goes with the application object at unload, not with LibExit.
+    m.addGlobal(QStringLiteral("F_PesquisaGlobal5Report"), [] { return pi::TF_PesquisaGlobal5Report::createGlobal(); }, false);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
+    // The tools the host may show in its own menu (found by object name).
+    m.addGlobal(pi::kFerramentasObjectName, [] { return pi::criaFerramentas(); }, true);
+    pi::TF_EntryGrid5::setFilterDialogRunner(pi::TF_FiltroGlobal2::executa);
     m.setListFactory([] { return ::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);
     pi::installListingService();

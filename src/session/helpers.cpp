@@ -123,3 +123,42 @@ bool RegistroModificado(const Query* query) {
 }
 
 }  // namespace pi
+
+namespace pi {
+
+SequenceBlock::SequenceBlock(Database& db, const QString& nomeSequence, qint64 count) : name_(nomeSequence.trimmed()) {
+  if (count <= 0) return;
+  try {
+    const QString name = checkedSequence(name_);
+    if (db.dialect().isPostgres()) {
+      Sql q(db, QStringLiteral("SELECT nextval('%1') FROM generate_series(1, %2) ORDER BY 1").arg(name).arg(count));
+      q.exec();
+      values_.reserve(static_cast<size_t>(count));
+      while (q.next()) values_.push_back(q.value(0).toLongLong());
+      q.query().finish();
+      if (static_cast<qint64>(values_.size()) != count) naoExiste();
+    } else {
+      // A sequence is a one-row table on SQLite: one step reserves the whole range.
+      Sql q(db, QStringLiteral("UPDATE %1 SET last_value = last_value + %2 RETURNING last_value").arg(name).arg(count));
+      if (!q.first()) naoExiste();
+      last_ = q.value(0).toLongLong();
+      first_ = last_ - count + 1;
+      q.query().finish();
+    }
+  } catch (const std::exception&) {
+    naoExiste();
+  }
+}
+
+void SequenceBlock::naoExiste() const { throw AppError(QStringLiteral("Sequence ") + name_ + QStringLiteral(" não existe!")); }
+
+qint64 SequenceBlock::nextId() {
+  if (!values_.empty()) {
+    if (next_ >= values_.size()) naoExiste();
+    return values_[next_++];
+  }
+  if (first_ > last_) naoExiste();
+  return first_++;
+}
+
+}  // namespace pi

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 #include "platform/dataset/database.h"
 
@@ -43,6 +44,24 @@ class SequenceReader {
  private:
   struct Impl;
   Impl* d_;
+};
+
+// The values of a sequence that one operation needs, taken in one statement before the
+// operation writes: `count` values, the same ones `count` reads one at a time would give in a
+// quiet database. Any failure becomes "Sequence <name> não existe!".
+class SequenceBlock {
+ public:
+  SequenceBlock(Database& db, const QString& nomeSequence, qint64 count);
+  // The block's values in order; past its `count` values it throws like a missing sequence.
+  qint64 nextId();
+
+ private:
+  [[noreturn]] void naoExiste() const;
+  QString name_;
+  // SQLite reserves a range (first..last); PostgreSQL lists the values it gave.
+  qint64 first_ = 0, last_ = -1;
+  std::vector<qint64> values_;
+  size_t next_ = 0;
 };
 
 }  // namespace pi

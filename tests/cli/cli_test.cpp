@@ -4,14 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+
+#include <unistd.h>
 
 #include "import/batchdetail.h"
 #include "import/batchlist.h"
@@ -19,6 +24,7 @@
 #include "import/reception.h"
 #include "import/undo.h"
 #include "server/schema.h"
+#include "server/supplierfiles.h"
 #include "support/dbtest.h"
 #include "support/pdf.h"
 
@@ -175,6 +181,39 @@ TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {
   EXPECT_TRUE(r.err.contains(QStringLiteral("Banco de dados não encontrado"))) << describe(r);
   EXPECT_TRUE(r.err.contains(QStringLiteral("init"))) << describe(r);
   EXPECT_FALSE(QDir(missing).exists()) << "only init creates a database";
+}
+
+// Only a database that is not there is one to create: a damaged or a locked one says so.
+TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
+  const QString db = dir_.filePath(QStringLiteral("data"));
+  ASSERT_EQ(run({QStringLiteral("--db"), db, QStringLiteral("init")}).code, 0);
+
+  {
+    // Another program holds the database's write lock.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(QDir(db).filePath(QStringLiteral("main.db")));
+    ASSERT_TRUE(holder.open());
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
+    EXPECT_EQ(r.code, 1) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program"))) << describe(r);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("init"))) << describe(r);
+    lock.exec(QStringLiteral("ROLLBACK"));
+    lock = QSqlQuery();
+    holder.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+  // A schema file that is no database.
+  QFile damaged(QDir(db).filePath(QStringLiteral("velta_ven.db")));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write(QByteArray(4096, 'x'));
+  damaged.close();
+  const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
+  EXPECT_EQ(r.code, 1) << describe(r);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("does not hold a readable database"))) << describe(r);
+  EXPECT_FALSE(r.err.contains(QStringLiteral("init"))) << describe(r);
 }
 
 TEST_F(CliCommandLine, InitBuildsTheDemoDatabaseOnce) {
@@ -351,6 +390,99 @@ TEST_P(CliTest, ScriptedSessionInitNewAddImportUndo) {
   EXPECT_EQ(boxes.first().toObject().value(QStringLiteral("nome_arquivo")).toString(), QStringLiteral("bomgado_ok.csv"));
 }
 
+// A database the user may only read serves the listing commands; a change fails with the
+// server's own reason. Embedded: files without write permission (run as an unprivileged
+// user when the tests run as root, who writes anyway). Server: read-only transactions.
+TEST_P(CliTest, ReadOnlyDatabaseServesTheListingCommands) {
+  QProcessEnvironment env = env_;
+  QString program = kBinary;
+  QStringList prefix;
+  if (isPostgres()) {
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c default_transaction_read_only=on"));
+  } else {
+    QDir folder(location());
+    for (const QString& f : folder.entryList(QDir::Files))
+      QFile::setPermissions(folder.filePath(f), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QFile::setPermissions(location(), readable);
+    if (::getuid() == 0) {
+      if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) GTEST_SKIP() << "no setpriv";
+      // The nobody user reaches the database folder and the settings through their parents.
+      for (QString d = QFileInfo(location()).path(); d.startsWith(QDir::tempPath() + QLatin1Char('/'));
+           d = QFileInfo(d).path())
+        QFile::setPermissions(d, QFile::permissions(d) | readable);
+      QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) | readable);
+      program = QStringLiteral("setpriv");
+      prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), kBinary};
+      env.insert(QStringLiteral("HOME"), dir_.path());
+    }
+  }
+  auto runAs = [&](const QStringList& args) {
+    return runProgram(program, prefix + QStringList{QStringLiteral("--db"), location(), QStringLiteral("--user"), user()} + args, env);
+  };
+  const QString demo = QString::number(kDemoImported);
+  for (const QStringList& args : {QStringList{QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--status"), QStringLiteral("PDIC")},
+                                  QStringList{QStringLiteral("batch"), QStringLiteral("show"), demo, QStringLiteral("--items")},
+                                  QStringList{QStringLiteral("file"), QStringLiteral("list"), demo}}) {
+    const Result r = runAs(args);
+    EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << describe(r);
+    EXPECT_FALSE(r.out.isEmpty()) << describe(r);
+    EXPECT_TRUE(r.err.isEmpty()) << describe(r);
+  }
+  const Result changed = runAs({QStringLiteral("batch"), QStringLiteral("new"), QStringLiteral("--supplier"),
+                                QStringLiteral("100"), QStringLiteral("--layout"), QStringLiteral("CSV")});
+  EXPECT_NE(changed.code, 0) << describe(changed);
+  EXPECT_TRUE(changed.err.contains(QStringLiteral("read-only"), Qt::CaseInsensitive) ||
+              changed.err.contains(QStringLiteral("readonly"), Qt::CaseInsensitive))
+      << describe(changed);
+  EXPECT_FALSE(changed.err.contains(QStringLiteral("init"))) << describe(changed);
+  if (!isPostgres()) {
+    QFile::setPermissions(location(), QFile::permissions(location()) | QFileDevice::WriteOwner);
+    for (const QString& f : QDir(location()).entryList(QDir::Files))
+      QFile::setPermissions(QDir(location()).filePath(f), QFile::permissions(QDir(location()).filePath(f)) | QFileDevice::WriteOwner);
+  }
+}
+
+// A second init changes nothing and says one line: none of the server's notices about what
+// already exists.
+TEST_P(CliTest, SecondInitSaysOneLine) {
+  const Result r = run({QStringLiteral("init")});
+  ASSERT_EQ(r.code, 0) << describe(r);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("ERP schema ready at "))) << describe(r);
+  EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << describe(r);
+  EXPECT_TRUE(r.out.isEmpty()) << describe(r);
+}
+
+// A file's name and content can hold terminal escapes: the text output and the messages show
+// them escaped; CSV and JSON keep the exact data.
+TEST_P(CliTest, ControlCharactersOfAFileNeverReachTheTerminalRaw) {
+  const QString esc = QStringLiteral("\x1b[2J");
+  server::BoxCsv box;
+  box.caixa = QStringLiteral("ESC0000001");
+  box.produto = QStringLiteral("99") + esc + QStringLiteral("99");
+  const QString path = dir_.filePath(QStringLiteral("ruim") + esc + QStringLiteral(".csv"));
+  ASSERT_TRUE(server::writeFile(path, server::fileBytes({server::lineCsv(box)})));
+  for (const QString& format : {QStringLiteral("text"), QStringLiteral("json"), QStringLiteral("csv")}) {
+    SCOPED_TRACE(format.toStdString());
+    const Result r = addFile(newBatch(), path, {QStringLiteral("--format"), format});
+    ASSERT_EQ(r.code, 3) << describe(r);
+    EXPECT_FALSE(r.err.contains(QChar(0x1b))) << describe(r);
+    if (format == QLatin1String("text")) {
+      EXPECT_FALSE(r.out.contains(QChar(0x1b))) << describe(r);
+      EXPECT_TRUE(r.out.contains(QStringLiteral("ruim\\x1b[2J.csv"))) << describe(r);
+      EXPECT_TRUE(r.out.contains(QStringLiteral("99\\x1b[2J99"))) << describe(r);
+    } else if (format == QLatin1String("json")) {
+      const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+      ASSERT_EQ(rows.size(), 1) << describe(r);
+      EXPECT_EQ(rows.first()[QStringLiteral("arquivo")].toString(), QFileInfo(path).fileName()) << describe(r);
+      EXPECT_EQ(rows.first()[QStringLiteral("conteudo")].toString(), box.produto) << describe(r);
+    } else {
+      EXPECT_TRUE(r.out.contains(box.produto)) << describe(r);
+    }
+  }
+}
+
 TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
   const QString path = sample("bomgado_inconsistente.csv");
   QList<QStringList> rowsByFormat;
@@ -497,6 +629,12 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          return QStringList{"file", "remove", QString::number(id), "900001"};
        },
        import::msg::kArquivoDeOutroLote, [&] { EXPECT_EQ(items(kDemoImported), 4); }},
+      {"remove a file that does not exist",
+       [&] {
+         id = batchWithFile();
+         return QStringList{"file", "remove", QString::number(id), "424242"};
+       },
+       QStringLiteral("File 424242 not found"), [&] { EXPECT_EQ(files(id), 1); }},
       {"a batch that does not exist", [&] { return QStringList{"batch", "show", "424242"}; },
        QStringLiteral("Batch 424242 not found"), [] {}},
       {"a supplier that does not exist",
@@ -639,6 +777,9 @@ TEST_P(CliTest, FailuresExitOne) {
     const Result r = run(c.args());
     EXPECT_EQ(r.code, 1) << describe(r);
     for (const QString& text : c.says) EXPECT_TRUE(r.err.contains(lf(text))) << describe(r);
+    // The screens' message only: no driver warning about statements of the failed transaction.
+    for (const char* noise : {"QSqlQuery", "QPSQL", "Unable to", "NOTICE", "WARNING"})
+      EXPECT_FALSE(r.err.contains(QLatin1String(noise))) << describe(r);
     EXPECT_TRUE(r.out.isEmpty()) << "no inconsistency list for a failure of another kind: " << describe(r);
     c.after();
   }

@@ -244,6 +244,17 @@ TEST_P(IngestLayouts, CsvChecks) {
        {{"Padrão", "", padrao + "Náo encontrado Delimitador \";\" "}, {"Cód. Produ", "0", semProduto("0")}}},
       {"box empty", csv([](BoxCsv& b) { b.caixa = ""; }), {{"Número Cai", "", kCaixa}}},
       {"box zeros", csv([](BoxCsv& b) { b.caixa = " 0000000000 "; }), {{"Número Cai", "0000000000", kCaixa}}},
+      {"box and SIF at the widths of their columns", csv([](BoxCsv& b) {
+         b.caixa = QString(60, QLatin1Char('9'));
+         b.sif = QString(20, QLatin1Char('S'));
+       }),
+       {}},
+      {"box and SIF over the widths of their columns", csv([](BoxCsv& b) {
+         b.caixa = QString(61, QLatin1Char('9'));
+         b.sif = QString(21, QLatin1Char('S'));
+       }),
+       {{"Número Cai", QString(30, QLatin1Char('9')), "Número da Caixa excede 60 caracteres"},
+        {"SIF", QString(21, QLatin1Char('S')).left(30), "Código SIF excede 20 caracteres"}}},
       {"box in stock", csv([](BoxCsv& b) { b.caixa = "8000000001"; }),
        {{"Número Cai", "8000000001", importada("8000000001")}}},
       {"product empty", csv([](BoxCsv& b) { b.produto = ""; }), {{"Cód. Produ", "", kProduto}}},
@@ -336,6 +347,14 @@ TEST_P(IngestLayouts, StoredColumns) {
       {"ERP, box data only", LayoutERP, {erp([](ErpBox& b) { b.length = 332; })}, {erpBase}},
       {"ERP, shortest line", LayoutERP, {erp([](ErpBox& b) { b.length = 191; })}, {erpBase + Values{{"CODIGO_SIF", "null"}}}},
       {"ERP, pallet block with two tares", LayoutERP, {erp(pallet)}, {erpBase + palletValues}},
+      {"ERP, a 20-digit pallet id is kept whole", LayoutERP,
+       {erp([](ErpBox& b) { b.pallet = "98765432109876543210"; }),
+        erp([](ErpBox& b) {
+          b.pallet = "0000000000000000000 ";
+          b.caixa = "7100000002";
+        })},
+       {erpBase + Values{{"ID_PALLET", "98765432109876543210"}},
+        erpBase + Values{{"NUMERO_CAIXA", "7100000002"}, {"ID_PALLET", "0"}}}},
       {"ERP, pallet of zeros stores no pallet column", LayoutERP,
        {erp([](ErpBox& b) { b.taraPallet = "001000"; })}, {erpBase}},
       {"ERP, 400 columns: pallet without slaughter", LayoutERP, {erp([&](ErpBox& b) {

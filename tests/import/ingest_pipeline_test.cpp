@@ -190,6 +190,66 @@ TEST_P(IngestPipeline, MalformedFilesNeverStoreAnything) {
   }
 }
 
+// A DOS-era end-of-file mark closes a clean file of every layout; it stores as the file
+// without it (the same boxes read twice: none is in stock).
+TEST_P(IngestPipeline, TrailingCtrlZIsTheEndOfTheFile) {
+  for (int leiaute : kLayouts) {
+    SCOPED_TRACE(leiaute);
+    setBatch(QStringLiteral("status = 'P'"));
+    const QStringList lines = cleanLines(leiaute, 2, 7100000001LL + 10 * leiaute);
+    for (const QByteArray& end : {QByteArray("\x1A"), QByteArray("\r\n\x1A")}) {
+      QByteArray bytes = fileBytes(lines);
+      bytes.chop(2);
+      const IngestOutcome out = read(leiaute, writeBytes(bytes + end));
+      ASSERT_EQ(out.result, IngestOutcome::Stored) << out.message.toStdString();
+      EXPECT_EQ(out.linhas, 2);
+      EXPECT_EQ(scalar(QStringLiteral("SELECT arquivo FROM velta_ven.importacao_produto_arquivo "
+                                      "WHERE id_importacao_produto_arquivo = %1")
+                           .arg(out.idArquivo))
+                    .toString(),
+                lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+  }
+}
+
+// A file whose every line is wrong costs a bounded list: each row at the list's widths, the
+// checks stopped after the limit with a row saying so, and any quoted value cut short.
+TEST_P(IngestPipeline, AllBadFileKeepsABoundedList) {
+  const int limite = InconsistencyList::kLimite;
+  QStringList lines;
+  for (int i = 0; i < limite + 500; ++i) lines << QStringLiteral("linha ruim %1").arg(i);
+  const IngestOutcome out = read(LayoutCSV, lines);
+  EXPECT_EQ(out.result, IngestOutcome::Inconsistent);
+  ASSERT_EQ(lista.size(), limite + 1);
+  EXPECT_EQ(lista.rows()[limite - 1].linha, limite);
+  const Inconsistencia& nota = lista.rows().last();
+  EXPECT_EQ(nota.linha, limite);
+  EXPECT_EQ(nota.erro, QStringLiteral("Limite de %1 inconsistências atingido na linha %1: as linhas seguintes não "
+                                      "foram verificadas.")
+                           .arg(limite));
+  expectNothingStored(out);
+
+  // Fields of megabytes: the list's widths, and messages of a few lines.
+  setBatch(QStringLiteral("status = 'P'"));
+  const QString enorme(2 * 1024 * 1024, QLatin1Char('7'));
+  BoxCsv b;
+  b.caixa = QStringLiteral("7300000001");
+  b.produto = enorme;
+  const IngestOutcome listed = read(LayoutCSV, QStringList{lineCsv(b)});
+  EXPECT_EQ(listed.result, IngestOutcome::Inconsistent);
+  ASSERT_EQ(lista.size(), 1);
+  EXPECT_EQ(lista.rows()[0].conteudo, enorme.left(30));
+  EXPECT_EQ(lista.rows()[0].erro, QStringLiteral("Produto (%1…) não configurado para o fornecedor (Cadastro de Materiais "
+                                                 "-> Aba Compra -> Grupo Fornecedores)!  Linha (1)")
+                                      .arg(enorme.left(60)));
+  setBatch(QStringLiteral("status = 'P'"));
+  b.produto = QStringLiteral("10001");
+  b.embPrimaria = QStringLiteral("x") + enorme;
+  const IngestOutcome failed = read(LayoutCSV, QStringList{lineCsv(b)});
+  EXPECT_EQ(failed.result, IngestOutcome::Failed);
+  EXPECT_EQ(failed.message, QStringLiteral("'x%1…' não é um número válido (linha 1, posição Emb. Primária).").arg(enorme.left(59)));
+}
+
 TEST_P(IngestPipeline, TruncatedLastLineIsAStructureProblem) {
   const struct {
     int leiaute;
@@ -248,8 +308,12 @@ TEST_P(IngestPipeline, ConversionFailuresEndTheReadingWithTheirOwnMessage) {
        {[] { Box218 b; b.pesoLiquido = ""; return line218(b); }()},
        "'' não é um número inteiro válido (linha 1, posição 158 a 162).",
        {{"158 a 162", "", "Peso Líquido não informado"}}, kConteudo},
-      {"218 header series not a number", Layout218, cleanLines(Layout218, 1), "'abc' não é um número válido (Série).", {},
+      {"218 header series not a number", Layout218, cleanLines(Layout218, 1),
+       "Falha ao gravar os itens do arquivo.\rErro: 'abc' não é um número válido (Série).\rProcessamento Cancelado !", {},
        kImportando, {kDefaultCodePage, kDefaultLocale, {QStringLiteral("12"), QStringLiteral("abc")}}},
+      {"218 header document not a number", Layout218, cleanLines(Layout218, 1),
+       "Falha ao gravar os itens do arquivo.\rErro: 'ABC' não é um número válido (Documento).\rProcessamento Cancelado !",
+       {}, kImportando, {kDefaultCodePage, kDefaultLocale, {QStringLiteral("ABC"), QStringLiteral("1")}}},
       {"251 document of letters", Layout251, {[] { Box251 b; b.documento = "12A456"; return line251(b); }()},
        "'12A456' não é um número válido (linha 1, posição 7 a 12).", {}, kImportando},
       {"CSV date with a blank before it", LayoutCSV,

@@ -37,6 +37,11 @@ TEST(IngestText, LineBreaksAndStoredText) {
       {"mixed, no final break", "a\r\n\nb\rc", {"a", "", "b", "c"}, "a\r\n\r\nb\r\nc\r\n"},
       {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
       {"empty lines count", "\n\nx", {"", "", "x"}, "\r\n\r\nx\r\n"},
+      {"Ctrl-Z after the last break ends the file", "a\r\nb\r\n\x1A", {"a", "b"}, "a\r\nb\r\n"},
+      {"Ctrl-Z right after the last line", "a\r\nb\x1A", {"a", "b"}, "a\r\nb\r\n"},
+      {"only a Ctrl-Z", "\x1A", {}, ""},
+      {"a second Ctrl-Z is text", "a\n\x1A\x1A", {"a", "\x1A"}, "a\r\n\x1A\r\n"},
+      {"Ctrl-Z inside is text", "a\x1A\nb\n", {"a\x1A", "b"}, "a\x1A\r\nb\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -141,6 +141,40 @@ TEST_P(ReceptionCoreTest, PalletAndLooseBoxes) {
   }
 }
 
+// Pallet ids of up to 20 digits reach the row exactly; "on a pallet" is an id above zero,
+// also for ids beyond 64 bits.
+TEST_P(ReceptionCoreTest, TwentyDigitPalletIdsStayExact) {
+  const qint64 batch = createBatch(1);
+  const struct {
+    const char* caixa;
+    QVariant id;
+    const char* stored;  // null: a loose box
+  } cases[] = {
+      {"P20", QStringLiteral("98765432109876543210"), "98765432109876543210"},
+      {"P19", QStringLiteral("9223372036854775809"), "9223372036854775809"},
+      {"P1", QStringLiteral("1"), "1"},
+      {"P0", QStringLiteral("0"), nullptr},
+  };
+  for (const auto& c : cases) {
+    TestBox b = TestBox::named(QLatin1String(c.caixa));
+    b.idPallet = c.id;
+    addBox(batch, b);
+  }
+  const import::OperationResult r = importar(batch);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caixa);
+    const QVariantMap row = consistencyOf(QLatin1String(c.caixa));
+    if (!c.stored) {
+      EXPECT_TRUE(row["id_pallet"].isNull());
+      EXPECT_TRUE(row["tipo_pallet"].isNull());
+      continue;
+    }
+    EXPECT_EQ(row["id_pallet"].toString(), QLatin1String(c.stored));
+    EXPECT_EQ(row["tipo_pallet"].toString(), QStringLiteral("N"));
+  }
+}
+
 TEST_P(ReceptionCoreTest, ParametroDesmontarPalletByCompany) {
   EXPECT_EQ(import::ParametroDesmontarPallet(db(), 1), 1);
   EXPECT_EQ(import::ParametroDesmontarPallet(db(), 2), 0);

@@ -51,6 +51,9 @@ TEST_P(ListTest, SearchesByCompanyStatusAndColumn) {
       {0, all, all, all, all, "Usuário Criação", Op::Finalizado, "IEN", {11}},
       {0, all, all, all, all, "Usuário Criação", Op::Contendo, "o'br", {11}},
       {0, all, all, all, all, "Usuário Criação", Op::Igual, "O'BRIEN", {11}},
+      // A backslash is a plain character on both servers, at the end too.
+      {0, all, all, all, all, "Usuário Criação", Op::Finalizado, "IEN\\", {}},
+      {0, all, all, all, all, "Usuário Criação", Op::Contendo, "\\", {}},
       // The first "Descrição" is the company's name.
       {0, all, all, all, all, "Descrição", Op::Contendo, "frigosul", {11}},
       // Number columns compared as text.

@@ -165,6 +165,40 @@ TEST_P(PesquisaGlobalTest, SearchesByOperatorCaseAndColumnType) {
   }
 }
 
+// A typed backslash is a plain character on both servers, wherever it stands.
+TEST_P(PesquisaGlobalTest, BackslashSearchesTheSameOnBothServers) {
+  exec("INSERT INTO velta.pesquisa_teste (codigo, nome) VALUES (7, 'C:\\DADOS\\')");
+  exec("INSERT INTO velta.pesquisa_teste (codigo, nome) VALUES (8, 'C:/DADOS')");
+  TF_PesquisaGlobal5 d;
+  const struct {
+    QString op, text;
+    qint64 found;
+  } cases[] = {{"Finalizado", "dados\\", 7}, {"Contendo", ":\\", 7}, {"Iniciado", "c:\\d", 7}, {"Finalizado", ":/dados", 8}};
+  for (const auto& c : cases) {
+    const QVariant v = open5(d, {[&](QWidget&) {
+                               fill(d, "Nome", c.op, d.RadioMaiuscula, c.text);
+                               QTest::keyClick(d.Word_Search, Qt::Key_Return);
+                               if (d.isVisible()) QTest::keyClick(d.DBGrid1, Qt::Key_Escape);
+                             }});
+    EXPECT_TRUE(dialogs_.messages().isEmpty()) << s(c.op + " " + c.text) << " " << s(dialogs_.texts().join('|'));
+    dialogs_.clear();
+    EXPECT_EQ(v.toLongLong(), c.found) << s(c.op + " " + c.text);
+  }
+  // The older dialog's caller statement has no ESCAPE clause: the backslash still fails nowhere.
+  TF_PesquisaGlobal older;
+  older.Query->setSql(R"(SELECT codigo AS "CODIGO", nome AS "NOME" FROM velta.pesquisa_teste WHERE Upper(nome) LIKE :WordSearch)");
+  older.ResultField = 1;
+  older.WordSearch = true;
+  ModalScript::push([&](QWidget&) {
+    older.RadioButton3->setChecked(true);
+    older.Word_Search->setText("dados\\");
+    QTest::keyClick(older.Word_Search, Qt::Key_Return);
+    EXPECT_EQ(codes(*older.Query), (QList<qint64>{7}));
+    QTest::keyClick(older.DBGrid1, Qt::Key_Return);
+  });
+  EXPECT_EQ(older.Open().toLongLong(), 7);
+}
+
 TEST_P(PesquisaGlobalTest, SearchAndTitleOrderKeepEachOther) {
   TF_PesquisaGlobal5 d;
   const QVariant v = open5(

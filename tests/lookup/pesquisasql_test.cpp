@@ -24,20 +24,22 @@ TEST(PredicadoTest, OperatorsAndLiterals) {
     QString op, value, expected;
   };
   const QList<Case> cases = {
-      {"Contendo", "abc", "LIKE '%abc%' "},
-      {"Iniciado", "abc", "LIKE 'abc%' "},
-      {"Finalizado", "abc", "LIKE '%abc' "},
+      {"Contendo", "abc", "LIKE '%abc%' ESCAPE '\\' "},
+      {"Iniciado", "abc", "LIKE 'abc%' ESCAPE '\\' "},
+      {"Finalizado", "abc", "LIKE '%abc' ESCAPE '\\' "},
       {"=", "abc", "= 'abc' "},
       {"<>", "12", "<> '12' "},
       {">=", "31/01/2024", ">= '31/01/2024' "},
       // Apostrophes doubled, so the value cannot end the literal.
-      {"Contendo", "D'AGUA", "LIKE '%D''AGUA%' "},
+      {"Contendo", "D'AGUA", "LIKE '%D''AGUA%' ESCAPE '\\' "},
       {"=", "x' OR '1'='1", "= 'x'' OR ''1''=''1' "},
-      {"Iniciado", "''", "LIKE '''''%' "},
+      {"Iniciado", "''", "LIKE '''''%' ESCAPE '\\' "},
       // Blanks and control characters at the ends go; inside they stay.
       {"=", "  \t GAMA BETA\r\n\x01", "= 'GAMA BETA' "},
-      {"Contendo", "", "LIKE '%%' "},
-      {"Contendo", " \t ", "LIKE '%%' "},
+      {"Contendo", "", "LIKE '%%' ESCAPE '\\' "},
+      {"Contendo", " \t ", "LIKE '%%' ESCAPE '\\' "},
+      // A typed backslash is a plain character on both servers, also at the end.
+      {"Finalizado", "abc\\", "LIKE '%abc\\\\' ESCAPE '\\' "},
   };
   for (const Case& c : cases) EXPECT_EQ(s(Predicado(c.op, c.value)), s(c.expected)) << s(c.op) << " " << s(c.value);
 }
@@ -50,12 +52,12 @@ TEST(PredicadoTest, WhereLineByCaseChoiceAndColumnType) {
     QString op, text, expected;
   };
   const QList<Case> cases = {
-      {"Razão Social", true, Caixa::Maiusculas, "Contendo", "ção", R"(WHERE Upper("Razão Social") LIKE '%ÇÃO%' )"},
-      {"Razão Social", true, Caixa::Minusculas, "Iniciado", "ABC", R"(WHERE Lower("Razão Social") LIKE 'abc%' )"},
+      {"Razão Social", true, Caixa::Maiusculas, "Contendo", "ção", R"(WHERE Upper("Razão Social") LIKE '%ÇÃO%' ESCAPE '\' )"},
+      {"Razão Social", true, Caixa::Minusculas, "Iniciado", "ABC", R"(WHERE Lower("Razão Social") LIKE 'abc%' ESCAPE '\' )"},
       {"Razão Social", true, Caixa::Identico, "=", "AbC", R"(WHERE "Razão Social" = 'AbC' )"},
       {R"(Nome "x")", true, Caixa::Identico, "<", "b", R"(WHERE "Nome ""x""" < 'b' )"},
       // Numbers and dates: no case function; compared as text under LIKE only.
-      {"Código", false, Caixa::Maiusculas, "Contendo", "5", R"(WHERE CAST("Código" AS VARCHAR(4000)) LIKE '%5%' )"},
+      {"Código", false, Caixa::Maiusculas, "Contendo", "5", R"(WHERE CAST("Código" AS VARCHAR(4000)) LIKE '%5%' ESCAPE '\' )"},
       {"Código", false, Caixa::Minusculas, ">=", "5", R"(WHERE "Código" >= '5' )"},
   };
   for (const Case& c : cases)

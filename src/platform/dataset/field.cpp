@@ -272,7 +272,9 @@ QVariant Field::parseText(const QString& input) const {
     case FieldType::Boolean:
       return convertToFieldType(text, type_);
   }
-  throw AppError(QStringLiteral("'%1' não é um valor válido para o campo %2.").arg(text, name_));
+  // Users read the field's label, never the column name behind it.
+  if (label_.isEmpty()) throw AppError(QStringLiteral("'%1' não é um valor válido.").arg(text));
+  throw AppError(QStringLiteral("'%1' não é um valor válido para o campo %2.").arg(text, label_));
 }
 
 QString Field::asString() const { return textOf(value()); }

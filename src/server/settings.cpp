@@ -1,4 +1,4 @@
-#include "session/settings.h"
+#include "server/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +47,10 @@ ModuleSettings ModuleSettings::load() {
   const int company = pick("PRODIMPORT_COMPANY", s.value(QStringLiteral("workstation/defaultCompany")).toString()).toInt(&ok);
   if (ok) m.defaultCompany = company;
   return m;
+}
+
+QString ModuleSettings::value(const QString& key) {
+  return QSettings(filePath(), QSettings::IniFormat).value(key).toString();
 }
 
 void ModuleSettings::store(const QString& key, const QString& value) {

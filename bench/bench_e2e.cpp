@@ -1,0 +1,504 @@
+// The user's actions end to end, each in a fresh `prodimport` process, against the
+// databases' own bulk paths measured in the same run.
+//
+// For each backend (SQLite; PostgreSQL too when PRODIMPORT_TEST_PG names a server), each
+// layout and each size of clean file:
+//   file add  `prodimport file add BATCH FILE`, against one transaction of the sqlite3 C API's
+//             prepared insert of the same item rows (SQLite) or a COPY of them (PostgreSQL);
+//   import    `prodimport import BATCH` of those boxes, against the same floors for the
+//             consistency rows it wrote.
+// Prints the median time, lines per second, the ratio to the floor and the peak memory of
+// the whole process against 4 x file size + 50 MB; with 100k and 1M both run, the time per
+// line at 1M against 100k. With --list it also fills 10,000 batches of 100 boxes and times
+// `batch list` and `batch show` of one batch.
+//
+//   bench_e2e [--sizes 1000,10000,100000] [--layouts ERP,CSV,218,251] [--reps 3]
+//             [--backend sqlite|pg] [--no-import] [--list] [--prodimport PATH]
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "import/batch.h"
+#include "platform/ui/apperror.h"
+#include "server/connection.h"
+#include "server/schema.h"
+#include "server/supplierfiles.h"
+
+using namespace pi;
+using namespace pi::server;
+
+namespace {
+
+const char* const kSeed[] = {
+    "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",
+    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', "
+    "'11222333000181')",
+    "INSERT INTO velta_mat.material (codigo_material, descricao) VALUES (1001, 'M1'), (1002, 'M2'), (1003, 'M3')",
+    "INSERT INTO velta_ven.produto (sequencial_produto, codigo_material, codigo_produto, descricao) VALUES "
+    "(1, 1001, '1001', 'P1'), (2, 1002, '1002', 'P2'), (3, 1003, '1003', 'P3')",
+    "INSERT INTO velta_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) VALUES "
+    "(1001, 100, '10001'), (1002, 100, '10002'), (1003, 100, '10003')",
+    "INSERT INTO velta_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (11, 1, 'CAMARA')",
+    "INSERT INTO velta_mat.tipo_movimentacao (codigo_tipo_movimentacao, especie_relacionada, descricao) VALUES "
+    "(7, 'REC', 'RECEPCAO')",
+    "INSERT INTO velta_pcp.parametros (codigo_empresa, recepcao_importacao_produto, desmontar_pallet_ler_etq_exp) "
+    "VALUES (1, 7, 0)",
+};
+const QString kCodigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
+
+QByteArray cleanFile(int leiaute, int count, qint64 firstBox) {
+  QStringList lines;
+  lines.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const qint64 caixa = firstBox + i;
+    const QString& produto = kCodigos[i % 3];
+    switch (leiaute) {
+      case import::LayoutERP: {
+        ErpBox b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        b.sequenciaPesagem = zeroFill(i % 1000000, 6);
+        lines << erpLine(b);
+        break;
+      }
+      case import::Layout218: {
+        Box218 b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        lines << line218(b);
+        break;
+      }
+      case import::Layout251: {
+        Box251 b;
+        b.caixa = zeroFill(caixa, 25);
+        b.produto = produto;
+        lines << line251(b);
+        break;
+      }
+      default: {
+        BoxCsv b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        lines << lineCsv(b);
+      }
+    }
+  }
+  return fileBytes(lines);
+}
+
+// ---- A child process: wall time and peak resident memory ------------------------------------
+
+struct Run {
+  double seconds = 0;
+  double peakMb = 0;
+  int exitCode = -1;
+  QByteArray errors;
+};
+
+Run runProcess(const QString& program, const QStringList& args, const QString& errFile) {
+  std::vector<QByteArray> storage;
+  storage.push_back(QFile::encodeName(program));
+  for (const QString& a : args) storage.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const QByteArray err = QFile::encodeName(errFile);
+  QElapsedTimer t;
+  t.start();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    FILE* out = std::freopen("/dev/null", "w", stdout);
+    FILE* e = std::freopen(err.constData(), "w", stderr);
+    (void)out;
+    (void)e;
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Run r;
+  r.seconds = t.nsecsElapsed() / 1e9;
+  r.peakMb = usage.ru_maxrss / 1024.0;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  QFile f(errFile);
+  if (f.open(QIODevice::ReadOnly)) r.errors = f.readAll();
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ---- Floors: the same rows again through each database's own bulk path ----------------------
+
+// Copies the rows `where` selects of `table`, with their first column (the id) moved by
+// `offset`, in one transaction of a prepared insert of the sqlite3 C API; returns the time
+// of that transaction. The copies are deleted afterwards.
+double sqliteFloor(const QString& file, const char* table, const QString& where, qint64 offset) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) throw AppError(QStringLiteral("floor open"));
+  auto check = [&](int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+      throw AppError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+  };
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* sel = nullptr;
+  const QByteArray selSql = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QLatin1String(table), where).toUtf8();
+  check(sqlite3_prepare_v2(db, selSql.constData(), -1, &sel, nullptr), "select");
+  const int cols = sqlite3_column_count(sel);
+  std::vector<std::vector<sqlite3_value*>> rows;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    std::vector<sqlite3_value*> r(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) r[size_t(c)] = sqlite3_value_dup(sqlite3_column_value(sel, c));
+    rows.push_back(std::move(r));
+  }
+  sqlite3_finalize(sel);
+  QStringList marks;
+  for (int c = 0; c < cols; ++c) marks << QStringLiteral("?");
+  const QByteArray insSql =
+      QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table), marks.join(QLatin1Char(','))).toUtf8();
+
+  QElapsedTimer t;
+  t.start();
+  check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
+  sqlite3_stmt* ins = nullptr;
+  check(sqlite3_prepare_v2(db, insSql.constData(), -1, &ins, nullptr), "insert");
+  for (const auto& r : rows) {
+    sqlite3_bind_int64(ins, 1, sqlite3_value_int64(r[0]) + offset);
+    for (int c = 1; c < cols; ++c) sqlite3_bind_value(ins, c + 1, r[size_t(c)]);
+    check(sqlite3_step(ins), "step");
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+  const double s = t.nsecsElapsed() / 1e9;
+
+  for (auto& r : rows)
+    for (sqlite3_value* v : r) sqlite3_value_free(v);
+  sqlite3_close(db);
+  return s;
+}
+
+// The same with COPY on PostgreSQL.
+double copyFloor(const QString& url, const char* table, const QString& where, qint64 offset) {
+  PGconn* conn = PQconnectdb(url.toUtf8().constData());
+  if (PQstatus(conn) != CONNECTION_OK) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
+  auto exec = [&](const QByteArray& sql, ExecStatusType expected) {
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool ok = PQresultStatus(r) == expected;
+    PQclear(r);
+    if (!ok) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
+  };
+  exec(QStringLiteral("COPY (SELECT * FROM %1 WHERE %2) TO STDOUT").arg(QLatin1String(table), where).toUtf8(),
+       PGRES_COPY_OUT);
+  QByteArray data;
+  char* buf = nullptr;
+  int n = 0;
+  while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
+    // Each row's id moves by `offset`.
+    const QByteArray line(buf, n);
+    PQfreemem(buf);
+    const qsizetype tab = line.indexOf('\t');
+    data += QByteArray::number(line.left(tab).toLongLong() + offset);
+    data += line.mid(tab);
+  }
+  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+
+  QElapsedTimer t;
+  t.start();
+  exec("BEGIN", PGRES_COMMAND_OK);
+  exec(QStringLiteral("COPY %1 FROM STDIN").arg(QLatin1String(table)).toUtf8(), PGRES_COPY_IN);
+  constexpr qsizetype kPart = 1 << 20;
+  for (qsizetype from = 0; from < data.size(); from += kPart)
+    PQputCopyData(conn, data.constData() + from, static_cast<int>(std::min(kPart, data.size() - from)));
+  PQputCopyEnd(conn, nullptr);
+  bool ok = true;
+  while (PGresult* r = PQgetResult(conn)) {
+    ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+  }
+  if (!ok) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
+  exec("COMMIT", PGRES_COMMAND_OK);
+  const double s = t.nsecsElapsed() / 1e9;
+  PQfinish(conn);
+  return s;
+}
+
+// ---- The run -------------------------------------------------------------------------------
+
+struct Bench {
+  QString backend;   // "SQLite" or "PostgreSQL"
+  QString location;  // folder or URL
+  QString user;
+  QString prodimport;
+  QString work;  // scratch folder
+  QSqlDatabase conn;
+  qint64 nextBatch = 1000;
+  qint64 nextBox = 1000000000LL;
+  qint64 nextOffset = 1000000000000LL;
+
+  bool pg() const { return backend == QLatin1String("PostgreSQL"); }
+
+  void sql(const QString& text) {
+    QSqlQuery q(conn);
+    if (!q.exec(text)) throw AppError(text + QStringLiteral(": ") + q.lastError().text());
+  }
+  QVariant value(const QString& text) {
+    QSqlQuery q(conn);
+    if (!q.exec(text) || !q.next()) throw AppError(text + QStringLiteral(": ") + q.lastError().text());
+    return q.value(0);
+  }
+
+  Run cli(const QStringList& args) {
+    QStringList all{QStringLiteral("--db"), location, QStringLiteral("--user"), user, QStringLiteral("--company"),
+                    QStringLiteral("1")};
+    all << args;
+    Run r = runProcess(prodimport, all, work + QStringLiteral("/stderr.txt"));
+    if (r.exitCode != 0)
+      throw AppError(QStringLiteral("prodimport %1 exited %2: %3")
+                         .arg(args.join(QLatin1Char(' ')))
+                         .arg(r.exitCode)
+                         .arg(QString::fromUtf8(r.errors)));
+    return r;
+  }
+
+  qint64 newBatch(int leiaute) {
+    const qint64 id = nextBatch++;
+    sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, "
+                       "codigo_fornecedor, status, layout) VALUES (%1, 1, 100, 'P', '%2')")
+            .arg(id)
+            .arg(import::layoutCode(leiaute)));
+    return id;
+  }
+
+  // The floor of rows of velta_ven.`table` that `where` selects; the copies are deleted after.
+  double floor(const char* table, const char* idColumn, const QString& where) {
+    const qint64 offset = nextOffset;
+    nextOffset += 1000000000LL;
+    const QString qualified = QStringLiteral("velta_ven.") + QLatin1String(table);
+    const double s = pg() ? copyFloor(location, qPrintable(qualified), where, offset)
+                          : sqliteFloor(QDir(location).filePath(QStringLiteral("velta_ven.db")), table, where, offset);
+    sql(QStringLiteral("DELETE FROM %1 WHERE %2 >= %3").arg(qualified, QLatin1String(idColumn)).arg(offset));
+    return s;
+  }
+};
+
+struct Figures {
+  std::vector<double> action, floor, peak;
+};
+
+void report(const Bench& b, const char* what, const QString& layout, int n, double fileMb, const Figures& f) {
+  const double a = median(f.action);
+  const double fl = median(f.floor);
+  std::printf("%-10s %-8s %-3s %8d lines %6.1f MB | %7.2f s %8.0f lines/s | floor %6.2f s | ratio %5.2f | peak %6.1f MB "
+              "(budget %6.1f)\n",
+              qPrintable(b.backend), what, qPrintable(layout), n, fileMb, a, n / a, fl, a / fl, median(f.peak),
+              4 * fileMb + 50);
+  std::fflush(stdout);
+}
+
+void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps, bool withImport, bool list) {
+  for (const char* s : kSeed) b.sql(QString::fromUtf8(s));
+  b.sql(QStringLiteral("INSERT INTO velta.usuario_empresa (usuario, codigo_empresa) VALUES ('%1', 1)")
+            .arg(b.pg() ? b.value(QStringLiteral("SELECT velta_user() FROM dual")).toString() : b.user));
+
+  for (int leiaute : layouts) {
+    const QString code = leiaute == import::LayoutERP ? QStringLiteral("ERP") : import::layoutCode(leiaute);
+    std::map<int, double> perLineAdd, perLineImport;
+    for (int n : sizes) {
+      Figures add, imp;
+      double fileMb = 0;
+      // A million lines runs once.
+      const int times = n >= 1000000 ? 1 : reps;
+      for (int rep = 0; rep < times; ++rep) {
+        const QString path = b.work + QStringLiteral("/bench_%1_%2.txt").arg(code).arg(n);
+        if (!writeFile(path, cleanFile(leiaute, n, b.nextBox))) throw AppError(QStringLiteral("cannot write ") + path);
+        b.nextBox += n;
+        fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+        const qint64 batch = b.newBatch(leiaute);
+        const Run r = b.cli({QStringLiteral("file"), QStringLiteral("add"), QString::number(batch), path});
+        add.action.push_back(r.seconds);
+        add.peak.push_back(r.peakMb);
+        const qint64 arquivo = b.value(QStringLiteral("SELECT id_importacao_produto_arquivo FROM "
+                                                      "velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %1")
+                                           .arg(batch))
+                                   .toLongLong();
+        add.floor.push_back(b.floor("importacao_produto_item", "id_importacao_produto_item",
+                                    QStringLiteral("id_importacao_produto_arquivo = %1").arg(arquivo)));
+        QFile::remove(path);
+        if (!withImport) continue;
+        QStringList args{QStringLiteral("import"), QString::number(batch)};
+        if (leiaute != import::LayoutERP)
+          args << QStringLiteral("--document") << QStringLiteral("123") << QStringLiteral("--series")
+               << QStringLiteral("1");
+        const Run i = b.cli(args);
+        imp.action.push_back(i.seconds);
+        imp.peak.push_back(i.peakMb);
+        const qint64 romaneio = b.value(QStringLiteral("SELECT sequencial_romaneio FROM velta_ven.importacao_produto "
+                                                       "WHERE id_importacao_produto = %1")
+                                            .arg(batch))
+                                    .toLongLong();
+        imp.floor.push_back(b.floor("consistencia_item_recepcao", "id_consistencia_item_recepcao",
+                                    QStringLiteral("sequencial_romaneio = %1").arg(romaneio)));
+      }
+      report(b, "file add", code, n, fileMb, add);
+      perLineAdd[n] = median(add.action) / n;
+      if (withImport) {
+        report(b, "import", code, n, fileMb, imp);
+        perLineImport[n] = median(imp.action) / n;
+      }
+    }
+    if (perLineAdd.count(100000) && perLineAdd.count(1000000)) {
+      std::printf("%-10s %-3s time per line at 1M / at 100k: file add %.2f", qPrintable(b.backend), qPrintable(code),
+                  perLineAdd[1000000] / perLineAdd[100000]);
+      if (withImport) std::printf(", import %.2f", perLineImport[1000000] / perLineImport[100000]);
+      std::printf("\n");
+    }
+  }
+
+  if (!list) return;
+  // 10,000 batches of one file and 100 boxes each.
+  const qint64 first = b.nextBatch;
+  const QString series = b.pg() ? QStringLiteral("generate_series(0, %1) AS s(i)")
+                                : QStringLiteral("(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                                                 "SELECT i FROM s) s");
+  b.sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, "
+                       "codigo_fornecedor, status, layout) SELECT %1 + i, 1, 100, 'P', 'CSV' FROM %2")
+            .arg(first)
+            .arg(series.arg(9999)));
+  b.sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                       "id_importacao_produto, nome_arquivo, arquivo, layout) SELECT 900000000 + i, %1 + i, 'lista.csv', "
+                       "'', 'CSV' FROM %2")
+            .arg(first)
+            .arg(series.arg(9999)));
+  b.sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                       "id_importacao_produto_arquivo, codigo_produto_arquivo, sequencial_produto, numero_caixa, "
+                       "numero_documento, serie, quantidade, peso_liquido) SELECT 800000000000 + i, 900000000 + i / 100, "
+                       "'10001', 1, CAST(600000000 + i AS VARCHAR(20)), 123, 1, 1, 21.358 FROM %1")
+            .arg(series.arg(999999)));
+  if (b.pg()) b.sql(QStringLiteral("ANALYZE"));
+  b.nextBatch += 10000;
+  std::vector<double> listTimes, showTimes;
+  for (int rep = 0; rep < std::max(reps, 3); ++rep) {
+    listTimes.push_back(b.cli({QStringLiteral("batch"), QStringLiteral("list")}).seconds);
+    showTimes.push_back(b.cli({QStringLiteral("batch"), QStringLiteral("show"), QString::number(first + 5000)}).seconds);
+  }
+  // A process that does nothing but connect: what every command pays before its work.
+  std::vector<double> startTimes;
+  for (int rep = 0; rep < 3; ++rep)
+    startTimes.push_back(b.cli({QStringLiteral("file"), QStringLiteral("list"), QString::number(first)}).seconds);
+  std::printf("%-10s 10,000 batches, 1M boxes | batch list %.3f s | batch show of one batch %.3f s | file list of one "
+              "batch %.3f s\n",
+              qPrintable(b.backend), median(listTimes), median(showTimes), median(startTimes));
+}
+
+QList<int> intList(const QString& text) {
+  QList<int> out;
+  for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QList<int> sizes = {1000, 10000, 100000};
+  QList<int> layouts = {import::LayoutERP, import::LayoutCSV, import::Layout218, import::Layout251};
+  QString backend;
+  int reps = 3;
+  bool withImport = true;
+  bool list = false;
+  QString prodimport = QDir(app.applicationDirPath()).filePath(QStringLiteral("../prodimport"));
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == QLatin1String("--no-import")) withImport = false;
+    if (args[i] == QLatin1String("--list")) list = true;
+    if (!hasValue) continue;
+    if (args[i] == QLatin1String("--sizes")) sizes = intList(args[i + 1]);
+    if (args[i] == QLatin1String("--backend")) backend = args[i + 1];
+    if (args[i] == QLatin1String("--reps")) reps = std::max(1, args[i + 1].toInt());
+    if (args[i] == QLatin1String("--prodimport")) prodimport = args[i + 1];
+    if (args[i] == QLatin1String("--layouts")) {
+      layouts.clear();
+      for (const QString& code : args[i + 1].split(QLatin1Char(',')))
+        layouts << (code == QLatin1String("ERP") ? int(import::LayoutERP) : import::layoutIndex(code));
+    }
+  }
+  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
+  QList<QString> backends;
+  if (backend.isEmpty() || backend == QLatin1String("sqlite")) backends << QStringLiteral("sqlite");
+  if ((backend.isEmpty() && !pg.isEmpty()) || backend == QLatin1String("pg")) backends << QStringLiteral("pg");
+  try {
+    if (!QFileInfo(prodimport).isExecutable()) throw AppError(QStringLiteral("no prodimport at ") + prodimport);
+    for (const QString& which : backends) {
+      QTemporaryDir dir;
+      // The command line reads no settings of the person running the benchmark.
+      qputenv("PRODIMPORT_SETTINGS", dir.filePath(QStringLiteral("prodimport.ini")).toLocal8Bit());
+      Bench b;
+      b.prodimport = QFileInfo(prodimport).absoluteFilePath();
+      b.work = dir.path();
+      ConnectionOptions admin;
+      QString dbName;
+      if (which == QLatin1String("sqlite")) {
+        b.backend = QStringLiteral("SQLite");
+        b.location = dir.filePath(QStringLiteral("db"));
+        b.user = QStringLiteral("BENCH");
+      } else {
+        if (pg.isEmpty()) throw AppError(QStringLiteral("PRODIMPORT_TEST_PG is not set"));
+        b.backend = QStringLiteral("PostgreSQL");
+        dbName = QStringLiteral("pi_bench_e2e_%1").arg(QCoreApplication::applicationPid());
+        admin.location = pg;
+        admin.connectionName = QStringLiteral("bench-admin");
+        QSqlDatabase a = openErpDatabase(admin);
+        QSqlQuery(a).exec(QStringLiteral("CREATE DATABASE %1").arg(dbName));
+        a = QSqlDatabase();
+        QUrl url(pg);
+        url.setPath(QLatin1Char('/') + dbName);
+        b.location = url.toString();
+        b.user = url.userName();
+      }
+      b.cli({QStringLiteral("init")});
+      ConnectionOptions o;
+      o.location = b.location;
+      o.user = b.user;
+      o.connectionName = QStringLiteral("bench-e2e");
+      b.conn = openErpDatabase(o);
+      run(b, sizes, layouts, reps, withImport, list);
+      b.conn = QSqlDatabase();
+      closeErpDatabase(o.connectionName);
+      if (!dbName.isEmpty()) {
+        QSqlDatabase a = openErpDatabase(admin);
+        QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
+        a = QSqlDatabase();
+        closeErpDatabase(admin.connectionName);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_e2e: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

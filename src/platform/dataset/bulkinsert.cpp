@@ -1,0 +1,302 @@
+#include "platform/dataset/bulkinsert.h"
+
+#include <libpq-fe.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <cstdio>
+
+#include "platform/dataset/database.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/decimal.h"
+
+namespace pi {
+
+namespace {
+
+// The driver's own connection (the backend's driver decides its kind).
+template <class Handle>
+Handle* nativeHandle(Database& db) {
+  const QVariant h = db.connection().driver()->handle();
+  if (!h.isValid() || !h.constData()) return nullptr;
+  return *static_cast<Handle* const*>(h.constData());
+}
+
+// "53.5", "-0.642", "22": the form Decimal3::toString gives, without a QString.
+int decimalText(Decimal3 d, char* buf) {
+  const qint64 m = d.milli();
+  const unsigned long long a = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+  int n = std::snprintf(buf, 32, "%s%llu", m < 0 ? "-" : "", a / 1000);
+  unsigned frac = static_cast<unsigned>(a % 1000);
+  if (frac) {
+    int digits = 3;
+    while (frac % 10 == 0) {
+      frac /= 10;
+      --digits;
+    }
+    n += std::snprintf(buf + n, 32 - n, ".%0*u", digits, frac);
+  }
+  return n;
+}
+
+// A date as the dialect binds it ("yyyy-MM-dd"); 0 when it has no four-digit year.
+int dateText(const QDate& d, char* buf) {
+  if (!d.isValid() || d.year() < 0 || d.year() > 9999) return 0;
+  return std::snprintf(buf, 16, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+// Null as the drivers bind it: a null text or date is a NULL too.
+bool isNullValue(const QVariant& v) {
+  if (v.isNull()) return true;
+  switch (v.userType()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QDate: return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return static_cast<const QDateTime*>(v.constData())->isNull();
+    default: return false;
+  }
+}
+
+bool isInteger(int type) {
+  switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+struct BulkInsert::Backend {
+  virtual ~Backend() = default;
+  virtual void add(const QVariant* values) = 0;
+  virtual void finish() = 0;
+};
+
+// ---- SQLite: one prepared statement on the connection's own handle --------------------------
+
+struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
+  SqliteBackend(Database& db, sqlite3* handle, const QString& sql, qsizetype columns)
+      : db_(db), handle_(handle), columns_(static_cast<int>(columns)) {
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr) != SQLITE_OK)
+      throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+  }
+  ~SqliteBackend() override { sqlite3_finalize(stmt_); }
+
+  void bind(int i, const QVariant& v) {
+    if (isNullValue(v)) {
+      sqlite3_bind_null(stmt_, i);
+      return;
+    }
+    const int type = v.userType();
+    char buf[32];
+    if (type == qMetaTypeId<Decimal3>()) {
+      // Bound as a number: a NUMERIC column stores it as the text form would be stored.
+      const qint64 m = v.value<Decimal3>().milli();
+      if (m % 1000 == 0)
+        sqlite3_bind_int64(stmt_, i, m / 1000);
+      else
+        sqlite3_bind_double(stmt_, i, static_cast<double>(m) / 1000.0);
+    } else if (type == QMetaType::QString) {
+      const QString* s = static_cast<const QString*>(v.constData());
+      // The row is stepped before add() returns, so the text may be used in place.
+      sqlite3_bind_text16(stmt_, i, s->utf16(), static_cast<int>(s->size() * 2), SQLITE_STATIC);
+    } else if (isInteger(type)) {
+      sqlite3_bind_int64(stmt_, i, v.toLongLong());
+    } else if (type == QMetaType::Double || type == QMetaType::Float) {
+      sqlite3_bind_double(stmt_, i, v.toDouble());
+    } else if (const int n = type == QMetaType::QDate ? dateText(v.toDate(), buf) : 0; n > 0) {
+      sqlite3_bind_text(stmt_, i, buf, n, SQLITE_TRANSIENT);
+    } else {
+      const QVariant bound = db_.dialect().bindValue(v);
+      if (bound.userType() == QMetaType::QString || isNullValue(bound)) {
+        bind(i, isNullValue(bound) ? QVariant() : bound);
+      } else {
+        const QByteArray text = bound.toString().toUtf8();
+        sqlite3_bind_text(stmt_, i, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+    }
+  }
+
+  void add(const QVariant* values) override {
+    for (int i = 0; i < columns_; ++i) bind(i + 1, values[i]);
+    const int rc = sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+    if (rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+  }
+
+  void finish() override { sqlite3_clear_bindings(stmt_); }
+
+  Database& db_;
+  sqlite3* handle_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int columns_;
+};
+
+// ---- PostgreSQL: COPY on the driver's connection ------------------------------------------
+
+void appendCopyValue(QByteArray& out, const QVariant& v) {
+  if (isNullValue(v)) {
+    out += "\\N";
+    return;
+  }
+  const int type = v.userType();
+  char buf[32];
+  if (type == qMetaTypeId<Decimal3>()) {
+    out.append(buf, decimalText(v.value<Decimal3>(), buf));
+  } else if (isInteger(type) && type != QMetaType::Bool) {
+    out += QByteArray::number(v.toLongLong());
+  } else if (const int n = type == QMetaType::QDate ? dateText(v.toDate(), buf) : 0; n > 0) {
+    out.append(buf, n);
+  } else {
+    QString text;
+    if (type == QMetaType::QString) {
+      text = *static_cast<const QString*>(v.constData());
+    } else if (type == QMetaType::Double || type == QMetaType::Float) {
+      text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    } else if (type == QMetaType::Bool) {
+      text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    } else {
+      text = Dialect(Backend::PostgreSQL).bindValue(v).toString();
+    }
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(out.size() + utf8.size() + 8);
+    for (const char c : utf8) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+      }
+    }
+  }
+}
+
+struct BulkInsert::CopyBackend final : BulkInsert::Backend {
+  static constexpr qsizetype kFlush = 1 << 20;
+
+  CopyBackend(PGconn* conn, const QString& table, const QStringList& columns)
+      : conn_(conn), columns_(columns.size()) {
+    // Nothing of the driver may still be reading on the connection.
+    if (PQtransactionStatus(conn_) == PQTRANS_ACTIVE)
+      throw DbError(QStringLiteral("Conexão ocupada: não é possível iniciar a cópia."));
+    const QByteArray sql =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    PGresult* r = PQexec(conn_, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!ok) throw DbError(lastError());
+    copying_ = true;
+    buffer_.reserve(kFlush + 4096);
+  }
+
+  ~CopyBackend() override {
+    // A copy left unfinished (a failure of the caller) is abandoned; the caller rolls back.
+    if (copying_) {
+      PQputCopyEnd(conn_, "abandonada");
+      drain();
+    }
+  }
+
+  QString lastError() const { return QString::fromUtf8(PQerrorMessage(conn_)).trimmed(); }
+
+  // Reads the results of the copy; the message of a failure, empty when it went through.
+  QString drain() {
+    QString error;
+    while (PGresult* r = PQgetResult(conn_)) {
+      if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty()) {
+        error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        if (error.isEmpty()) error = lastError();
+      }
+      PQclear(r);
+    }
+    copying_ = false;
+    return error;
+  }
+
+  void fail() {
+    // The server refused something already sent: end the copy to learn why.
+    PQputCopyEnd(conn_, nullptr);
+    QString error = drain();
+    throw DbError(error.isEmpty() ? lastError() : error);
+  }
+
+  void flush() {
+    if (buffer_.isEmpty()) return;
+    if (PQputCopyData(conn_, buffer_.constData(), static_cast<int>(buffer_.size())) != 1) fail();
+    buffer_.clear();
+  }
+
+  void add(const QVariant* values) override {
+    for (qsizetype i = 0; i < columns_; ++i) {
+      if (i) buffer_ += '\t';
+      appendCopyValue(buffer_, values[i]);
+    }
+    buffer_ += '\n';
+    if (buffer_.size() >= kFlush) flush();
+  }
+
+  void finish() override {
+    flush();
+    if (PQputCopyEnd(conn_, nullptr) != 1) fail();
+    const QString error = drain();
+    if (!error.isEmpty()) throw DbError(error);
+  }
+
+  PGconn* conn_;
+  qsizetype columns_;
+  QByteArray buffer_;
+  bool copying_ = false;
+};
+
+// ---- BulkInsert ---------------------------------------------------------------------------
+
+void keepHeapForBulkWork() {
+  static const bool done = [] {
+    // Blocks of 32 MiB and more (a whole file's text) still go straight back when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+  }();
+  (void)done;
+}
+
+BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns) : columns_(columns.size()) {
+  keepHeapForBulkWork();
+  if (db.dialect().isPostgres()) {
+    PGconn* conn = nativeHandle<PGconn>(db);
+    if (!conn)
+      throw DbError(QStringLiteral("Conexão PostgreSQL sem handle nativo (%1).")
+                        .arg(QLatin1String(db.connection().driver()->handle().typeName())));
+    backend_ = std::make_unique<CopyBackend>(conn, table, columns);
+    return;
+  }
+  sqlite3* handle = nativeHandle<sqlite3>(db);
+  if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
+  QStringList params;
+  for (qsizetype i = 0; i < columns.size(); ++i) params << QStringLiteral("?");
+  backend_ = std::make_unique<SqliteBackend>(
+      db, handle,
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+          .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+      columns.size());
+}
+
+BulkInsert::~BulkInsert() = default;
+
+void BulkInsert::add(const QVariant* values) { backend_->add(values); }
+
+void BulkInsert::finish() { backend_->finish(); }
+
+}  // namespace pi

@@ -1,0 +1,539 @@
+// The module as erp-host runs it: libprodimport.so loaded with dlopen, DBSync with the
+// host's connection, the list opened by Ex_F_ImportacaoProduto, and the real windows and
+// dialogs driven with key presses, on the demo database of both backends. Only what a
+// person sees is asserted: windows, their texts, grid rows, enabled states.
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "driver.h"
+#include "server/schema.h"
+#include "support/dbtest.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace pi::test {
+namespace {
+
+using e2e::key;
+using e2e::ModalDriver;
+using e2e::ModuleLibrary;
+using e2e::settle;
+
+// "Não" on a question box.
+void answerNo(QWidget* box) {
+  for (QPushButton* b : box->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("&Não")) b->click();
+}
+
+template <class T = QWidget>
+T* child(QWidget* w, const char* name) {
+  T* c = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+  EXPECT_TRUE(c) << "no " << name;
+  return c;
+}
+
+int rows(QWidget* window, const char* grid) {
+  auto* view = child<QAbstractItemView>(window, grid);
+  return view && view->model() ? view->model()->rowCount() : -1;
+}
+
+QString text(QWidget* window, const char* name) {
+  QWidget* w = child(window, name);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  return {};
+}
+
+bool enabled(QWidget* window, const char* name) {
+  QWidget* w = child(window, name);
+  return w && w->isEnabled();
+}
+
+// Focuses a control of the window and types into it, replacing its text.
+void typeInto(QWidget* window, const char* name, const QString& value) {
+  auto* e = child<QLineEdit>(window, name);
+  if (!e) return;
+  e->setFocus(Qt::TabFocusReason);
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Backspace);
+  QTest::keyClicks(e, value);
+}
+
+class EndToEnd : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    installDemo();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(lib().loaded()) << lib().error.toStdString();
+    samples_ = scratch_.filePath(QStringLiteral("samples"));
+    server::writeSampleFiles(samples_);
+    // What erp-host does before DBSync: current company and the session rows.
+    exec(QStringLiteral("SELECT velta_set_empresa(1) FROM dual"));
+    insertSessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), 1);
+    insertSessionRow(QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("1"), 2);
+    insertSessionRow(QStringLiteral("*BDE*USER NAME"), user(), 3);
+    insertSessionRow(QStringLiteral("*BDE*SERVER NAME"), location(), 4);
+    lib().DBSync(nullptr, &conn(), nullptr);
+  }
+
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) w->hide();
+    settle(10);
+    if (driver_.pending() == 0) {
+      EXPECT_TRUE(unexpectedWindows().isEmpty()) << unexpectedWindows().join(QLatin1Char('\n')).toStdString();
+    }
+    DbTest::TearDown();
+  }
+
+  static ModuleLibrary& lib() { return ModuleLibrary::instance(); }
+
+  // Modal windows nobody expected, reports aside (a reading with problems opens its report).
+  QStringList unexpectedWindows() const {
+    QStringList out;
+    for (const QString& s : driver_.unexpected())
+      if (!s.contains(QLatin1String("Relat")) && !s.contains(QLatin1String("Preview")) &&
+          !s.contains(QLatin1String("Visualiza")))
+        out << s;
+    return out;
+  }
+
+  QWidget* openList() {
+    lib().Ex_F_ImportacaoProduto(nullptr, 0);
+    QWidget* list = e2e::topLevel(QStringLiteral("F_ImportacaoProduto"));
+    EXPECT_TRUE(list) << "the list window did not open";
+    if (list) {
+      QApplication::setActiveWindow(list);
+      settle();
+    }
+    return list;
+  }
+
+  QString sample(const char* name) const { return QDir(samples_).filePath(QLatin1String(name)); }
+
+  // Adds `file` with the "+" key of the detail window, confirming the question; a file the
+  // reading refuses ends with the "Erro" box holding `error`.
+  void addFile(QWidget* d, const QString& file, const QString& error = QString()) {
+    typeInto(d, "edtCaminhoArquivo", file);
+    driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
+    if (!error.isEmpty()) {
+      driver_.then([error](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Erro")) << e2e::describe(box).toStdString();
+        EXPECT_TRUE(e2e::describe(box).contains(error)) << e2e::describe(box).toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      // Then the rejected file's inconsistency report opens in the preview window.
+      driver_.then([](QWidget* preview) {
+        EXPECT_EQ(preview->objectName(), QStringLiteral("F_Preview")) << e2e::describe(preview).toStdString();
+        preview->close();
+      });
+    }
+    key(d, Qt::Key_O, Qt::ControlModifier);
+    settle();
+  }
+
+  // Pictures of a window at the two screen sizes, when PI_SCREENSHOTS_DIR asks for them.
+  void picture(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("PI_SCREENSHOTS_DIR");
+    if (dir.isEmpty() || !w) return;
+    const Qt::WindowStates state = w->windowState();
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+      w->setWindowState(Qt::WindowNoState);
+      w->resize(size);
+      settle(100);
+      const QString path = QDir(dir).filePath(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+      EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+      EXPECT_LE(w->width(), size.width()) << name.toStdString() << " does not fit " << size.width();
+    }
+    w->setWindowState(state);
+    settle();
+  }
+
+  QTemporaryDir scratch_;
+  QString samples_;
+  ModalDriver driver_;
+};
+
+// The search dialog as the host opens it: its operators, the default one, a typed name.
+TEST_P(EndToEnd, LookupDialogsFindByTypedNameWithTheirDefaultOperator) {
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  bool ran = false;
+  driver_.then([&](QWidget* d) {
+    ran = true;
+    EXPECT_EQ(d->objectName(), QStringLiteral("F_ImportacaoProdutoDetalhe"));
+    EXPECT_EQ(text(d, "edtEmpresa"), QStringLiteral("1"));
+    EXPECT_EQ(text(d, "txtEmpresa"), QStringLiteral("TERVANOX ALIMENTOS S/A"));
+
+    // F3 in the supplier field: the dialog with every operator named, "Contendo" chosen.
+    driver_.then([&](QWidget* s) {
+      EXPECT_EQ(s->objectName(), QStringLiteral("F_PesquisaGlobal5"));
+      auto* operators = child<QComboBox>(s, "ComboBox2");
+      QStringList items;
+      for (int i = 0; operators && i < operators->count(); ++i) items << operators->itemText(i);
+      EXPECT_EQ(items, (QStringList{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+                                    QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                                    QStringLiteral(">="), QStringLiteral("<>")}));
+      EXPECT_EQ(text(s, "ComboBox2"), QStringLiteral("Contendo"));
+      EXPECT_EQ(text(s, "ComboBox1"), QStringLiteral("Razão Social"));
+      EXPECT_EQ(rows(s, "DBGrid1"), 2);
+      typeInto(s, "Word_Search", QStringLiteral("bom gado"));
+      QTest::keyClick(child(s, "Word_Search"), Qt::Key_Return);  // one match: taken at once
+      settle();
+      EXPECT_FALSE(s->isVisible()) << "a single match closes the dialog";
+      if (s->isVisible()) s->hide();
+    });
+    child(d, "edtFornecedor")->setFocus();
+    key(d, Qt::Key_F3);
+    settle();
+    EXPECT_EQ(text(d, "edtFornecedor"), QStringLiteral("100"));
+    EXPECT_EQ(text(d, "txtFornecedor"), QStringLiteral("FRIGORIFICO BOM GADO LTDA"));
+
+    // The company's "..." button, reached with Tab from its field and pressed with Space.
+    child(d, "edtEmpresa")->setFocus();
+    key(d, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child(d, "btnEmpresa"));
+    driver_.then([&](QWidget* s) {
+      EXPECT_EQ(text(s, "ComboBox2"), QStringLiteral("Contendo"));
+      typeInto(s, "Word_Search", QStringLiteral("frio"));
+      QTest::keyClick(child(s, "Word_Search"), Qt::Key_Return);
+      settle();
+      if (s->isVisible()) s->hide();
+    });
+    key(d, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(text(d, "edtEmpresa"), QStringLiteral("3"));
+    EXPECT_EQ(text(d, "txtEmpresa"), QStringLiteral("ENTREPOSTO FRIO NORTE LTDA"));
+
+    // Code fields take digits only; an unknown code is reported and its name cleared.
+    child(d, "edtFornecedor")->setFocus();
+    QTest::keyClick(child(d, "edtFornecedor"), Qt::Key_End);
+    QTest::keyClicks(child(d, "edtFornecedor"), QStringLiteral("abc"));
+    EXPECT_EQ(text(d, "edtFornecedor"), QStringLiteral("100"));
+    typeInto(d, "edtFornecedor", QStringLiteral("999"));
+    driver_.answer(QStringLiteral("ATENÇÃO! Fornecedor não localizado. Por favor verifique."));
+    key(d, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(text(d, "txtFornecedor"), QString());
+
+    // Leaving without saving.
+    typeInto(d, "edtFornecedor", QString());
+    key(d, Qt::Key_Tab);
+    driver_.then([](QWidget* box) {
+      EXPECT_TRUE(e2e::describe(box).contains(QLatin1String("Deseja gravar"))) << e2e::describe(box).toStdString();
+      answerNo(box);
+    });
+    key(d, Qt::Key_S, Qt::AltModifier);
+    settle();
+  });
+  key(list, Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(e2e::waitUntil([&] { return ran && !e2e::topLevel(QStringLiteral("F_ImportacaoProdutoDetalhe")); }))
+      << "Alt+N did not open the detail window";
+  for (const QString& s : driver_.seen()) EXPECT_FALSE(s.contains(QLatin1String("CODIGO_"))) << s.toStdString();
+}
+
+// Every layout from Novo to the undo: a faulty file, a clean one, Importar, Desfaz.
+TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
+  struct Case {
+    int layout;
+    const char* faulty;
+    const char* clean;
+    bool header;  // document and series typed on the screen
+  };
+  const Case cases[] = {
+      {0, "bomgado_tervanox_erp_inconsistente.txt", "bomgado_tervanox_erp_ok.txt", false},
+      {1, "bomgado_inconsistente.csv", "bomgado_ok.csv", true},
+      {2, "bomgado_218_inconsistente.txt", "bomgado_218_ok.txt", true},
+      {3, "bomgado_251_inconsistente.txt", "bomgado_251_ok.txt", true},
+  };
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  const qint64 before = count(QStringLiteral("velta_ven.importacao_produto"));
+  driver_.then([&](QWidget* d) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.clean);
+      typeInto(d, "edtFornecedor", QStringLiteral("100"));
+      key(d, Qt::Key_Tab);  // to the file field: the supplier is named
+      EXPECT_EQ(text(d, "txtFornecedor"), QStringLiteral("FRIGORIFICO BOM GADO LTDA"));
+      auto* layouts = child<QComboBox>(d, "cmbPadraoLayout");
+      layouts->setFocus();
+      QTest::keyClick(layouts, Qt::Key_Home);
+      for (int i = 0; i < c.layout; ++i) QTest::keyClick(layouts, Qt::Key_Down);
+      EXPECT_EQ(layouts->currentIndex(), c.layout);
+      auto* documento = child<QLineEdit>(d, "edtDocumento");
+      EXPECT_EQ(documento->isReadOnly(), !c.header);
+      if (c.header) {
+        typeInto(d, "edtDocumento", QStringLiteral("4321"));
+        typeInto(d, "edtSerie", QStringLiteral("1"));
+      }
+
+      // A faulty file: nothing stored, the problems offered.
+      addFile(d, sample(c.faulty), QStringLiteral("Existem inconsistências no arquivo."));
+      EXPECT_EQ(rows(d, "cxGridItens"), 0);
+      EXPECT_TRUE(enabled(d, "B_Inconsistencia"));
+      auto* bar = child<QProgressBar>(d, "ProgressBar");
+      EXPECT_GT(bar->maximum(), 0) << "the progress bar is left busy";
+
+      // A clean file: its boxes listed, the batch's company, supplier and layout locked.
+      addFile(d, sample(c.clean));
+      const int boxes = rows(d, "cxGridItens");
+      EXPECT_GT(boxes, 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
+      EXPECT_FALSE(enabled(d, "cmbPadraoLayout"));
+      EXPECT_FALSE(enabled(d, "btnFornecedor"));
+      if (c.layout == 0) picture(d, QStringLiteral("detalhe"));
+
+      // Importar and its undo, told on the status line.
+      key(d, Qt::Key_I, Qt::AltModifier);
+      settle();
+      EXPECT_TRUE(text(d, "lblResultado").startsWith(QStringLiteral("Importação concluída: %1 caixas importadas no romaneio ").arg(boxes)))
+          << text(d, "lblResultado").toStdString();
+      EXPECT_EQ(text(d, "B_Importar"), QStringLiteral("&Desfaz Importação"));
+      EXPECT_FALSE(enabled(d, "B_Grava"));
+      EXPECT_FALSE(enabled(d, "btnAdicionaArquivo"));
+      if (c.layout == 0) picture(d, QStringLiteral("detalhe_importado"));
+      key(d, Qt::Key_D, Qt::AltModifier);
+      settle();
+      EXPECT_EQ(text(d, "lblResultado"), QStringLiteral("Importação desfeita: %1 caixas desvinculadas.").arg(boxes));
+      EXPECT_EQ(text(d, "B_Importar"), QStringLiteral("&Importar"));
+      EXPECT_TRUE(enabled(d, "btnAdicionaArquivo"));
+
+      // Novo saves this batch and starts the next.
+      key(d, Qt::Key_N, Qt::AltModifier);
+      settle();
+      EXPECT_EQ(rows(d, "cxGridItens"), 0);
+      EXPECT_EQ(text(d, "lblResultado"), QString());
+      EXPECT_TRUE(enabled(d, "cmbPadraoLayout"));
+    }
+    // The last new batch is dropped on leaving.
+    driver_.then([](QWidget* box) {
+      answerNo(box);
+    });
+    key(d, Qt::Key_Escape);
+    settle();
+  });
+  key(list, Qt::Key_N, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), before + 4);
+
+  // The list finds them; Cancelar (Alt+C) cancels the selected one after the question.
+  key(list, Qt::Key_L, Qt::AltModifier);
+  settle();
+  const int listed = rows(list, "cxGridPrincipalDBTableView");
+  EXPECT_GE(listed, 4);
+  picture(list, QStringLiteral("lista"));
+  auto* grid = child<QAbstractItemView>(list, "cxGridPrincipalDBTableView");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  driver_.answer(QStringLiteral("Deseja cancelar o registro selecionado?"));
+  key(list, Qt::Key_C, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(rows(list, "cxGridPrincipalDBTableView"), listed - 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM velta_ven.importacao_produto WHERE status = 'C'")).toInt() >= 1, true);
+}
+
+// A batch saved without a supplier stays in the list.
+TEST_P(EndToEnd, BatchSavedWithoutSupplierIsListed) {
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  const qint64 before = count(QStringLiteral("velta_ven.importacao_produto"));
+  driver_.then([&](QWidget* d) {
+    key(d, Qt::Key_G, Qt::AltModifier);  // Grava closes the window
+    settle();
+    EXPECT_FALSE(d->isVisible());
+    if (d->isVisible()) d->hide();
+  });
+  key(list, Qt::Key_N, Qt::AltModifier);
+  settle();
+  ASSERT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), before + 1);
+  const qint64 id =
+      scalar(QStringLiteral("SELECT id_importacao_produto FROM velta_ven.importacao_produto WHERE codigo_fornecedor IS NULL"))
+          .toLongLong();
+  ASSERT_GT(id, 0);
+  key(list, Qt::Key_L, Qt::AltModifier);
+  settle();
+  auto* grid = child<QAbstractItemView>(list, "cxGridPrincipalDBTableView");
+  bool found = false;
+  for (int r = 0; grid && r < grid->model()->rowCount(); ++r)
+    if (grid->model()->index(r, 0).data().toLongLong() == id) found = true;
+  EXPECT_TRUE(found) << "batch " << id << " is not listed";
+}
+
+// "+" with an empty path: the file dialog in the last folder used, supplier files first.
+TEST_P(EndToEnd, FileDialogStartsInTheLastFolderWithSupplierFilters) {
+  QSettings(qEnvironmentVariable("PRODIMPORT_SETTINGS"), QSettings::IniFormat)
+      .setValue(QStringLiteral("workstation/lastFolder"), samples_);
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  driver_.then([&](QWidget* d) {
+    typeInto(d, "edtFornecedor", QStringLiteral("100"));
+    key(d, Qt::Key_Tab);
+    auto* layouts = child<QComboBox>(d, "cmbPadraoLayout");
+    layouts->setCurrentIndex(1);  // CSV
+    typeInto(d, "edtCaminhoArquivo", QString());
+    driver_.then([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_TRUE(dialog) << e2e::describe(w).toStdString();
+      EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(samples_).canonicalPath());
+      EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Arquivos CSV (*.csv *.CSV)"),
+                                                    QStringLiteral("Arquivos texto (*.txt *.TXT)"),
+                                                    QStringLiteral("Todos os arquivos (*)")}));
+      // Typed into the dialog's name box, then Enter.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      name->setFocus();
+      QTest::keyClicks(name, QStringLiteral("bomgado_ok.csv"));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
+    child(d, "btnAdicionaArquivo")->setFocus();
+    key(d, Qt::Key_Space);
+    settle();
+    EXPECT_GT(rows(d, "cxGridItens"), 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
+    // An empty file leaves the progress bar done, not busy.
+    QFile empty(QDir(samples_).filePath(QStringLiteral("vazio.csv")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    addFile(d, empty.fileName(), QStringLiteral("ERRO! O arquivo está vazio."));
+    EXPECT_GT(child<QProgressBar>(d, "ProgressBar")->maximum(), 0);
+    driver_.then([](QWidget* box) {
+      answerNo(box);
+    });
+    key(d, Qt::Key_Escape);
+    settle();
+    if (d->isVisible()) d->hide();
+  });
+  key(list, Qt::Key_N, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(QSettings(qEnvironmentVariable("PRODIMPORT_SETTINGS"), QSettings::IniFormat)
+                .value(QStringLiteral("workstation/lastFolder"))
+                .toString(),
+            QFileInfo(samples_).absoluteFilePath());
+}
+
+// Both windows at 1024x768: nothing beyond the screen, icons on every tool-bar button, one
+// control per accelerator key, every button of the data panel reachable with Tab.
+TEST_P(EndToEnd, WindowsFitSmallScreensAndWorkFromTheKeyboard) {
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  auto check = [](QWidget* w) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_LE(w->minimumSizeHint().width(), 1024);
+    EXPECT_LE(w->minimumSize().width(), 1024);
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1024, 768);
+    settle(50);
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      if (!c->isVisible() || qobject_cast<QToolBar*>(c->parentWidget())) continue;
+      const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+      if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QCheckBox*>(c)) {
+        EXPECT_LE(r.right(), w->width()) << c->objectName().toStdString() << " is off screen";
+      }
+    }
+    QHash<QChar, QString> keys;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      QString caption;
+      if (auto* b = qobject_cast<QAbstractButton*>(c)) caption = b->text();
+      if (auto* l = qobject_cast<QLabel*>(c); l && l->buddy()) caption = l->text();
+      if (!c->isVisibleTo(w)) continue;
+      static const QRegularExpression mnemonic(QStringLiteral("&([^&])"));
+      const auto m = mnemonic.match(caption);
+      if (!m.hasMatch()) continue;
+      const QChar k = m.captured(1).at(0).toUpper();
+      EXPECT_FALSE(keys.contains(k)) << "Alt+" << QString(k).toStdString() << ": " << keys.value(k).toStdString()
+                                     << " and " << caption.toStdString();
+      keys.insert(k, caption);
+    }
+    for (QToolBar* bar : w->findChildren<QToolBar*>()) {
+      for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        if (b->isVisibleTo(w) && !b->text().isEmpty()) {
+          EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString() << " has no icon";
+        }
+      }
+    }
+  };
+  check(list);
+  driver_.then([&](QWidget* d) {
+    check(d);
+    // Tab walks the data panel through the search and file buttons.
+    child(d, "edtEmpresa")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+      key(d, Qt::Key_Tab);
+      order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("btnEmpresa"), QStringLiteral("cmbPadraoLayout"),
+                                  QStringLiteral("edtFornecedor"), QStringLiteral("btnFornecedor"),
+                                  QStringLiteral("edtCaminhoArquivo"), QStringLiteral("btnAdicionaArquivo"),
+                                  QStringLiteral("btnRemoveArquivo"), QStringLiteral("edtDocumento")}));
+    // The search dialog's own tool bar.
+    driver_.then([&](QWidget* s) {
+      for (const char* name : {"B_OK", "B_Cancela", "B_Localiza"})
+        EXPECT_FALSE(child<QToolButton>(s, name)->icon().isNull()) << name;
+      QTest::keyClick(s, Qt::Key_Escape);
+      if (s->isVisible()) s->hide();
+    });
+    child(d, "edtFornecedor")->setFocus();
+    key(d, Qt::Key_F3);
+    settle();
+    driver_.then([](QWidget* box) {
+      answerNo(box);
+    });
+    key(d, Qt::Key_Escape);
+    settle();
+    if (d->isVisible()) d->hide();
+  });
+  key(list, Qt::Key_N, Qt::AltModifier);
+  settle();
+}
+
+PI_DB_TEST_SUITE(EndToEnd);
+
+// Only the three entry points leave the module.
+TEST(Module, ExportsOnlyItsThreeEntryPoints) {
+  QProcess nm;
+  nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), ModuleLibrary::path()});
+  ASSERT_TRUE(nm.waitForFinished(60000));
+  QStringList names;
+  for (const QString& line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() == 3 && parts[1] != QLatin1String("A")) names << parts[2];
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("DBSync"), QStringLiteral("Ex_F_ImportacaoProduto"), QStringLiteral("LibExit")}));
+}
+
+// The module goes when the process ends, as erp-host unloads it.
+class ModuleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static QTemporaryDir settings;
+    qputenv("PRODIMPORT_SETTINGS", settings.filePath(QStringLiteral("prodimport.ini")).toLocal8Bit());
+  }
+  void TearDown() override { ModuleLibrary::instance().unload(); }
+};
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
+
+}  // namespace
+}  // namespace pi::test
