@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <utility>
 
 #include "forms/numeditlogic.h"
 #include "platform/dataset/format.h"
@@ -96,6 +97,11 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
 
 void TNumEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
+  if (std::exchange(refocusing_, false)) {
+    // The focus never left as far as the user is concerned: the typed text stays.
+    selectAll();
+    return;
+  }
   setText(numedit::fixedText(Value(), decimals_, locale_));
   selectAll();
   if (OnEnter) OnEnter();
@@ -109,7 +115,10 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
       beep();
     // The focus stays: the exit is cancelled.
     selectAll();
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) setFocus();
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+      refocusing_ = true;
+      setFocus();
+    }
     return;
   }
   QLineEdit::focusOutEvent(event);

@@ -59,6 +59,7 @@ class TNumEdit : public QLineEdit {
   double maxValue_ = 0;
   QLocale locale_;
   int beeps_ = 0;
+  bool refocusing_ = false;  // taking back the focus a range check refused to give up
 };
 
 }  // namespace pi

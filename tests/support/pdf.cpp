@@ -31,9 +31,8 @@ PdfInfo pdfInfo(const QString& path) {
 }
 
 QStringList pdfPages(const QString& path, bool drawingOrder) {
-  QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
-  if (drawingOrder) args.prepend(QStringLiteral("-raw"));
-  QString text = run(QStringLiteral("pdftotext"), args);
+  QString text = run(QStringLiteral("pdftotext"), {drawingOrder ? QStringLiteral("-raw") : QStringLiteral("-layout"),
+                                                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
   QStringList pages = text.split(QLatin1Char('\f'));
   // pdftotext ends the last page with a form feed too.
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();

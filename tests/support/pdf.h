@@ -16,9 +16,9 @@ struct PdfInfo {
 
 // Fails the current test (and returns empty values) when the tools are missing.
 PdfInfo pdfInfo(const QString& path);
-// Text of each page, in reading order (pdftotext's default order), one entry per page; with
-// `drawingOrder` in the order the texts were drawn (pdftotext -raw), which keeps a table's
-// cells row by row.
+// Text of each page as laid out (pdftotext -layout: lines top to bottom, each left to right);
+// with `drawingOrder` in the order the texts were drawn (pdftotext -raw), which keeps a
+// table's cells row by row.
 QStringList pdfPages(const QString& path, bool drawingOrder = false);
 // Whether `words` occur in `text` in that order.
 bool inOrder(const QString& text, const QStringList& words);

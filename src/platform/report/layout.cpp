@@ -280,6 +280,8 @@ quint16 Document::imageIndex(const QImage& image) {
 }
 
 void Document::append(const Document& other) {
+  if (other.page.paperMm() != page.paperMm())
+    throw AppError(QStringLiteral("Relatório: páginas de tamanhos diferentes não se juntam num documento."));
   for (Page p : other.pages) {
     for (Item& it : p.items) {
       if (it.kind == Item::Kind::Text || it.kind == Item::Kind::System) it.font = fontIndex(other.fonts.value(it.font));

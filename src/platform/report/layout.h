@@ -48,7 +48,8 @@ struct Document {
   QList<Page> pages;
 
   int pageCount() const { return static_cast<int>(pages.size()); }
-  // Appends another document's pages (same page setup); page numbers then run on.
+  // Appends another document's pages; page numbers then run on. The paper and orientation
+  // must be the same (AppError otherwise).
   void append(const Document& other);
   // Text of a system item on page `index` (0-based).
   QString systemText(const Item& item, int index) const;
