@@ -90,7 +90,7 @@ TEST_P(ReportsWindowTest, ReportButtonsOpenTheirReportsInThePreview) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* p = qobject_cast<TF_Preview*>(w); p && p->isVisible()) items = p;
     ASSERT_TRUE(items) << "Imprimir opens its preview without waiting";
-    EXPECT_TRUE(items->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(items->isMaximized());
     const QStringList printed = texts(shown(*items));
     for (const char* title : {"Número Caixa", "Código Produto Arquivo", "Descrição", "Peso Líquido", "Arquivo"})
       EXPECT_TRUE(printed.contains(QString::fromUtf8(title))) << title;
