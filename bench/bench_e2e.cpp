@@ -42,68 +42,20 @@
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
+#include "bench_data.h"
 
 using namespace pi;
 using namespace pi::server;
 
 namespace {
 
-const char* const kSeed[] = {
-    "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",
-    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', "
-    "'11222333000181')",
-    "INSERT INTO velta_mat.material (codigo_material, descricao) VALUES (1001, 'M1'), (1002, 'M2'), (1003, 'M3')",
-    "INSERT INTO velta_ven.produto (sequencial_produto, codigo_material, codigo_produto, descricao) VALUES "
-    "(1, 1001, '1001', 'P1'), (2, 1002, '1002', 'P2'), (3, 1003, '1003', 'P3')",
-    "INSERT INTO velta_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) VALUES "
-    "(1001, 100, '10001'), (1002, 100, '10002'), (1003, 100, '10003')",
-    "INSERT INTO velta_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (11, 1, 'CAMARA')",
+// Besides the catalogue: the movement type Importar writes, for company 1.
+const char* const kParametros[] = {
     "INSERT INTO velta_mat.tipo_movimentacao (codigo_tipo_movimentacao, especie_relacionada, descricao) VALUES "
     "(7, 'REC', 'RECEPCAO')",
     "INSERT INTO velta_pcp.parametros (codigo_empresa, recepcao_importacao_produto, desmontar_pallet_ler_etq_exp) "
     "VALUES (1, 7, 0)",
 };
-const QString kCodigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
-
-QByteArray cleanFile(int leiaute, int count, qint64 firstBox) {
-  QStringList lines;
-  lines.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    const qint64 caixa = firstBox + i;
-    const QString& produto = kCodigos[i % 3];
-    switch (leiaute) {
-      case import::LayoutERP: {
-        ErpBox b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        b.sequenciaPesagem = zeroFill(i % 1000000, 6);
-        lines << erpLine(b);
-        break;
-      }
-      case import::Layout218: {
-        Box218 b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << line218(b);
-        break;
-      }
-      case import::Layout251: {
-        Box251 b;
-        b.caixa = zeroFill(caixa, 25);
-        b.produto = produto;
-        lines << line251(b);
-        break;
-      }
-      default: {
-        BoxCsv b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << lineCsv(b);
-      }
-    }
-  }
-  return fileBytes(lines);
-}
 
 // ---- A child process: wall time and peak resident memory ------------------------------------
 
@@ -320,7 +272,8 @@ void report(const Bench& b, const char* what, const QString& layout, int n, doub
 }
 
 void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps, bool withImport, bool list) {
-  for (const char* s : kSeed) b.sql(QString::fromUtf8(s));
+  for (const char* s : bench::kCatalogue) b.sql(QString::fromUtf8(s));
+  for (const char* s : kParametros) b.sql(QString::fromUtf8(s));
   b.sql(QStringLiteral("INSERT INTO velta.usuario_empresa (usuario, codigo_empresa) VALUES ('%1', 1)")
             .arg(b.pg() ? b.value(QStringLiteral("SELECT velta_user() FROM dual")).toString() : b.user));
 
@@ -334,7 +287,8 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
       const int times = n >= 1000000 ? 1 : reps;
       for (int rep = 0; rep < times; ++rep) {
         const QString path = b.work + QStringLiteral("/bench_%1_%2.txt").arg(code).arg(n);
-        if (!writeFile(path, cleanFile(leiaute, n, b.nextBox))) throw AppError(QStringLiteral("cannot write ") + path);
+        if (!writeFile(path, fileBytes(bench::cleanLines(leiaute, n, b.nextBox))))
+          throw AppError(QStringLiteral("cannot write ") + path);
         b.nextBox += n;
         fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
         const qint64 batch = b.newBatch(leiaute);

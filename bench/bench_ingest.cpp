@@ -32,6 +32,7 @@
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
+#include "bench_data.h"
 
 using namespace pi;
 using namespace pi::import;
@@ -39,60 +40,7 @@ using namespace pi::server;
 
 namespace {
 
-const char* const kSeed[] = {
-    "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",
-    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', "
-    "'11222333000181')",
-    "INSERT INTO velta_mat.material (codigo_material, descricao) VALUES (1001, 'M1'), (1002, 'M2'), (1003, 'M3')",
-    "INSERT INTO velta_ven.produto (sequencial_produto, codigo_material, codigo_produto, descricao) VALUES "
-    "(1, 1001, '1001', 'P1'), (2, 1002, '1002', 'P2'), (3, 1003, '1003', 'P3')",
-    "INSERT INTO velta_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) VALUES "
-    "(1001, 100, '10001'), (1002, 100, '10002'), (1003, 100, '10003')",
-    "INSERT INTO velta_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (11, 1, 'CAMARA')",
-    "INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, codigo_fornecedor, status) "
-    "VALUES (1, 1, 100, 'P')",
-};
-const QString kCodigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
-
-QStringList cleanLines(int leiaute, int count, qint64 firstBox) {
-  QStringList lines;
-  lines.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    const qint64 caixa = firstBox + i;
-    const QString& produto = kCodigos[i % 3];
-    switch (leiaute) {
-      case LayoutERP: {
-        ErpBox b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        b.sequenciaPesagem = zeroFill(i % 1000000, 6);
-        lines << erpLine(b);
-        break;
-      }
-      case Layout218: {
-        Box218 b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << line218(b);
-        break;
-      }
-      case Layout251: {
-        Box251 b;
-        b.caixa = zeroFill(caixa, 25);
-        b.produto = produto;
-        lines << line251(b);
-        break;
-      }
-      default: {
-        BoxCsv b;
-        b.caixa = QString::number(caixa);
-        b.produto = produto;
-        lines << lineCsv(b);
-      }
-    }
-  }
-  return lines;
-}
+using bench::cleanLines;
 
 // Time spent under each caption of the reading.
 class PhaseTimer : public Progress {
@@ -130,10 +78,12 @@ double peakMb() {
 
 void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, const QList<int>& layouts,
          QTemporaryDir& dir) {
-  for (const char* sql : kSeed) {
+  for (const char* sql : bench::kCatalogue) {
     QSqlQuery q(conn);
     if (!q.exec(QString::fromUtf8(sql))) throw AppError(q.lastError().text());
   }
+  QSqlQuery(conn).exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, "
+                                      "codigo_empresa, codigo_fornecedor, status) VALUES (1, 1, 100, 'P')"));
   Database db(QStringLiteral("Data_Base"));
   db.adopt(conn);
   StoredBatch batch(db, 1);
@@ -144,7 +94,7 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
     for (int n : sizes) {
       const QString path = dir.filePath(QStringLiteral("bench_%1_%2.txt").arg(layoutCode(leiaute)).arg(n));
       {
-        const QStringList lines = cleanLines(leiaute, n, nextBox);
+        const QStringList lines = bench::cleanLines(leiaute, n, nextBox);
         if (!writeFile(path, fileBytes(lines))) throw AppError(QStringLiteral("cannot write ") + path);
       }
       nextBox += n;

@@ -159,7 +159,9 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
   const CommandSpec& c = *inv.command;
   if (inv.arguments.size() < c.arguments.size())
     throw UsageError(QStringLiteral("missing %1").arg(c.arguments.mid(inv.arguments.size()).join(QLatin1Char(' '))), words);
-  if (inv.arguments.size() > c.arguments.size())
+  // A last argument named "NAME..." takes one value or more.
+  const bool variadic = !c.arguments.isEmpty() && c.arguments.last().endsWith(QLatin1String("..."));
+  if (!variadic && inv.arguments.size() > c.arguments.size())
     throw UsageError(QStringLiteral("unexpected argument '%1'").arg(inv.arguments.at(c.arguments.size())), words);
   for (const OptionSpec& o : c.options)
     if (o.required && !inv.options.contains(o.name))

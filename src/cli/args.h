@@ -20,7 +20,7 @@ struct OptionSpec {
 
 struct CommandSpec {
   QStringList words;      // {"batch", "new"}
-  QStringList arguments;  // positional arguments, all required
+  QStringList arguments;  // positional arguments, all required; a last "NAME..." takes one or more
   QString summary;        // one line in the command list
   QString description;    // the command's own help
   QList<OptionSpec> options;

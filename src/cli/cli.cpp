@@ -153,6 +153,34 @@ const QList<Entry>& entries() {
                        "the printed documentation to a PDF file instead."),
         {opt(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("write the documentation to this PDF file"))}},
        cmdLayout},
+      {{{QStringLiteral("check")},
+        {QStringLiteral("FILE...")},
+        QStringLiteral("check supplier files without storing anything (--offline: without a database)"),
+        QStringLiteral(
+            "Runs the very reading of \"+\" on each FILE with the layout given: the structure of every line,\n"
+            "the content checks, the product cross-reference of --supplier, the boxes against the stock of\n"
+            "the session's company (--company), and the conversions of the storing pass. Nothing is stored:\n"
+            "the reading runs in a transaction that is always rolled back, takes no sequence value, and no\n"
+            "batch is created or changed. Each file is listed under its own name: with --format text a\n"
+            "heading and its inconsistencies, csv the inconsistencies of every file in one table, json one\n"
+            "object per file. Exit 0 when every file is clean, 3 when a file has inconsistencies, 4 when a\n"
+            "file, the company or the supplier is not found, 1 when a reading fails (its message on\n"
+            "stderr, as \"+\" shows it); the worst file decides.\n"
+            "\n"
+            "With --offline no database is opened, so a plant can check the files it generates. Checked:\n"
+            "line lengths and delimiters, required fields (blanks and zeros), numbers, dates, tares and\n"
+            "weights, and a box number repeated within the file. Skipped: the product cross-reference\n"
+            "(\"Produto ... não configurado para o fornecedor\"), the box already imported and still in\n"
+            "stock (\"A Caixa número ... já foi importada\"), and, for layout 206 at 447 columns, the\n"
+            "supplier integration of CNPJ, species and age. A box repeated within the file is reported only\n"
+            "offline: with the database, as \"+\", the same box on two lines is stored twice."),
+        {opt(QStringLiteral("layout"), QStringLiteral("LAYOUT"),
+             QStringLiteral("206 (Tervanox ERP), CSV, 218 (TXT - 218 Posições) or 251 (TXT - 251 Posições)"), true),
+         opt(QStringLiteral("supplier"), QStringLiteral("CODE"),
+             QStringLiteral("supplier code whose product cross-reference is used (required unless --offline)")),
+         opt(QStringLiteral("offline"), {}, QStringLiteral("no database: only the checks that need none")),
+         kDocument, kSeries}},
+       cmdCheck},
   };
   return list;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/exitcode.h"
+#include "import/batch.h"
 #include "platform/dataset/dberror.h"
 #include "server/connection.h"
 #include "server/schema.h"
@@ -33,8 +34,11 @@ Session& Context::session() {
     try {
       session_ = std::make_unique<Session>(options);
     } catch (const server::ConnectionError& e) {
+      // A database another workstation keeps busy is there: nothing to install.
+      if (e.busy()) throw;
       throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options, e.cause()), e.cause());
     } catch (const DbError& e) {
+      if (e.busy()) throw;
       // A server without the ERP schema lacks the session functions.
       throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options));
     }
@@ -65,6 +69,13 @@ qint64 Context::numberOption(const QString& name, qint64 fallback, qint64 minimu
   if (!ok || n < minimum)
     usageError(QStringLiteral("--%1 must be a whole number of at least %2, not '%3'").arg(name).arg(minimum).arg(inv.value(name)));
   return n;
+}
+
+int layoutArgument(const Context& c) {
+  const QString code = c.inv.value(QStringLiteral("layout")).trimmed().toUpper();
+  for (int i = 0; i < import::layoutNames().size(); ++i)
+    if (import::layoutCode(i) == code) return i;
+  c.usageError(QStringLiteral("--layout must be 206, CSV, 218 or 251, not '%1'").arg(c.inv.value(QStringLiteral("layout"))));
 }
 
 int cmdInit(Context& c) {

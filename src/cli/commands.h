@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "cli/output.h"
 #include "cli/session.h"
+#include "import/inconsistency.h"
 #include "session/settings.h"
 
 namespace pi {
@@ -63,5 +64,13 @@ int cmdLayout(Context& c);
 QString pdfPathOption(const Context& c, const QString& option);
 // batch show --items --pdf: the item printout of the items grid to the --pdf file.
 int writeItemsPrintout(Context& c, const DataSet& itens);
+
+int cmdCheck(Context& c);
+
+// --layout as a layout combo position: 206, CSV, 218 or 251 (any case); UsageError otherwise.
+int layoutArgument(const Context& c);
+
+// The inconsistency list as rows: file, line, position, content, message.
+Table inconsistencyTable(const import::InconsistencyList& list);
 
 }  // namespace pi::cli

@@ -35,13 +35,6 @@ QList<std::pair<QString, QString>> itemFields() {
   return fields;
 }
 
-int layoutArgument(const Context& c) {
-  const QString code = c.inv.value(QStringLiteral("layout")).trimmed().toUpper();
-  for (int i = 0; i < import::layoutNames().size(); ++i)
-    if (import::layoutCode(i) == code) return i;
-  c.usageError(QStringLiteral("--layout must be 206, CSV, 218 or 251, not '%1'").arg(c.inv.value(QStringLiteral("layout"))));
-}
-
 // The browse form's record commands for a user with these flags and a record selected.
 BrowseCommands commands(const Screens& s) { return browseCommandRule({}, s.flags, /*hasRecord=*/true); }
 

@@ -44,16 +44,6 @@ void applyHeader(Context& c, Screens& s) {
   if (serie) t.field(QStringLiteral("SERIE")).setValue(c.inv.value(QStringLiteral("series")));
 }
 
-Table inconsistencyTable(const import::InconsistencyList& list) {
-  QList<Column> columns;
-  for (const import::InconsistencyColumn& col : import::inconsistencyColumns())
-    columns.append({col.key, col.caption, col.key == QLatin1String("linha")});
-  Table t(columns);
-  for (const import::Inconsistencia& row : list.rows())
-    t.addRow({row.arquivo, row.linha, row.posicao, row.conteudo, row.erro});
-  return t;
-}
-
 // What "+" came to, as an exit code; its boxes already told the user why.
 int exitCodeOf(const import::AddFileOutcome& out) {
   using A = import::AddFileOutcome;
@@ -61,7 +51,8 @@ int exitCodeOf(const import::AddFileOutcome& out) {
   switch (out.result) {
     case A::Read:
       switch (out.ingest.result) {
-        case I::Stored: return ExitDone;
+        case I::Stored:
+        case I::Clean: return ExitDone;
         case I::Inconsistent: return ExitInconsistent;
         case I::Failed: return ExitFailure;
         // A precondition of the reading (status, company, supplier, file) or a layout
@@ -81,6 +72,17 @@ int exitCodeOf(const import::AddFileOutcome& out) {
 }
 
 }  // namespace
+
+Table inconsistencyTable(const import::InconsistencyList& list) {
+  Table t({{QStringLiteral("arquivo"), QStringLiteral("Arquivo")},
+           {QStringLiteral("linha"), QStringLiteral("Linha"), true},
+           {QStringLiteral("posicao"), QStringLiteral("Posição")},
+           {QStringLiteral("conteudo"), QStringLiteral("Conteúdo")},
+           {QStringLiteral("erro"), QStringLiteral("Erro")}});
+  for (const import::Inconsistencia& row : list.rows())
+    t.addRow({row.arquivo, row.linha, row.posicao, row.conteudo, row.erro});
+  return t;
+}
 
 int cmdFileAdd(Context& c) {
   const qint64 id = c.idArgument(0);

@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include "cli/args.h"
 #include "platform/dataset/sql.h"
@@ -21,6 +22,8 @@ SessionOptions sessionOptions(const Invocation& inv, const ModuleSettings& setti
   if (o.user.isEmpty()) o.user = settings.user.isEmpty() ? QStringLiteral("DEMO") : settings.user;
   o.password = settings.password;
   o.company = settings.defaultCompany;
+  o.busyTimeoutSeconds = settings.busyTimeoutSeconds;
+  o.lockTimeoutSeconds = settings.lockTimeoutSeconds;
   if (inv.hasGlobal(QStringLiteral("company"))) {
     bool ok = false;
     o.company = inv.global(QStringLiteral("company")).toInt(&ok);
@@ -69,26 +72,25 @@ Session::Session(const SessionOptions& options, bool create) : connectionName_(k
   o.password = options.password;
   o.connectionName = connectionName_;
   o.create = create;
+  o.busyTimeoutSeconds = options.busyTimeoutSeconds;
+  o.lockTimeoutSeconds = options.lockTimeoutSeconds;
   connection_ = server::openErpDatabase(o);
   database_ = std::make_unique<Database>(QStringLiteral("Data_Base"));
   database_->adopt(connection_);
   if (create) return;
-  try {
-    // As the host does before it hands its connection over.
-    Sql q(*database_, QStringLiteral("SELECT velta_set_empresa(:c) FROM dual"));
-    q.bind(QStringLiteral("c"), options.company);
-    q.exec();
-  } catch (...) {
-    close();
-    throw;
-  }
+  auto closeOnFailure = qScopeGuard([this] { close(); });
+  // As the host does before it hands its connection over.
+  Sql q(*database_, QStringLiteral("SELECT velta_set_empresa(:c) FROM dual"));
+  q.bind(QStringLiteral("c"), options.company);
+  q.exec();
+  closeOnFailure.dismiss();
 }
 
 Session::~Session() { close(); }
 
 void Session::close() {
   if (database_) {
-    if (database_->inTransaction()) database_->rollback();
+    database_->rollback();
     database_->close();
     database_.reset();
   }

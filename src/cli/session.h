@@ -21,6 +21,8 @@ struct SessionOptions {
   QString user;
   QString password;
   int company = 1;
+  int busyTimeoutSeconds = 30;
+  int lockTimeoutSeconds = 10;
 };
 
 // --db, else the settings' server alias (PRODIMPORT_DB first), else ./prodimport-data;

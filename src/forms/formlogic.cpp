@@ -1,9 +1,13 @@
 #include "forms/formlogic.h"
 
+#include <QScopeGuard>
+
 #include "platform/dataset/database.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 
 namespace pi {
 
@@ -43,52 +47,53 @@ void CopiaCriterios(DataSet& destino, DataSet& origem) {
 }
 
 namespace {
-// Starts a transaction unless one is open (then the save joins it).
-void joinOrStart(Database& db) {
-  if (!db.inTransaction()) db.startTransaction();
-}
-void commitOpen(Database& db) {
-  if (db.inTransaction()) db.commit();
-}
-void rollbackOpen(Database& db) {
-  if (db.inTransaction()) db.rollback();
+// A record another workstation changed or deleted is read anew, so what the form shows is
+// what is stored.
+template <class Step>
+void refreshingWhenChanged(Query& mainTable, Step&& step) {
+  const DataSet::Bookmark record = mainTable.isActive() ? mainTable.bookmark() : 0;
+  try {
+    step();
+  } catch (const DbError& e) {
+    if (!e.recordChanged()) throw;
+    mainTable.cancelUpdates();
+    if (mainTable.bookmarkValid(record)) mainTable.gotoBookmark(record);
+    mainTable.refreshRecord();
+    throw;
+  }
 }
 }  // namespace
 
 void gravaRegistro(Query& mainTable, const std::function<void(bool)>& onCommit) {
-  Database& db = mainTable.database();
-  joinOrStart(db);
-  try {
+  // Back into edit state after a failure so the user can correct and save again; the first
+  // failure is the one reported.
+  auto editAgain = qScopeGuard([&] {
+    try {
+      if (mainTable.isActive() && !mainTable.isEmpty()) mainTable.edit();
+    } catch (...) {
+    }
+  });
+  refreshingWhenChanged(mainTable, [&] {
+    Transaction transaction(mainTable.database());
     mainTable.post();
     mainTable.applyUpdates();
     if (onCommit) onCommit(false);
-    commitOpen(db);
-  } catch (...) {
-    rollbackOpen(db);
-    // Back into edit state so the user can correct and save again; the first failure is
-    // the one reported.
-    try {
-      if (!mainTable.isEmpty()) mainTable.edit();
-    } catch (...) {
-    }
-    throw;
-  }
+    transaction.commit();
+  });
+  editAgain.dismiss();
   mainTable.commitUpdates();
 }
 
 void excluiRegistro(Query& mainTable, const std::function<void(bool)>& onCommit) {
-  Database& db = mainTable.database();
-  joinOrStart(db);
-  try {
+  auto discard = qScopeGuard([&] { mainTable.cancelUpdates(); });
+  refreshingWhenChanged(mainTable, [&] {
+    Transaction transaction(mainTable.database());
     mainTable.deleteRecord();
     mainTable.applyUpdates();
     if (onCommit) onCommit(true);
-    commitOpen(db);
-  } catch (...) {
-    rollbackOpen(db);
-    mainTable.cancelUpdates();
-    throw;
-  }
+    transaction.commit();
+  });
+  discard.dismiss();
   mainTable.commitUpdates();
 }
 

@@ -188,7 +188,7 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   bar->setObjectName(QStringLiteral("ToolBar1"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 2, 4, 2);
-  ToolBar1 = nullptr;
+  ToolBar1 = bar;
   B_Sair = toolButton(bar, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QStyle::SP_DialogCloseButton, true);
   B_Imprime = toolButton(bar, "B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
                          QStyle::SP_FileDialogDetailedView, true);

@@ -11,7 +11,6 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
-#include <QPointer>
 #include <functional>
 
 #include "forms/form.h"
@@ -80,7 +79,7 @@ class TF_Preview : public Form {
   ~TF_Preview() override;
 
   // --- components
-  QToolBar* ToolBar1;
+  QFrame* ToolBar1;  // the button bar
   QToolButton* B_Sair;
   QToolButton* B_Imprime;
   QToolButton* B_Pdf;

@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
   connection.password = settings.password;
   connection.connectionName = QStringLiteral("erp-host");
   connection.create = parser.isSet(QStringLiteral("init-demo"));
+  connection.busyTimeoutSeconds = settings.busyTimeoutSeconds;
+  connection.lockTimeoutSeconds = settings.lockTimeoutSeconds;
   QSqlDatabase db;
   try {
     db = pi::server::openErpDatabase(connection);

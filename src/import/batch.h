@@ -43,6 +43,9 @@ class BatchRecord {
   // Sets the fields (record into edit state first when needed) and saves the record. Joins
   // a transaction already open on the database and commits it; otherwise runs its own.
   virtual void save(const QVariantMap& changes) = 0;
+  // The record takes the stored values of these columns (read anew from the database) as
+  // what it was read with; an edit of other fields is kept.
+  virtual void refresh(const QVariantMap& stored) = 0;
 
   qint64 id() const { return value(col::kId).toLongLong(); }
   QVariant empresa() const { return value(col::kEmpresa); }

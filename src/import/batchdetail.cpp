@@ -31,6 +31,13 @@ Installed& installed() {
   return i;
 }
 
+// The wait cursor for the length of a reading.
+struct Busy {
+  BatchDetailController* c;
+  explicit Busy(BatchDetailController* controller) : c(controller) { emit c->busyChanged(true); }
+  ~Busy() { emit c->busyChanged(false); }
+};
+
 // Runs `body`, then `after` whether or not `body` failed.
 template <class Body, class After>
 void thenAlways(Body&& body, After&& after) {
@@ -45,6 +52,20 @@ void thenAlways(Body&& body, After&& after) {
 
 }  // namespace
 
+namespace msg {
+QString verificacaoSemInconsistencia(const QString& arquivo, qsizetype linhas) {
+  return QStringLiteral("Verificação concluída: nenhuma inconsistência no arquivo \"%1\" (%2 linhas). Nada foi "
+                        "gravado.")
+      .arg(arquivo)
+      .arg(linhas);
+}
+QString verificacaoInconsistente(const QString& arquivo, qsizetype inconsistencias) {
+  return QStringLiteral("Verificação concluída: %1 inconsistência(s) no arquivo \"%2\". Nada foi gravado.")
+      .arg(inconsistencias)
+      .arg(arquivo);
+}
+}  // namespace msg
+
 // ---- MainTableBatch ------------------------------------------------------------------------
 
 MainTableBatch::MainTableBatch(Query& mainTable, Grava grava) : table_(mainTable), grava_(std::move(grava)) {}
@@ -58,6 +79,10 @@ void MainTableBatch::save(const QVariantMap& changes) {
   if (!table_.isEditing()) table_.edit();
   for (auto it = changes.cbegin(); it != changes.cend(); ++it) table_.field(it.key()).setValue(it.value());
   grava_();
+}
+
+void MainTableBatch::refresh(const QVariantMap& stored) {
+  if (table_.isActive()) table_.refreshCurrent(stored);
 }
 
 // ---- Lookups and rules ---------------------------------------------------------------------
@@ -148,6 +173,13 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
       mainTable_(mainTable),
       batch_(mainTable, [this] { grava(); }),
       itens_(new Query(this, db.databaseName())) {
+  // A save refused because another workstation changed the batch reads it anew: the rules
+  // then follow the stored status. (Inside an operation the operation reruns them itself.)
+  refreshedBefore_ = std::move(mainTable_.events.afterRefresh);
+  mainTable_.events.afterRefresh = [this](DataSet& ds) {
+    if (refreshedBefore_) refreshedBefore_(ds);
+    if (!db_.inTransaction()) habilitaControles(batch_.status());
+  };
   itens_->setSql(itensImportadosSql());
   const struct {
     const char* name;
@@ -170,7 +202,7 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
     itens_->field(QLatin1String(name)).setDisplayFormat(QStringLiteral("#,##0.000"));
 }
 
-BatchDetailController::~BatchDetailController() = default;
+BatchDetailController::~BatchDetailController() { mainTable_.events.afterRefresh = std::move(refreshedBefore_); }
 
 void BatchDetailController::setDefaultLookup(LookupRunner runner) { installed().lookup = std::move(runner); }
 
@@ -281,8 +313,19 @@ void BatchDetailController::lookup(const QString& sql, const QString& codeField,
   (this->*exit)();
 }
 
-bool BatchDetailController::checkName(const QString& codeField, const QString& nameField, const QString& table,
-                                      const QString& condition, const QString& notFound, const QString& focus) {
+QVariant razaoSocialEmpresa(Database& db, qint64 codigo) {
+  return BuscaValorCampo(db, QStringLiteral("VELTA_FIS.EMPRESA"), QStringLiteral("RAZAO_SOCIAL"), kEmpresa,
+                         QStringLiteral("velta_permissao_empresa(CODIGO_EMPRESA) = 1"), codigo);
+}
+
+QVariant razaoSocialFornecedor(Database& db, qint64 codigo) {
+  return BuscaValorCampo(db, QStringLiteral("VELTA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"), kFornecedor,
+                         QString(), codigo);
+}
+
+bool BatchDetailController::checkName(const QString& codeField, const QString& nameField,
+                                      QVariant (*razaoSocial)(Database&, qint64), const QString& notFound,
+                                      const QString& focus) {
   const QVariant code = batch_.value(codeField);
   if (code.isNull() || code.toLongLong() == 0) {
     ensureEditing();
@@ -290,8 +333,7 @@ bool BatchDetailController::checkName(const QString& codeField, const QString& n
     mainTable_.field(nameField).clear();
     return true;
   }
-  const QVariant name =
-      BuscaValorCampo(db_, table, QStringLiteral("RAZAO_SOCIAL"), codeField, condition, code.toLongLong());
+  const QVariant name = razaoSocial(db_, code.toLongLong());
   if (name.isNull()) {
     // No name may stay beside a code it does not belong to.
     ensureEditing();
@@ -311,8 +353,7 @@ void BatchDetailController::btnEmpresaClick() {
 }
 
 bool BatchDetailController::edtEmpresaExit() {
-  return checkName(kEmpresa, QStringLiteral("RAZAO_SOCIAL_EMPRESA"), QStringLiteral("VELTA_FIS.EMPRESA"),
-                   QStringLiteral("velta_permissao_empresa(CODIGO_EMPRESA) = 1"), msg::kEmpresaNaoLocalizada,
+  return checkName(kEmpresa, QStringLiteral("RAZAO_SOCIAL_EMPRESA"), razaoSocialEmpresa, msg::kEmpresaNaoLocalizada,
                    kEdtEmpresa);
 }
 
@@ -322,8 +363,8 @@ void BatchDetailController::btnFornecedorClick() {
 }
 
 bool BatchDetailController::edtFornecedorExit() {
-  return checkName(kFornecedor, QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), QStringLiteral("VELTA_MAT.FORNECEDOR"),
-                   QString(), msg::kFornecedorNaoLocalizado, kEdtFornecedor);
+  return checkName(kFornecedor, QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), razaoSocialFornecedor,
+                   msg::kFornecedorNaoLocalizado, kEdtFornecedor);
 }
 
 // ---- Files ---------------------------------------------------------------------------------
@@ -350,16 +391,8 @@ AddFileOutcome BatchDetailController::btnAdicionaArquivoClick() {
             fail(AddFileOutcome::SaveFailed, messageOf(e));
             return;
           }
-          QString path = caminho_.trimmed();
-          if (!path.isEmpty()) {
-            if (!QFileInfo::exists(path)) return fail(AddFileOutcome::Refused, msg::kArquivoNaoLocalizado);
-          } else {
-            path = chooseFile_ ? chooseFile_() : QString();
-            if (path.isEmpty()) return;
-            setCaminhoArquivo(path);
-            if (!QFileInfo::exists(path)) return;
-          }
-          if (!dialogs().confirm(msg::kConfirmaImportar)) return;
+          const QString path = arquivoEscolhido([&] { fail(AddFileOutcome::Refused, msg::kArquivoNaoLocalizado); });
+          if (path.isEmpty() || !dialogs().confirm(msg::kConfirmaImportar)) return;
           readFile(path, out);
         } catch (const Abort&) {
           throw;
@@ -374,12 +407,68 @@ AddFileOutcome BatchDetailController::btnAdicionaArquivoClick() {
   return out;
 }
 
+QString BatchDetailController::arquivoEscolhido(const std::function<void()>& naoLocalizado) {
+  QString path = caminho_.trimmed();
+  if (!path.isEmpty()) {
+    if (QFileInfo::exists(path)) return path;
+    naoLocalizado();
+    return QString();
+  }
+  path = chooseFile_ ? chooseFile_() : QString();
+  if (path.isEmpty()) return path;
+  setCaminhoArquivo(path);
+  return QFileInfo::exists(path) ? path : QString();
+}
+
+AddFileOutcome BatchDetailController::btnVerificaArquivoClick() {
+  AddFileOutcome out;
+  if (!controls_.fileButtonsEnabled) return out;
+  QString path;
+  try {
+    path = arquivoEscolhido([&] {
+      out.result = AddFileOutcome::Refused;
+      out.message = msg::kFalhaVerificar + msg::kArquivoNaoLocalizado;
+      dialogs().error(out.message);
+      setCaminhoArquivo(QString());
+    });
+    if (path.isEmpty()) return out;
+    const Busy busy(this);
+    // The record as it stands on the screen, saved or not; the check never saves it.
+    inconsistencias_.clear();
+    IngestOptions options = options_;
+    options.cabecalho = {documento(), serie()};
+    options.mode = ReadingMode::Check;
+    FileIngestion check(db_, batch_, inconsistencias_, options, this);
+    out.ingest = check.ImportaArquivo(path, layoutIndex_);
+    out.result = AddFileOutcome::Read;
+  } catch (const Abort&) {
+    throw;
+  } catch (const std::exception& e) {
+    out.result = AddFileOutcome::Failed;
+    out.message = msg::kFalhaVerificar + messageOf(e);
+    dialogs().error(out.message);
+    return out;
+  }
+  const IngestOutcome& ingest = out.ingest;
+  const QString nome = QFileInfo(path).fileName();
+  switch (ingest.result) {
+    case IngestOutcome::Refused: dialogs().error(ingest.message); break;
+    case IngestOutcome::Inconsistent:
+      // The same report as B_Inconsistencia; the box first, so the outcome shows without one.
+      setInconsistenciaEnabled(true);
+      dialogs().warning(msg::verificacaoInconsistente(nome, inconsistencias_.size()));
+      B_InconsistenciaClick();
+      break;
+    case IngestOutcome::Failed: dialogs().error(ingest.message, msg::kTituloErro); break;
+    case IngestOutcome::Clean: dialogs().information(msg::verificacaoSemInconsistencia(nome, ingest.linhas)); break;
+    case IngestOutcome::Stored:
+    case IngestOutcome::NoReader: break;
+  }
+  return out;
+}
+
 void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcome) {
-  struct Busy {
-    BatchDetailController* c;
-    explicit Busy(BatchDetailController* controller) : c(controller) { emit c->busyChanged(true); }
-    ~Busy() { emit c->busyChanged(false); }
-  } busy(this);
+  const Busy busy(this);
   inconsistencias_.clear();
   options_.cabecalho = {documento(), serie()};
   FileIngestion ingestion(db_, batch_, inconsistencias_, options_, this);
@@ -455,9 +544,14 @@ void BatchDetailController::setValue(int value) { emit progressValueChanged(valu
 // ---- Importar and its undo -----------------------------------------------------------------
 
 void BatchDetailController::reloadBatch() {
-  // The record holds values that were not stored: back to what was last read or saved.
+  // The record holds values that were not stored: back to what the database holds now.
   if (mainTable_.isEditing()) mainTable_.cancel();
   mainTable_.cancelUpdates();
+  try {
+    mainTable_.refreshRecord();
+  } catch (const std::exception&) {
+    // What was last read stays; the error was already shown.
+  }
 }
 
 OperationResult BatchDetailController::B_ImportarClick() {
@@ -530,6 +624,10 @@ void BatchDetailController::B_InconsistenciaClick() {
 
 void BatchDetailController::B_LayoutClick() { runReport(layoutReport_, *this); }
 
-void BatchDetailController::btnImprimirClick() { runReport(itemsReport_, *this); }
+void BatchDetailController::btnImprimirClick() {
+  // The printout lists the boxes even where no grid shows them.
+  if (!itemsShown_) reloadItens();
+  runReport(itemsReport_, *this);
+}
 
 }  // namespace pi::import

@@ -20,6 +20,7 @@
 
 namespace pi {
 class Database;
+class DataSet;
 class Query;
 }  // namespace pi
 
@@ -36,6 +37,7 @@ class MainTableBatch : public BatchRecord {
   MainTableBatch(Query& mainTable, Grava grava);
   QVariant value(const QString& field) const override;
   void save(const QVariantMap& changes) override;
+  void refresh(const QVariantMap& stored) override;
 
  private:
   Query& table_;
@@ -61,6 +63,10 @@ using LookupRunner = std::function<QVariant(const LookupRequest&)>;
 // Search statements of the two lookups.
 QString sqlPesquisaEmpresa();
 QString sqlPesquisaFornecedor();
+// The name checks of the company (permitted to the user) and of the supplier: RAZAO_SOCIAL,
+// null when there is none.
+QVariant razaoSocialEmpresa(Database& db, qint64 codigo);
+QVariant razaoSocialFornecedor(Database& db, qint64 codigo);
 
 // ---- Status rules ------------------------------------------------------------------------
 
@@ -124,7 +130,7 @@ const QList<ItemColumn>& itemColumns();
 
 // ---- Typed outcomes of the handlers --------------------------------------------------------
 
-// What "+" came to; the boxes it showed say the same in words.
+// What "+" (or "Verificar") came to; the boxes it showed say the same in words.
 struct AddFileOutcome {
   enum Result {
     NotRun,      // the button is disabled, no file was chosen, or the confirmation was No
@@ -160,6 +166,9 @@ inline const QString kEmpresaNaoLocalizada = QStringLiteral("ATENÇÃO! Empresa 
 inline const QString kFornecedorNaoLocalizado =
     QStringLiteral("ATENÇÃO! Fornecedor não localizado. Por favor verifique.");
 inline const QString kTituloErro = QStringLiteral("Erro");
+// What "Verificar" found.
+QString verificacaoSemInconsistencia(const QString& arquivo, qsizetype linhas);
+QString verificacaoInconsistente(const QString& arquivo, qsizetype inconsistencias);
 }  // namespace msg
 
 // The status line after Importar or its undo.
@@ -239,6 +248,11 @@ class BatchDetailController : public QObject, private Progress {
   // kept until the next click (lastAddition()).
   AddFileOutcome btnAdicionaArquivoClick();
   const AddFileOutcome& lastAddition() const { return lastAddition_; }
+  // "Verificar": the reading of "+" on the chosen file as a check (ReadingMode::Check) with
+  // the record's company, supplier, layout and header as they stand, saved or not. Nothing
+  // is stored and the batch is neither saved nor changed; the list takes the problems and
+  // the inconsistency report opens, or a box says the file is clean. Enabled with "+".
+  AddFileOutcome btnVerificaArquivoClick();
   RemoveFileOutcome btnRemoveArquivoClick();
   // Importar or its undo, by the button's caption, with the "Erro" box shown as the screen
   // shows it. A missing header document or series still raises (the error dialog shows it,
@@ -278,9 +292,13 @@ class BatchDetailController : public QObject, private Progress {
   // The items again, when a grid shows them.
   void refreshItens();
   QVariant runLookup(const LookupRequest& request);
-  bool checkName(const QString& codeField, const QString& nameField, const QString& table, const QString& condition,
+  bool checkName(const QString& codeField, const QString& nameField, QVariant (*razaoSocial)(Database&, qint64),
                  const QString& notFound, const QString& focus);
   void lookup(const QString& sql, const QString& codeField, bool (BatchDetailController::*exit)());
+  // The path typed into edtCaminhoArquivo, or one chosen in the open-file dialog when it is
+  // blank; empty when there is nothing to read. A typed path that does not exist runs
+  // `naoLocalizado`.
+  QString arquivoEscolhido(const std::function<void()>& naoLocalizado);
   // The reading and what the screen shows of it; `outcome` takes the reading's result.
   void readFile(const QString& path, AddFileOutcome& outcome);
 
@@ -303,6 +321,7 @@ class BatchDetailController : public QObject, private Progress {
   Report inconsistencyReport_, layoutReport_, itemsReport_;
   AddFileOutcome lastAddition_;
   OperationResult lastImport_;
+  std::function<void(DataSet&)> refreshedBefore_;
 };
 
 }  // namespace pi::import

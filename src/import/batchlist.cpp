@@ -1,12 +1,16 @@
 #include "import/batchlist.h"
 
+#include <QScopeGuard>
+
 #include "import/batch.h"
 #include "import/batchdetail.h"
+#include "import/batchlock.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/sqlmarkers.h"
+#include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "session/helpers.h"
@@ -18,21 +22,6 @@ using namespace col;
 namespace {
 
 const QString kConteudo = QStringLiteral("CONTEUDO");
-
-// The ten stored columns, in the order of the update statements.
-const QStringList& storedColumns() {
-  static const QStringList columns = {kId,
-                                      QStringLiteral("DATA_CRIACAO"),
-                                      QStringLiteral("DATA_IMPORTACAO"),
-                                      QStringLiteral("USUARIO_CRIACAO"),
-                                      QStringLiteral("USUARIO_PROCESSAMENTO"),
-                                      QStringLiteral("CODIGO_EMPRESA"),
-                                      QStringLiteral("CODIGO_FORNECEDOR"),
-                                      kRomaneio,
-                                      kStatus,
-                                      kLayout};
-  return columns;
-}
 
 // The column's upper-case text as the search compares it.
 QString searchExpression(const ListColumn& column) {
@@ -205,17 +194,21 @@ BatchListController::BatchListController(Database& db, Query* mainTable, UpdateS
   }
 
   QStringList params;
-  for (const QString& c : storedColumns()) params << QLatin1Char(':') + c;
+  for (const QString& c : batchStoredColumns()) params << QLatin1Char(':') + c;
   QStringList sets;
-  for (const QString& c : storedColumns()) sets << QStringLiteral("%1 = :%1").arg(c);
+  for (const QString& c : batchStoredColumns()) sets << QStringLiteral("%1 = :%1").arg(c);
   updateSql_->insertSql = {QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO"),
-                           QStringLiteral("  (%1)").arg(storedColumns().join(QStringLiteral(", "))),
+                           QStringLiteral("  (%1)").arg(batchStoredColumns().join(QStringLiteral(", "))),
                            QStringLiteral("VALUES (%1)").arg(params.join(QStringLiteral(", ")))};
   updateSql_->modifySql = {QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO"),
                            QStringLiteral("   SET %1").arg(sets.join(QStringLiteral(", "))),
                            QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO = :OLD_ID_IMPORTACAO_PRODUTO")};
   updateSql_->deleteSql = {QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO"),
                            QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO = :OLD_ID_IMPORTACAO_PRODUTO")};
+  // Another workstation may have changed the batch since the list read it: the save is
+  // then refused and the record read anew, never overwritten.
+  updateSql_->fetchRowSql = batchFetchSql();
+  updateSql_->changedMessage = msg::kLoteAlterado;
   t.setCachedUpdates(true);
   t.setUpdateObject(updateSql_);
 
@@ -263,17 +256,28 @@ CancelOutcome BatchListController::B_FiltroClick() {
   if (!dialogs().confirm(msg::kConfirmaCancelar)) return CancelOutcome::NotConfirmed;
   Query& t = *mainTable_;
   const bool hasRecord = t.isActive() && !t.isEmpty();
-  const QString status = hasRecord ? t.field(kStatus).asString().left(1) : QString();
-  if (status != kDivergente && status != kPendente) {
-    dialogs().warning(msg::kCancelamentoStatus);
+  auto refuse = [](const QString& message) {
+    dialogs().warning(message);
     return CancelOutcome::Refused;
-  }
+  };
+  if (!hasRecord) return refuse(msg::kCancelamentoStatus);
   // The status and the manifest go together: a cancelled batch never leaves its manifest
   // behind, and a failed manifest deletion leaves the batch as it was.
-  const bool own = !db_.inTransaction();
-  cancelling_ = true;
-  try {
-    if (own) db_.startTransaction();
+  {
+    Transaction transaction(db_);
+    // The rule applies to the batch as stored now, not as the list read it.
+    MainTableBatch record(t, {});
+    if (!lockBatch(db_, record)) {
+      t.dropCurrent();
+      return refuse(msg::kLoteExcluido);
+    }
+    if (!pendingOrDivergent(record.status())) return refuse(msg::kCancelamentoStatus);
+    cancelling_ = true;
+    auto restore = qScopeGuard([&] {
+      cancelling_ = false;
+      if (t.isEditing()) t.cancel();
+      t.cancelUpdates();
+    });
     if (!t.isEditing()) t.edit();
     t.field(kStatus).setValue(kCancelado);
     const QVariant romaneio = t.field(kRomaneio).value();
@@ -284,14 +288,9 @@ CancelOutcome BatchListController::B_FiltroClick() {
       Sql del(db_, QStringLiteral("DELETE FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
       del.bind(kRomaneio, romaneio).exec();
     }
-    if (own) db_.commit();
+    transaction.commit();
+    restore.dismiss();
     cancelling_ = false;
-  } catch (...) {
-    cancelling_ = false;
-    if (own && db_.inTransaction()) db_.rollback();
-    if (t.isEditing()) t.cancel();
-    t.cancelUpdates();
-    throw;
   }
   t.commitUpdates();
   B_LocalizaClick();
@@ -322,6 +321,15 @@ void BatchListController::MainTableBeforePost() {
 }
 
 void BatchListController::MainTableBeforeDelete() {
+  // Inside the deletion's transaction the rule applies to the batch as stored now.
+  if (db_.inTransaction()) {
+    MainTableBatch record(*mainTable_, {});
+    if (!lockBatch(db_, record)) {
+      dialogs().warning(msg::kLoteExcluido);
+      mainTable_->dropCurrent();
+      throw Abort();
+    }
+  }
   const QString status = mainTable_->field(kStatus).asString().left(1);
   if (status != kDivergente && status != kPendente) {
     dialogs().warning(msg::kExclusaoStatus);

@@ -233,6 +233,10 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   btnAdicionaArquivo = smallButton(QStringLiteral("btnAdicionaArquivo"), QStringLiteral("+"),
                                    QStringLiteral("Adiciona Arquivo"), pnlDados);
   btnAdicionaArquivo->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; } QToolButton:enabled { color: blue; }"));
+  // Beside "+": the same reading as a check that stores nothing (Alt+V).
+  btnVerificaArquivo = smallButton(QStringLiteral("btnVerificaArquivo"), QStringLiteral("&Verificar"),
+                                   QStringLiteral("Verifica o arquivo sem gravar (Alt+V)"), pnlDados);
+  btnVerificaArquivo->setFixedWidth(btnVerificaArquivo->sizeHint().width() + 8);
   btnRemoveArquivo =
       smallButton(QStringLiteral("btnRemoveArquivo"), QStringLiteral("-"), QStringLiteral("Remove Arquivo"), pnlDados);
   btnRemoveArquivo->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; } QToolButton:enabled { color: red; }"));
@@ -270,6 +274,7 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   file->setSpacing(4);
   file->addWidget(edtCaminhoArquivo, 1);
   file->addWidget(btnAdicionaArquivo);
+  file->addWidget(btnVerificaArquivo);
   file->addWidget(btnRemoveArquivo);
   grid->addLayout(file, 3, 1);
   auto* header = new QVBoxLayout;
@@ -299,6 +304,7 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   connect(btnEmpresa, &QToolButton::clicked, this, guarded([this] { btnEmpresaClick(); }));
   connect(btnFornecedor, &QToolButton::clicked, this, guarded([this] { btnFornecedorClick(); }));
   connect(btnAdicionaArquivo, &QToolButton::clicked, this, guarded([this] { btnAdicionaArquivoClick(); }));
+  connect(btnVerificaArquivo, &QToolButton::clicked, this, guarded([this] { btnVerificaArquivoClick(); }));
   connect(btnRemoveArquivo, &QToolButton::clicked, this, guarded([this] { btnRemoveArquivoClick(); }));
   connect(cmbPadraoLayout, &QComboBox::currentIndexChanged, this,
           guarded([this] { cmbPadraoLayoutPropertiesChange(); }));
@@ -368,6 +374,7 @@ void TF_ImportacaoProdutoDetalhe::applyControls(const DetailControls& c) {
   setToolIcon(B_Importar, s.importarCaption == kCaptionImportar ? QStringLiteral("B_Importar") : QStringLiteral("B_Desfazer"));
   B_Importar->setToolTip(s.importarHint);
   btnAdicionaArquivo->setEnabled(s.fileButtonsEnabled);
+  btnVerificaArquivo->setEnabled(s.fileButtonsEnabled);
   btnRemoveArquivo->setEnabled(s.fileButtonsEnabled);
 }
 
@@ -433,6 +440,11 @@ void TF_ImportacaoProdutoDetalhe::B_ImportarClick() {
 void TF_ImportacaoProdutoDetalhe::btnAdicionaArquivoClick() {
   commitHeader();
   controller_->btnAdicionaArquivoClick();
+}
+
+void TF_ImportacaoProdutoDetalhe::btnVerificaArquivoClick() {
+  commitHeader();
+  controller_->btnVerificaArquivoClick();
 }
 
 void TF_ImportacaoProdutoDetalhe::btnRemoveArquivoClick() { controller_->btnRemoveArquivoClick(); }

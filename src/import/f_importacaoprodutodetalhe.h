@@ -41,6 +41,7 @@ class TF_ImportacaoProdutoDetalhe : public TF_DetailGrid5 {
   DbText* txtFornecedor;
   QLineEdit* edtCaminhoArquivo;
   QToolButton* btnAdicionaArquivo;
+  QToolButton* btnVerificaArquivo;
   QToolButton* btnRemoveArquivo;
   DbEdit* edtDocumento;
   DbEdit* edtSerie;
@@ -64,6 +65,7 @@ class TF_ImportacaoProdutoDetalhe : public TF_DetailGrid5 {
   void cmbPadraoLayoutPropertiesChange();
   void B_ImportarClick();
   void btnAdicionaArquivoClick();
+  void btnVerificaArquivoClick();
   void btnRemoveArquivoClick();
   void B_InconsistenciaClick();
   void B_LayoutClick();

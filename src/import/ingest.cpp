@@ -6,10 +6,14 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <stdexcept>
 
+#include "import/batchlock.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "session/helpers.h"
 
 namespace pi::import {
@@ -87,10 +91,21 @@ QString caixasImportadasSql() {
       .arg(marcadores.join(QStringLiteral(", ")));
 }
 
+// The questions of a reading with what the pipeline asks of them between lines and passes.
+class ConsultasDaLeitura : public Consultas {
+ public:
+  // Whether the list is full (the reading stops checking lines).
+  virtual bool listaCheia() = 0;
+  // At the end of the content pass: the problems of checks held until then go into the list.
+  virtual void concluiCaixas() = 0;
+  // At the start of the storing pass.
+  virtual void novaPassagem() = 0;
+};
+
 // The content pass's questions, each statement prepared once per reading. The duplicate-box
 // rule is answered for many lines at once (one statement per few hundred boxes); each problem
 // found goes into the list where the line's own check would have put it.
-class DbConsultas final : public Consultas {
+class DbConsultas final : public ConsultasDaLeitura {
  public:
   DbConsultas(Database& db, InconsistencyList& lista, const QString& arquivo, const QVariant& empresa,
               const QVariant& fornecedor)
@@ -98,19 +113,6 @@ class DbConsultas final : public Consultas {
         lista_(lista),
         arquivo_(arquivo),
         empresa_(empresa),
-        caixa_(db,
-               QStringLiteral(
-                   "SELECT IPA.NOME_ARQUIVO\n"
-                   "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI, VELTA_PCP.LOTE_ENTRADA L, VELTA_MAT.ALMOXARIFADO A,\n"
-                   "       VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA, VELTA_VEN.IMPORTACAO_PRODUTO IP\n"
-                   " WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                   "   AND IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO\n"
-                   "   AND L.NUMERO_CAIXA = IPI.NUMERO_CAIXA\n"
-                   "   AND ((L.EXPEDIDO = 0) and (L.CANCELADO = 0))\n"
-                   "   AND A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO\n"
-                   "   AND IP.STATUS <> 'C'\n"
-                   "   AND IPI.NUMERO_CAIXA = :NUMERO_CAIXA\n"
-                   "   AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")),
         produto_(db,
                  QStringLiteral("SELECT /*PRG# 0000*/ PR.SEQUENCIAL_PRODUTO\n"
                                 "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
@@ -118,15 +120,13 @@ class DbConsultas final : public Consultas {
                                 "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
                                 "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
                                 "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
-    caixa_.bind(QStringLiteral(":CODIGO_EMPRESA"), empresa);
     produto_.bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor);
   }
 
   std::optional<QString> caixaImportada(const QString& numeroCaixa) override {
-    caixa_.bind(QStringLiteral(":NUMERO_CAIXA"), numeroCaixa);
-    QVariant nome;
-    if (!firstRow(caixa_, &nome)) return std::nullopt;
-    return nome.toString();
+    const QHash<QString, QString> found = anteriores({numeroCaixa});
+    if (found.isEmpty()) return std::nullopt;
+    return found.constBegin().value();
   }
 
   std::optional<qint64> produto(const QString& codigo) override {
@@ -147,7 +147,7 @@ class DbConsultas final : public Consultas {
 
   // Whether the list reached its limit counting the problems of the held checks too: the
   // reading stops checking lines where a list filled line by line would have stopped.
-  bool listaCheia() {
+  bool listaCheia() override {
     if (lista_.cheia()) return true;
     const auto total = [&] { return lista_.size() + static_cast<qsizetype>(achados_.size()); };
     if (total() + static_cast<qsizetype>(pendentes_.size()) < InconsistencyList::kLimite) return false;
@@ -157,7 +157,7 @@ class DbConsultas final : public Consultas {
 
   // Answers the held duplicate-box checks and puts the problems found in their places.
   // Runs at the end of the content pass (and when it fails, so the list holds what was found).
-  void concluiCaixas() {
+  void concluiCaixas() override {
     respondePendentes();
     if (achados_.empty()) return;
     QList<Inconsistencia> rows = lista_.rows();
@@ -182,7 +182,7 @@ class DbConsultas final : public Consultas {
   // A file names few products many times: each pass resolves a code once and remembers it
   // for that pass only, so the storing pass still sees a cross-reference changed since the
   // content pass.
-  void novaPassagem() { produtos_.clear(); }
+  void novaPassagem() override { produtos_.clear(); }
 
   bool fornecedorIntegracao(const QString& cnpj) override {
     if (!fornecedor_)
@@ -220,22 +220,14 @@ class DbConsultas final : public Consultas {
     QString onde, mostrada, anterior;
   };
 
-  void respondePendentes() {
-    if (pendentes_.empty()) return;
+  // The file of an earlier import of each box still in stock at the batch's company, for the
+  // boxes that have one.
+  QHash<QString, QString> anteriores(const QStringList& chaves) {
     if (!caixas_) {
       caixas_ = std::make_unique<Sql>(db_, caixasImportadasSql());
       caixas_->bind(QStringLiteral(":CODIGO_EMPRESA"), empresa_);
     }
-    QHash<QString, QString> anteriores;
-    QStringList chaves;
-    {
-      QSet<QString> vistas;
-      for (const Pendente& p : pendentes_)
-        if (!vistas.contains(p.busca)) {
-          vistas.insert(p.busca);
-          chaves << p.busca;
-        }
-    }
+    QHash<QString, QString> found;
     for (qsizetype from = 0; from < chaves.size(); from += kCaixasPorConsulta) {
       for (int i = 0; i < kCaixasPorConsulta; ++i) {
         // The last group repeats its last box in the unused places.
@@ -246,13 +238,28 @@ class DbConsultas final : public Consultas {
       while (caixas_->next()) {
         const QString caixa = caixas_->value(0).toString();
         // The first file found for a box is the one named, as a lookup of that box alone.
-        if (!anteriores.contains(caixa)) anteriores.insert(caixa, caixas_->value(1).toString());
+        if (!found.contains(caixa)) found.insert(caixa, caixas_->value(1).toString());
       }
       caixas_->query().finish();
     }
-    if (!anteriores.isEmpty())
+    return found;
+  }
+
+  void respondePendentes() {
+    if (pendentes_.empty()) return;
+    QStringList chaves;
+    {
+      QSet<QString> vistas;
       for (const Pendente& p : pendentes_)
-        if (const auto it = anteriores.constFind(p.busca); it != anteriores.constEnd())
+        if (!vistas.contains(p.busca)) {
+          vistas.insert(p.busca);
+          chaves << p.busca;
+        }
+    }
+    const QHash<QString, QString> found = anteriores(chaves);
+    if (!found.isEmpty())
+      for (const Pendente& p : pendentes_)
+        if (const auto it = found.constFind(p.busca); it != found.constEnd())
           achados_.push_back({p.posicao, p.linha, p.onde, p.mostrada, *it});
     pendentes_.clear();
   }
@@ -273,7 +280,6 @@ class DbConsultas final : public Consultas {
   InconsistencyList& lista_;
   const QString& arquivo_;
   QVariant empresa_;
-  Sql caixa_;
   std::unique_ptr<Sql> caixas_;
   std::vector<Pendente> pendentes_;
   std::vector<Achado> achados_;
@@ -282,6 +288,32 @@ class DbConsultas final : public Consultas {
   std::unique_ptr<Sql> especie_;
   std::unique_ptr<Sql> idade_;
   QHash<QString, std::optional<qint64>> produtos_;
+};
+
+// The questions of a check without a database: not asked, so they find nothing wrong. A box
+// repeated within the file stands in for the box against stock.
+class SemConsultas final : public ConsultasDaLeitura {
+ public:
+  explicit SemConsultas(const InconsistencyList& lista) : lista_(lista) {}
+  bool listaCheia() override { return lista_.cheia(); }
+  void concluiCaixas() override {}
+  void novaPassagem() override {}
+  std::optional<QString> caixaImportada(const QString&) override { return std::nullopt; }
+  void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) override {
+    const auto anterior = caixas_.constFind(busca);
+    if (anterior == caixas_.constEnd())
+      caixas_.insert(busca, linha.numero);
+    else
+      linha.registra(onde, mostrada, msg::caixaRepetida(mostrada, *anterior));
+  }
+  std::optional<qint64> produto(const QString&) override { return 0; }
+  bool fornecedorIntegracao(const QString&) override { return true; }
+  bool especieIntegracao(const QString&, Decimal3) override { return true; }
+  bool idadeIntegracao(const QString&, Decimal3) override { return true; }
+
+ private:
+  const InconsistencyList& lista_;
+  QHash<QString, int> caixas_;
 };
 
 QString insertFileSql(const LayoutReader& reader) {
@@ -365,6 +397,8 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
   }
 }
 
+void LoteVerificado::save(const QVariantMap&) { throw std::logic_error("a check saves no batch"); }
+
 FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList& lista, IngestOptions options,
                              Progress* progress)
     : db_(db), batch_(batch), lista_(lista), options_(std::move(options)), progress_(progress) {}
@@ -372,15 +406,19 @@ FileIngestion::FileIngestion(Database& db, BatchRecord& batch, InconsistencyList
 IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute) {
   lista_.clear();
   IngestOutcome out;
+  out.checked = options_.mode != ReadingMode::Store;
   auto refuse = [&](const QString& reason) {
     out.result = IngestOutcome::Refused;
-    out.message = msg::kFalhaImportar + reason;
+    out.message = (out.checked ? msg::kFalhaVerificar : msg::kFalhaImportar) + reason;
     return out;
   };
   const QString status = batch_.status();
   if (status == kImportado || status == kCancelado) return refuse(msg::kInclusaoStatus);
-  if (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0) return refuse(msg::kInformeEmpresa);
-  if (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0) return refuse(msg::kInformeFornecedor);
+  // A check without a database asks nothing of the company or the supplier.
+  const bool banco = options_.mode != ReadingMode::Offline;
+  if (banco && (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0)) return refuse(msg::kInformeEmpresa);
+  if (banco && (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0))
+    return refuse(msg::kInformeFornecedor);
   if (!QFileInfo(caminho).isFile()) return refuse(msg::kArquivoNaoExiste);
   switch (leiaute) {
     case LayoutERP: return LerArquivoLayoutERP(caminho);
@@ -398,11 +436,22 @@ IngestOutcome FileIngestion::LerArquivoLayout218(const QString& caminho) {
 IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { return lerArquivo(caminho, *reader251()); }
 IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
 
+IngestOutcome FileIngestion::VerificaSemBanco(const QString& caminho, int leiaute, InconsistencyList& lista,
+                                              IngestOptions options, Progress* progress) {
+  // Offline the reading never uses its database: an unconnected one stands in.
+  Database semBanco(QStringLiteral("Offline check"));
+  LoteVerificado lote;
+  options.mode = ReadingMode::Offline;
+  return FileIngestion(semBanco, lote, lista, std::move(options), progress).ImportaArquivo(caminho, leiaute);
+}
+
 IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
   keepHeapForBulkWork();
   NoProgress silent;
   Progress& progress = progress_ ? *progress_ : silent;
   IngestOutcome out;
+  out.checked = options_.mode != ReadingMode::Store;
+  const bool offline = options_.mode == ReadingMode::Offline;
   lista_.setGerouInconsistencia(false);
   reader.inicia();
   const Conversor conversor(options_.locale);
@@ -416,11 +465,32 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
     throw f;
   };
 
-  bool started = false;
+  // The reading's transaction; the "D" save after a failure runs in one of its own.
+  std::optional<Transaction> transaction;
   try {
     try {
-      db_.startTransaction();
-      started = true;
+      if (!out.checked) {
+        // Files go only into a pending or divergent batch as stored now: another workstation
+        // may have imported or cancelled it since the screen read it. A batch that could not
+        // be locked in time is left as it is.
+        auto refuse = [&](const QString& reason) {
+          out.result = IngestOutcome::Refused;
+          out.message = msg::kFalhaImportar + reason;
+          return out;
+        };
+        try {
+          transaction.emplace(db_);
+          if (!lockBatch(db_, batch_)) return refuse(msg::kLoteExcluido);
+        } catch (const DbError& e) {
+          if (!e.busy()) throw;
+          return refuse(e.message());
+        }
+        if (!pendingOrDivergent(batch_.status())) return refuse(msg::kInclusaoStatus);
+      } else if (!offline) {
+        // A check reads in a transaction too, so that it sees what a reading would see; it
+        // never locks or changes a batch, and its transaction is always rolled back.
+        transaction.emplace(db_);
+      }
       const SupplierFile file = readSupplierFile(caminho, options_.codePage);
       out.linhas = file.count();
       const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
@@ -431,7 +501,10 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       // a box number with one is never what the plant meant.
       if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
 
-      DbConsultas consultas(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
+      std::optional<DbConsultas> banco;
+      SemConsultas semBanco(lista_);
+      if (!offline) banco.emplace(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
+      ConsultasDaLeitura& consultas = banco ? static_cast<ConsultasDaLeitura&>(*banco) : semBanco;
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
       auto pass = [&](Check check) {
         progress.setValue(0);
@@ -458,6 +531,26 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       if (lista_.gerouInconsistencia()) {
         out.enableInconsistencies = true;
         fail({msg::kExistemInconsistencias, true});
+      }
+
+      if (out.checked) {
+        // The storing pass without storing: the products looked up again and every value
+        // converted, with the storing pass's failures; no file id, no item id, no insert.
+        progress.setCaption(msg::kCaptionConferindo);
+        progress.setValue(0);
+        consultas.novaPassagem();
+        ItemRow row;
+        for (int i = 0; i < count; ++i) {
+          const QString codigo = reader.codigoProduto(file.linha(i));
+          if (!consultas.produto(codigo)) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
+          reader.valores(file.linha(i), i + 1, conversor, row);
+          progress.setValue(i + 1);
+        }
+        transaction.reset();
+        progress.setValue(0);
+        progress.setCaption(msg::kCaptionVerificada);
+        out.result = IngestOutcome::Clean;
+        return out;
       }
 
       progress.setCaption(msg::kCaptionImportando);
@@ -503,7 +596,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
-      db_.commit();
+      transaction->commit();
       progress.setValue(0);
       progress.setCaption(msg::kCaptionConcluida);
       out.result = IngestOutcome::Stored;
@@ -515,11 +608,12 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       throw ReadingFailure{messageOf(e)};
     }
   } catch (const ReadingFailure& f) {
-    if (started) db_.rollback();
+    transaction.reset();
     out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
     out.message = f.message;
+    if (out.checked) return out;
     try {
-      batch_.save({{QStringLiteral("STATUS"), kDivergente}});
+      markDivergent(db_, batch_);
     } catch (const std::exception& e) {
       out.statusSaveError = messageOf(e);
     }
@@ -527,27 +621,37 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
   }
 }
 
-RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idArquivo) {
-  const QString status = batch.status();
-  if (status != kDivergente && status != kPendente) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
-  const bool own = !db.inTransaction();
+void markDivergent(Database& db, BatchRecord& batch) {
+  Transaction transaction(db);
+  // Only a batch still pending or divergent becomes divergent: one another workstation
+  // imported or cancelled meanwhile stays as it is.
+  if (!lockBatch(db, batch) || !pendingOrDivergent(batch.status())) return;
+  batch.save({{QStringLiteral("STATUS"), kDivergente}});
+  transaction.commit();
+}
+
+RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo) {
+  if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
   try {
+    Transaction transaction(db);
+    // The rule applies to the batch as stored now: the boxes of a batch another workstation
+    // imported meanwhile stay.
+    if (!lockBatch(db, batch)) return {RemovalOutcome::Refused, msg::kLoteExcluido};
+    if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
     Sql owner(db, QStringLiteral("SELECT ID_IMPORTACAO_PRODUTO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO\n"
                                  " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
     owner.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
     QVariant lote;
     if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
       return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
-    if (own) db.startTransaction();
     for (const char* table : {"IMPORTACAO_PRODUTO_ITEM", "IMPORTACAO_PRODUTO_ARQUIVO"}) {
       Sql del(db, QStringLiteral(
                       "DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
                       .arg(QLatin1String(table)));
       del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
     }
-    if (own) db.commit();
+    transaction.commit();
   } catch (const std::exception& e) {
-    if (own) db.rollback();
     return {RemovalOutcome::Failed, msg::falhaRemover(messageOf(e))};
   }
   return {};

@@ -25,6 +25,8 @@ inline const QString kConfirmaRemover = QStringLiteral("Deseja remover o arquivo
 // Prefix of the failures of "+" that no reading handled (preconditions, a typed path that
 // does not exist, a failed save before the reading).
 inline const QString kFalhaImportar = QStringLiteral("Falha ao importar o arquivo.\r");
+// The same prefix for a check ("Verificar", prodimport check).
+inline const QString kFalhaVerificar = QStringLiteral("Falha ao verificar o arquivo.\r");
 inline const QString kArquivoNaoLocalizado = QStringLiteral("Arquivo informado não localizado. Por favor verifique.");
 inline const QString kInformeEmpresa = QStringLiteral("ATENÇÃO! É necessário informar a empresa. Por favor verifique.");
 inline const QString kInformeFornecedor =
@@ -54,13 +56,31 @@ inline const QString kCaptionEstrutura = QStringLiteral("Verificando integridade
 inline const QString kCaptionConteudo = QStringLiteral("Verificando integridade do conteúdo do arquivo...");
 inline const QString kCaptionImportando = QStringLiteral("Importando Arquivo...");
 inline const QString kCaptionConcluida = QStringLiteral("Importação do Arquivo Concluída!");
+// A check's third pass (the storing pass's lookups and conversions, nothing stored) and its end.
+inline const QString kCaptionConferindo = QStringLiteral("Verificando valores do arquivo...");
+inline const QString kCaptionVerificada = QStringLiteral("Verificação do Arquivo Concluída!");
 }  // namespace msg
+
+// What a reading does once its passes found nothing wrong.
+enum class ReadingMode {
+  // "+": stores the file and its boxes; a failure saves the batch "D".
+  Store,
+  // Every pass, the storing pass's product lookups and conversions included, inside a
+  // transaction that is always rolled back: nothing stored, no sequence value taken, the
+  // batch neither saved nor changed.
+  Check,
+  // The check without a database: the readers' questions to the database are not asked (no
+  // product cross-reference, no box against stock, no supplier integration) and a box
+  // repeated within the file is reported in their stead. Needs no company or supplier.
+  Offline,
+};
 
 // Workstation settings and header values a reading needs.
 struct IngestOptions {
   QString codePage = kDefaultCodePage;  // decoding of the file's bytes
   QString locale = kDefaultLocale;      // decimal separator of the CSV layout
   CabecalhoDocumento cabecalho;         // header document and series (218 layout)
+  ReadingMode mode = ReadingMode::Store;
 };
 
 // What a reading left for its caller to show.
@@ -71,10 +91,12 @@ struct IngestOutcome {
     Inconsistent,  // the list holds the problems; nothing stored, batch saved "D"
     Failed,        // any other failure; nothing stored, batch saved "D"
     NoReader,      // a layout position without a reader: nothing happened
+    Clean,         // a check found nothing wrong (nothing stored all the same)
   };
   Result result = NoReader;
   // The exact text to show: for Refused the whole error box text ("Falha ao importar o
-  // arquivo.\r" + reason); for Inconsistent and Failed the text of the box titled "Erro".
+  // arquivo.\r" + reason, "Falha ao verificar..." for a check); for Inconsistent and Failed
+  // the text of the box titled "Erro".
   QString message;
   // The reading reached its inconsistency step: enable B_Inconsistencia (it then stays
   // enabled until the window is shown again) and show the report.
@@ -86,8 +108,22 @@ struct IngestOutcome {
   qsizetype linhas = 0;  // lines of the file (0 when it was not read)
 
   bool stored() const { return result == Stored; }
-  // The batch was saved as "D" (Inconsistent and Failed).
-  bool divergent() const { return result == Inconsistent || result == Failed; }
+  // The batch was saved as "D" (Inconsistent and Failed of a reading that stores).
+  bool divergent() const { return !checked && (result == Inconsistent || result == Failed); }
+  bool checked = false;  // the reading was a check: the batch was left as it was
+};
+
+// The batch record of a check made without a batch (prodimport check): the company and
+// supplier it is given, never saved.
+class LoteVerificado final : public BatchRecord {
+ public:
+  explicit LoteVerificado(QVariantMap values = {}) : values_(std::move(values)) {}
+  QVariant value(const QString& field) const override { return values_.value(field); }
+  // A check never saves: throws std::logic_error.
+  void save(const QVariantMap& changes) override;
+
+ private:
+  QVariantMap values_;
 };
 
 // The "+" of the detail window without its widgets. One object per reading or per window:
@@ -105,6 +141,11 @@ class FileIngestion {
   // Empties the list, checks the preconditions and runs the reader of `leiaute` (the layout
   // combo's position). Never throws.
   IngestOutcome ImportaArquivo(const QString& caminho, int leiaute);
+
+  // A check without a database (ReadingMode::Offline) of one file: no batch, company or
+  // supplier. Never throws.
+  static IngestOutcome VerificaSemBanco(const QString& caminho, int leiaute, InconsistencyList& lista,
+                                        IngestOptions options, Progress* progress = nullptr);
 
   // The four readers: the whole reading of one layout, the "D" save included. Never throw.
   IngestOutcome LerArquivoLayoutERP(const QString& caminho);
@@ -134,7 +175,14 @@ struct RemovalOutcome {
   // Refused: the warning's text (box with OK). Failed: the text of the box titled "Erro".
   QString message;
 };
-RemovalOutcome RemoveArquivo(Database& db, const BatchRecord& batch, qint64 idArquivo);
+// The rule applies to the batch as stored when the removal takes its lock; the record then
+// holds the stored values.
+RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo);
+
+// The "D" save after a failed reading, in its own transaction: only a batch still pending
+// or divergent as stored becomes divergent (a batch another workstation imported or
+// cancelled meanwhile is left as it is). Throws when the save fails.
+void markDivergent(Database& db, BatchRecord& batch);
 
 // The search statement of "-": the batch's files, with the id written as a number.
 QString sqlPesquisaArquivos(qint64 idImportacao);

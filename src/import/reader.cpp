@@ -224,6 +224,10 @@ QString caixaImportada(const QString& caixa, const QString& arquivo) {
   return QStringLiteral("A Caixa número (") + Citacao(caixa) + QStringLiteral(") já foi importada no arquivo (") + arquivo +
          QLatin1Char(')');
 }
+QString caixaRepetida(const QString& caixa, int linhaAnterior) {
+  return QStringLiteral("A Caixa número (") + caixa + QStringLiteral(") se repete no arquivo (linha ") +
+         QString::number(linhaAnterior) + QLatin1Char(')');
+}
 QString produtoNaoConfigurado(const QString& codigo, int linha) {
   return QStringLiteral("Produto (") + Citacao(codigo) +
          QStringLiteral(

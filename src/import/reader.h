@@ -39,13 +39,14 @@ QString Citacao(QStringView valor);
 class Onde {
  public:
   Onde(int a, int b) : a_(a), b_(b) {}
-  Onde(const QString& nome) : nome_(&nome) {}  // NOLINT: a field name is a place
-  QString texto() const { return nome_ ? *nome_ : Posicao(a_, b_); }
+  // Holds its own (shared) copy of the name, so a temporary name cannot dangle.
+  Onde(const QString& nome) : nome_(nome) {}  // NOLINT: a field name is a place
+  QString texto() const { return nome_.isNull() ? Posicao(a_, b_) : nome_; }
 
  private:
   int a_ = 0;
   int b_ = 0;
-  const QString* nome_ = nullptr;
+  QString nome_;
 };
 
 // Whether the untrimmed text of a field differs both from the all-zeros text and from the
@@ -212,6 +213,8 @@ inline const QString kSerieNaoInformada = QStringLiteral("Série Nota não infor
 inline const QString kTaraZerada = QStringLiteral("Soma de Tara Embalagem com Tara Total ficando zerada");
 inline const QString kMinimo = QStringLiteral("Não possui a quantidade mínima de caracteres necessários.");
 QString caixaImportada(const QString& caixa, const QString& arquivo);
+// A box on an earlier line of the same file (the check without a database).
+QString caixaRepetida(const QString& caixa, int linhaAnterior);
 QString produtoNaoConfigurado(const QString& codigo, int linha);
 // The storing pass's failure of an item insert.
 QString falhaGravarItens(const QString& databaseMessage);

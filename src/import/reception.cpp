@@ -10,10 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "import/batchlock.h"
+#include "import/ingest.h"
 #include "import/reception_values.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/decimal.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
 #include "session/helpers.h"
 
@@ -132,8 +135,10 @@ std::optional<QString> readText(const QVariant& v) {
   return v.toString();
 }
 
-// Boxes read per statement: an Importar of a million boxes holds a part of them at a time.
-constexpr int kCaixasPorParte = 20000;
+// Boxes read per statement: an Importar of a million boxes holds a tenth of them at a time.
+// Each part reads the batch's boxes after the last one read again (top-N sort), so the part
+// stays large to keep that rereading small.
+constexpr int kCaixasPorParte = 100000;
 
 // The next boxes of the batch after item id `after`, in item order.
 class BoxReader {
@@ -336,11 +341,14 @@ class Links {
   void apply() {
     flush();
     const bool header = op_.request.layout != LayoutERP;
-    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"),
+    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI"),
                     QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
     if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
     sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-        << QStringLiteral(" WHERE IMPORTACAO_PRODUTO_ITEM.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM")
+        // Reaches the batch's boxes by their ids, not by a scan of every box.
+        << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
+    if (op_.db.dialect().isPostgres()) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
     Sql link(op_.db, sql);
     if (header) {
       link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
@@ -431,9 +439,6 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
               {QStringLiteral("DATA_IMPORTACAO"), DataHoraServidor(op.db)},
               {QStringLiteral("USUARIO_PROCESSAMENTO"), UsuarioBanco(op.db)},
               {QStringLiteral("SEQUENCIAL_ROMANEIO"), op.romaneio}});
-  // The record's save commits the transaction it joined; a record that only joins it
-  // still gets it committed here.
-  if (op.db.inTransaction()) op.db.commit();
   return done;
 }
 
@@ -450,41 +455,52 @@ OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, 
   if (!batchHasItems(db, batch.id())) throw AppError(msg::kSemItens);
   if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) throw AppError(refusal);
 
-  // What a failed attempt puts back besides the divergent status: the record may already
-  // hold the values of the save that failed.
-  const QVariantMap before{{QStringLiteral("DATA_IMPORTACAO"), batch.value(QStringLiteral("DATA_IMPORTACAO"))},
-                           {QStringLiteral("USUARIO_PROCESSAMENTO"), batch.value(QStringLiteral("USUARIO_PROCESSAMENTO"))},
-                           {QStringLiteral("SEQUENCIAL_ROMANEIO"), batch.romaneio()}};
-
   OperationResult result;
   result.manifest = batch.romaneio().toLongLong();
+  auto refuse = [&](const QString& message) {
+    result.refused = true;
+    result.message = message;
+    result.manifest = batch.romaneio().toLongLong();
+    return result;
+  };
   // An imported batch already has its rows and a cancelled one is closed for good: both are
   // refused as they are, never turned divergent.
-  if (batch.status() != kPendente && batch.status() != kDivergente) {
-    result.refused = true;
-    result.message = msg::kStatusImportar;
-    return result;
-  }
+  if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
 
   Operation op(db, request);
-  op.empresa = batch.empresa().toLongLong();
-  try {
-    db.startTransaction();
-    result.boxes = writeReception(op, batch);
-    result.ok = true;
-    result.manifest = op.romaneio;
-    return result;
-  } catch (const std::exception& e) {
-    result.message = messageOf(e);
+  {
+    std::optional<Transaction> transaction;
+    // The batch as stored now, locked: a second Importar, a cancellation or a file change
+    // of another workstation waits for this one or sees its result. A batch that could not
+    // be locked in time is left as it is.
+    try {
+      transaction.emplace(db);
+      if (!lockBatch(db, batch)) return refuse(msg::kLoteExcluido);
+    } catch (const DbError& e) {
+      if (e.busy()) return refuse(e.message());
+      // Nothing was written and the batch could not be read: it is left as it is.
+      result.message = e.message();
+      return result;
+    }
+    if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
+    if (!batchHasItems(db, batch.id())) return refuse(msg::kSemItens);
+    op.empresa = batch.empresa().toLongLong();
+    try {
+      result.boxes = writeReception(op, batch);
+      transaction->commit();
+      result.ok = true;
+      result.manifest = op.romaneio;
+      return result;
+    } catch (const std::exception& e) {
+      result.message = messageOf(e);
+    }
   }
 
-  db.rollback();
-  QVariantMap divergent = before;
-  divergent.insert(QStringLiteral("STATUS"), kDivergente);
+  // Everything of the attempt is rolled back; the batch becomes divergent with its import
+  // columns as stored.
   try {
-    batch.save(divergent);
+    markDivergent(db, batch);
   } catch (const std::exception& e) {
-    db.rollback();
     result.reloadBatch = true;
     result.message += QStringLiteral("\r\n") + messageOf(e);
   }

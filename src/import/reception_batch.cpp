@@ -2,10 +2,10 @@
 
 #include <QSqlRecord>
 #include <QStringList>
-#include <optional>
 
 #include "import/reception_values.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
 
 namespace pi::import {
@@ -49,20 +49,16 @@ void StoredBatch::save(const QVariantMap& changes) {
   }
   if (assignments.isEmpty()) return;
 
-  const bool joined = db_.inTransaction();
-  // Outlives the rollback: a server cannot free a statement inside an aborted transaction.
-  std::optional<Sql> statement;
-  try {
-    if (!joined) db_.startTransaction();
-    Sql& update = statement.emplace(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO SET %1 WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO")
-                        .arg(assignments.join(QStringLiteral(", "))));
-    for (auto it = params.begin(); it != params.end(); ++it) update.bind(it.key(), values::param(it.value()));
-    update.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), id_).exec();
-    db_.commit();
-  } catch (...) {
-    db_.rollback();
-    throw;
-  }
+  Transaction transaction(db_);
+  Sql update(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO SET %1 WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO")
+                      .arg(assignments.join(QStringLiteral(", "))));
+  for (auto it = params.begin(); it != params.end(); ++it) update.bind(it.key(), values::param(it.value()));
+  update.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), id_).exec();
+  transaction.commit();
+}
+
+void StoredBatch::refresh(const QVariantMap& stored) {
+  for (auto it = stored.cbegin(); it != stored.cend(); ++it) values_.insert(it.key().toUpper(), it.value());
 }
 
 }  // namespace pi::import

@@ -3,8 +3,10 @@
 #include <QStringList>
 #include <optional>
 
+#include "import/batchlock.h"
 #include "import/reception_values.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
 
 namespace pi::import {
@@ -52,24 +54,26 @@ qint64 clearReception(Database& db, Clearing& c, qint64 idImportacaoProduto, con
 
 OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLocale& locale) {
   OperationResult result;
-  const QVariant romaneio = batch.romaneio();
-  result.manifest = romaneio.toLongLong();
-  if (batch.status() != kImportado) {
+  result.manifest = batch.romaneio().toLongLong();
+  auto refuse = [&](const QString& message) {
     result.refused = true;
-    result.message = msg::kDesfazerSomenteImportado;
+    result.message = message;
+    result.manifest = batch.romaneio().toLongLong();
     return result;
-  }
+  };
+  if (batch.status() != kImportado) return refuse(msg::kDesfazerSomenteImportado);
 
   bool saving = false;
+  // Outlive the transaction: a server cannot free a statement inside an aborted one.
   Clearing clearing;
   try {
-    db.startTransaction();
-    if (const QString refusal = receptionRefusal(db, romaneio, locale); !refusal.isEmpty()) {
-      db.rollback();
-      result.refused = true;
-      result.message = refusal;
-      return result;
-    }
+    Transaction transaction(db);
+    // The batch as stored now, locked: an undo racing another undo or a new Importar sees
+    // what the other left.
+    if (!lockBatch(db, batch)) return refuse(msg::kLoteExcluido);
+    if (batch.status() != kImportado) return refuse(msg::kDesfazerSomenteImportado);
+    const QVariant romaneio = batch.romaneio();
+    if (const QString refusal = receptionRefusal(db, romaneio, locale); !refusal.isEmpty()) return refuse(refusal);
     try {
       result.boxes = clearReception(db, clearing, batch.id(), romaneio);
       saving = true;
@@ -77,13 +81,14 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
       batch.save({{QStringLiteral("STATUS"), kPendente},
                   {QStringLiteral("DATA_IMPORTACAO"), QVariant(QMetaType::fromType<QDateTime>())},
                   {QStringLiteral("USUARIO_PROCESSAMENTO"), QVariant(QMetaType::fromType<QString>())}});
-      if (db.inTransaction()) db.commit();
+      transaction.commit();
     } catch (const std::exception& e) {
       throw AppError(msg::kFalhaDesfazer + messageOf(e));
     }
     result.ok = true;
   } catch (const std::exception& e) {
-    db.rollback();
+    // The lock was not had in time: nothing was changed.
+    if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->busy()) return refuse(db->message());
     result.message = messageOf(e);
     result.reloadBatch = saving;
     result.boxes = 0;

@@ -85,7 +85,7 @@ void abreFornecedores() {
 
 QMenu* criaFerramentas() {
   auto* menu = new QMenu(QStringLiteral("&Ferramentas"));
-  menu->setObjectName(kFerramentasObjectName);
+  menu->setObjectName(QLatin1String(kFerramentasObjectName));
   QAction* multi = menu->addAction(QStringLiteral("&Pesquisa de fornecedores (seleção múltipla)..."));
   multi->setObjectName(QStringLiteral("PesquisaFornecedoresMulti"));
   QObject::connect(multi, &QAction::triggered, menu, guarded([] { pesquisaFornecedoresMulti(); }));

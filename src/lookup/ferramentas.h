@@ -9,7 +9,8 @@ namespace pi {
 
 // Object name of the tools menu the module offers its host: the host finds it among the
 // application's top-level widgets after DBSync and shows its actions in a menu of its own.
-inline const QString kFerramentasObjectName = QStringLiteral("prodimport_Ferramentas");
+// A plain array: the module's start-up may run before the library's other initialisers.
+inline constexpr char kFerramentasObjectName[] = "prodimport_Ferramentas";
 
 // Statement of the multi-select supplier search: SEL, code, name, CNPJ and ATIVO (a
 // supplier with products is active).

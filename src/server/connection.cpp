@@ -8,10 +8,29 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <algorithm>
 
 #include "server/sqlite_functions.h"
 
 namespace pi::server {
+
+bool isBusyError(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  // SQLITE_BUSY, SQLITE_LOCKED; lock_not_available, deadlock_detected.
+  if (code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("55P03") ||
+      code == QLatin1String("40P01"))
+    return true;
+  const QString text = error.databaseText();
+  return text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked"));
+}
+
+bool isMissingObjectError(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  // undefined_table, invalid_schema_name; SQLite names what it did not find.
+  if (code == QLatin1String("42P01") || code == QLatin1String("3F000")) return true;
+  const QString text = error.databaseText();
+  return text.contains(QLatin1String("no such table")) || text.contains(QLatin1String("unknown database"));
+}
 
 bool isServerLocation(const QString& location) {
   return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
@@ -77,7 +96,9 @@ void prepareOrDiscard(QSqlDatabase& db, const QString& name, F&& prepare) {
 
 void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   QSqlQuery q(db);
-  if (!q.exec(sql)) throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
+  if (q.exec(sql)) return;
+  if (isBusyError(q.lastError())) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
+  throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
 }
 
 QSqlDatabase openSqlite(const ConnectionOptions& o) {
@@ -102,8 +123,8 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   const QString name = connectionNameOr(o);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
   db.setDatabaseName(mainFile);
-  // Another workstation may hold a write lock for a moment; wait for it instead of failing.
-  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  // Another workstation may hold a write lock for a while; wait for it instead of failing.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, o.busyTimeoutSeconds) * 1000));
   if (!db.open())
     discard(db, name, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()),
             causeOf(db, db.lastError()));
@@ -111,6 +132,10 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     // A transaction that spans schema files commits atomically only with a rollback journal.
     execOrThrow(db, QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("journal"));
     execOrThrow(db, QStringLiteral("PRAGMA case_sensitive_like = ON"), QStringLiteral("like"));
+    // A writer keeps its changed pages in memory until it commits instead of spilling them
+    // into the files mid-transaction, which would take the exclusive lock for the rest of
+    // it: readers then read on while a long file is stored, and wait only for the commit.
+    execOrThrow(db, QStringLiteral("PRAGMA cache_spill = OFF"), QStringLiteral("cache"));
     for (const char* schema : kSchemas) {
       QSqlQuery q(db);
       q.prepare(QStringLiteral("ATTACH DATABASE :file AS %1").arg(QLatin1String(schema)));
@@ -122,10 +147,17 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
       execOrThrow(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(QLatin1String(schema)),
                   QStringLiteral("journal"));
     }
-    // Opening writes nothing when `dual` is in place, so a read-only database still opens.
-    QSqlQuery dual(db);
-    if (!dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) || !dual.next() || dual.value(0).toInt() == 0) {
-      dual = QSqlQuery();
+    // Opening writes nothing when `dual` is in place: a read-only database still opens, and
+    // an opening never waits behind another workstation's writer.
+    bool dualReady = false;
+    bool busy = false;
+    {
+      QSqlQuery dual(db);
+      dualReady = dual.exec(QStringLiteral("SELECT COUNT(*) FROM main.dual")) && dual.next() && dual.value(0).toInt() > 0;
+      if (!dualReady) busy = isBusyError(dual.lastError());
+    }  // no statement may stay open while the functions are registered
+    if (busy) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
+    if (!dualReady) {
       execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.dual (dummy TEXT)"), QStringLiteral("dual"));
       execOrThrow(db, QStringLiteral("INSERT INTO main.dual (dummy) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM main.dual)"),
                   QStringLiteral("dual"));
@@ -172,6 +204,10 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   prepareOrDiscard(db, name, [&] {
     execOrThrow(db, QStringLiteral("SET search_path TO public"), QStringLiteral("search_path"));
     execOrThrow(db, QStringLiteral("SET DateStyle TO 'ISO, DMY'"), QStringLiteral("DateStyle"));
+    // A command behind another session's row lock ends with a message instead of waiting
+    // for good.
+    execOrThrow(db, QStringLiteral("SET lock_timeout TO %1").arg(std::max(0, o.lockTimeoutSeconds) * 1000),
+                QStringLiteral("lock_timeout"));
     // The server's notices ("already exists, skipping") would reach stderr through the client
     // library; errors come back with the statement anyway.
     execOrThrow(db, QStringLiteral("SET client_min_messages TO error"), QStringLiteral("client_min_messages"));

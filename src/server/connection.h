@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <stdexcept>
 
@@ -18,10 +19,29 @@ class ConnectionError : public std::runtime_error {
       : std::runtime_error(message.toStdString()), cause_(cause) {}
   QString message() const { return QString::fromStdString(what()); }
   ConnectionCause cause() const { return cause_; }
+  // Another workstation held the database longer than the wait allows: the database is
+  // there and sound, nothing is to be installed.
+  bool busy() const { return cause_ == ConnectionCause::Locked; }
 
  private:
   ConnectionCause cause_;
 };
+
+// What a writer or a command reads when another workstation keeps the data it needs longer
+// than the configured wait (SQLite's busy timeout, PostgreSQL's lock timeout).
+inline const QString kBancoOcupado = QStringLiteral(
+    "O banco de dados está ocupado: outra estação de trabalho está gravando estes dados e não terminou a tempo. "
+    "Tente novamente em instantes.");
+
+// Whether a failed statement only waited too long for another session's lock (SQLite busy
+// or locked; PostgreSQL lock timeout or deadlock).
+bool isBusyError(const QSqlError& error);
+// Whether it failed because the table, sequence or schema it names does not exist.
+bool isMissingObjectError(const QSqlError& error);
+
+// Default waits for another session's lock.
+inline constexpr int kDefaultBusyTimeoutSeconds = 30;
+inline constexpr int kDefaultLockTimeoutSeconds = 10;
 
 struct ConnectionOptions {
   // Folder of the embedded database, or a postgresql:// URL.
@@ -35,6 +55,10 @@ struct ConnectionOptions {
   QString connectionName;
   // Create the embedded folder and its files when missing (installing a new database).
   bool create = false;
+  // SQLite: how long a writer waits for another workstation's write to end.
+  int busyTimeoutSeconds = kDefaultBusyTimeoutSeconds;
+  // PostgreSQL: how long a command waits for a row or table lock another session holds.
+  int lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
 };
 
 bool isServerLocation(const QString& location);
@@ -43,7 +67,9 @@ bool isServerLocation(const QString& location);
 QString locationWithoutPassword(const QString& location);
 
 // Opens the ERP database: on SQLite attaches every schema file, turns on the rollback
-// journal and registers the server functions for this connection. Throws ConnectionError.
+// journal, keeps a writer's pages in memory until its commit (so readers are not shut out
+// while it stores) and registers the server functions for this connection; on PostgreSQL
+// sets the lock timeout. Throws ConnectionError.
 QSqlDatabase openErpDatabase(const ConnectionOptions& options);
 
 // Closes and removes a connection opened by openErpDatabase.

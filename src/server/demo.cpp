@@ -2,6 +2,7 @@
 // through every screen of the module and every check of the file readers.
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
@@ -419,18 +420,15 @@ void usersAndMessages(QSqlDatabase& db, const QString& demoUser) {
 
 void installDemoData(QSqlDatabase& db, const QString& demoUser) {
   if (!db.transaction()) throw ConnectionError(QStringLiteral("Falha ao gravar os dados de demonstração: ") + db.lastError().text());
-  try {
-    companies(db);
-    suppliersAndProducts(db);
-    stockAndParameters(db);
-    supplierIntegration(db);
-    importedBatch(db, demoUser);
-    usersAndMessages(db, demoUser);
-  } catch (...) {
-    db.rollback();
-    throw;
-  }
+  auto rollback = qScopeGuard([&] { db.rollback(); });
+  companies(db);
+  suppliersAndProducts(db);
+  stockAndParameters(db);
+  supplierIntegration(db);
+  importedBatch(db, demoUser);
+  usersAndMessages(db, demoUser);
   if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao gravar os dados de demonstração: ") + db.lastError().text());
+  rollback.dismiss();
 }
 
 }  // namespace pi::server

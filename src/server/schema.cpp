@@ -1,6 +1,7 @@
 #include "server/schema.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -184,13 +185,10 @@ QString schemaFingerprint(Backend backend) {
 void installSchema(QSqlDatabase& db) {
   const QStringList ddl = schemaDdl(backendOf(db));
   if (!db.transaction()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
-  try {
-    for (const QString& s : ddl) run(db, s);
-  } catch (...) {
-    db.rollback();
-    throw;
-  }
+  auto rollback = qScopeGuard([&] { db.rollback(); });
+  for (const QString& s : ddl) run(db, s);
   if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
+  rollback.dismiss();
 }
 
 void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password) {

@@ -46,6 +46,14 @@ ModuleSettings ModuleSettings::load() {
   bool ok = false;
   const int company = pick("PRODIMPORT_COMPANY", s.value(QStringLiteral("workstation/defaultCompany")).toString()).toInt(&ok);
   if (ok) m.defaultCompany = company;
+  // Seconds, 0 or more; anything else keeps the default.
+  auto seconds = [&](const char* env, const QString& key, int& target) {
+    bool isNumber = false;
+    const int n = pick(env, s.value(key).toString()).trimmed().toInt(&isNumber);
+    if (isNumber && n >= 0) target = n;
+  };
+  seconds("PRODIMPORT_BUSY_TIMEOUT", QStringLiteral("database/busyTimeoutSeconds"), m.busyTimeoutSeconds);
+  seconds("PRODIMPORT_LOCK_TIMEOUT", QStringLiteral("database/lockTimeoutSeconds"), m.lockTimeoutSeconds);
   return m;
 }
 

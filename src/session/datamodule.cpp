@@ -45,8 +45,10 @@ TDataModule_Library::TDataModule_Library(const ModuleSettings& settings, const Q
   Database1->setParams(defaultParams(settings));
   // Connecting by itself opens the location named by SERVER NAME with the user and
   // password of the parameter list.
-  Database1->setOpener([](Database& db) {
+  Database1->setOpener([this](Database& db) {
     server::ConnectionOptions o;
+    o.busyTimeoutSeconds = settings_.busyTimeoutSeconds;
+    o.lockTimeoutSeconds = settings_.lockTimeoutSeconds;
     o.location = db.param(QStringLiteral("SERVER NAME"));
     o.user = db.param(QStringLiteral("USER NAME"));
     o.password = db.param(QStringLiteral("PASSWORD"));
@@ -54,7 +56,7 @@ TDataModule_Library::TDataModule_Library(const ModuleSettings& settings, const Q
     try {
       return server::openErpDatabase(o);
     } catch (const server::ConnectionError& e) {
-      throw DbError(e.message());
+      throw DbError(e.message(), e.busy() ? DbError::Kind::Busy : DbError::Kind::Other);
     }
   });
   Database1->setAfterConnect([this](Database& db) { Database1AfterConnect(db); });

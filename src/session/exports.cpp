@@ -56,7 +56,7 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_PesquisaGlobal5Report"), [] { return pi::TF_PesquisaGlobal5Report::createGlobal(); }, false);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
     // The tools the host may show in its own menu (found by object name).
-    m.addGlobal(pi::kFerramentasObjectName, [] { return pi::criaFerramentas(); }, true);
+    m.addGlobal(QLatin1String(pi::kFerramentasObjectName), [] { return pi::criaFerramentas(); }, true);
     pi::TF_EntryGrid5::setFilterDialogRunner(pi::TF_FiltroGlobal2::executa);
     m.setListFactory([] { return ::createImportacaoProdutoList(); });
     m.setExceptionHandlerInstaller(installErrorDialog);

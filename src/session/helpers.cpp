@@ -1,6 +1,7 @@
 #include "session/helpers.h"
 
 #include <QRegularExpression>
+#include <memory>
 
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
@@ -54,11 +55,20 @@ int EmpresaAtual(Database& db) {
 }
 
 namespace {
+QString naoExiste(const QString& nome) { return QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"); }
+
 QString checkedSequence(const QString& nome) {
   static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
   const QString trimmed = nome.trimmed();
-  if (!ident.match(trimmed).hasMatch()) throw AppError(QStringLiteral("Sequence ") + trimmed + QStringLiteral(" não existe!"));
+  if (!ident.match(trimmed).hasMatch()) throw AppError(naoExiste(trimmed));
   return trimmed;
+}
+
+// Only a sequence that is not there is reported as missing; a wait that ran out, a full
+// disk or a broken connection keeps its own message.
+[[noreturn]] void rethrowSequenceFailure(const DbError& e, const QString& nome) {
+  if (e.kind() == DbError::Kind::MissingObject) throw AppError(naoExiste(nome));
+  throw e;
 }
 }  // namespace
 
@@ -66,10 +76,10 @@ double ProximoSequencial(Database& db, const QString& nomeSequence) {
   const QString name = nomeSequence.trimmed();
   try {
     Sql q(db, db.dialect().nextValueSql(checkedSequence(name)));
-    if (!q.first()) throw AppError(QString());
+    if (!q.first()) throw AppError(naoExiste(name));
     return q.value(0).toDouble();
-  } catch (const std::exception&) {
-    throw AppError(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+  } catch (const DbError& e) {
+    rethrowSequenceFailure(e, name);
   }
 }
 
@@ -87,29 +97,33 @@ QVariant EscolheValor(const QVariant& condicao, const QVariant& seVerdadeiro, co
 }
 
 struct SequenceReader::Impl {
+  // Built in place: a moved-from statement must not be retired.
+  Impl(Database& db, const QString& sequence) : name(sequence), sql(db, db.dialect().nextValueSql(checkedSequence(sequence))) {}
   QString name;
   Sql sql;
 };
 
-SequenceReader::SequenceReader(Database& db, const QString& nomeSequence) : d_(nullptr) {
+SequenceReader::SequenceReader(Database& db, const QString& nomeSequence) {
   const QString name = nomeSequence.trimmed();
   try {
-    d_ = new Impl{name, Sql(db, db.dialect().nextValueSql(checkedSequence(name)))};
-  } catch (const std::exception&) {
-    throw AppError(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
+    d_ = std::make_unique<Impl>(db, name);
+  } catch (const DbError& e) {
+    rethrowSequenceFailure(e, name);
   }
 }
 
-SequenceReader::~SequenceReader() { delete d_; }
+SequenceReader::~SequenceReader() = default;
+SequenceReader::SequenceReader(SequenceReader&&) noexcept = default;
+SequenceReader& SequenceReader::operator=(SequenceReader&&) noexcept = default;
 
 double SequenceReader::next() {
   try {
-    if (!d_->sql.first()) throw AppError(QString());
+    if (!d_->sql.first()) throw AppError(naoExiste(d_->name));
     const double v = d_->sql.value(0).toDouble();
     d_->sql.query().finish();
     return v;
-  } catch (const std::exception&) {
-    throw AppError(QStringLiteral("Sequence ") + d_->name + QStringLiteral(" não existe!"));
+  } catch (const DbError& e) {
+    rethrowSequenceFailure(e, d_->name);
   }
 }
 
@@ -145,8 +159,8 @@ SequenceBlock::SequenceBlock(Database& db, const QString& nomeSequence, qint64 c
       first_ = last_ - count + 1;
       q.query().finish();
     }
-  } catch (const std::exception&) {
-    naoExiste();
+  } catch (const DbError& e) {
+    rethrowSequenceFailure(e, name_);
   }
 }
 

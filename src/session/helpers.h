@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,9 @@ QString UsuarioBanco(Database& db);
 QVariant BuscaValorCampo(Database& db, const QString& tabela, const QString& campo, const QString& campoChave,
                          const QString& condicao, const QVariant& valor);
 int EmpresaAtual(Database& db);
-// Next value of a sequence; any failure becomes "Sequence <name> não existe!".
+// Next value of a sequence. "Sequence <name> não existe!" when no such sequence exists (or
+// the name is not one); any other failure (a wait for another workstation that ran out, a
+// full disk) keeps its own message.
 double ProximoSequencial(Database& db, const QString& nomeSequence);
 QDateTime DataHoraServidor(Database& db);
 // Whether the current record of a dataset holds unsaved changes.
@@ -38,17 +41,21 @@ class SequenceReader {
  public:
   SequenceReader(Database& db, const QString& nomeSequence);
   ~SequenceReader();
+  SequenceReader(const SequenceReader&) = delete;
+  SequenceReader& operator=(const SequenceReader&) = delete;
+  SequenceReader(SequenceReader&&) noexcept;
+  SequenceReader& operator=(SequenceReader&&) noexcept;
   double next();
   qint64 nextId() { return static_cast<qint64>(next()); }
 
  private:
   struct Impl;
-  Impl* d_;
+  std::unique_ptr<Impl> d_;
 };
 
 // The values of a sequence that one operation needs, taken in one statement before the
 // operation writes: `count` values, the same ones `count` reads one at a time would give in a
-// quiet database. Any failure becomes "Sequence <name> não existe!".
+// quiet database. Failures are reported as ProximoSequencial reports them.
 class SequenceBlock {
  public:
   SequenceBlock(Database& db, const QString& nomeSequence, qint64 count);

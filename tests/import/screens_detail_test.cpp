@@ -113,7 +113,6 @@ TEST_P(DetailTest, CompanyAndSupplierLookups) {
     dialogs_.clear();
     focus_.clear();
     const bool empresa = QLatin1String(c.field) == QLatin1String("CODIGO_EMPRESA");
-    const QVariant nameBefore = field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR");
     record().field(QLatin1String(c.field)).setAsInteger(c.code);
     EXPECT_EQ(empresa ? detail_->edtEmpresaExit() : detail_->edtFornecedorExit(), c.found);
     if (c.found) {
@@ -125,7 +124,8 @@ TEST_P(DetailTest, CompanyAndSupplierLookups) {
       EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Error);
       EXPECT_EQ(focus_, QStringList{QLatin1String(empresa ? "edtEmpresa" : "edtFornecedor")});
       EXPECT_EQ(field(c.field).toLongLong(), c.code);
-      EXPECT_EQ(field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR"), nameBefore);
+      // No name stays beside a code it does not belong to.
+      EXPECT_TRUE(field(empresa ? "RAZAO_SOCIAL_EMPRESA" : "RAZAO_SOCIAL_FORNECEDOR").isNull());
     }
   }
 
@@ -222,6 +222,52 @@ TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
   EXPECT_TRUE(detail_->hasItems());
   EXPECT_TRUE(detail_->inconsistencias().isEmpty());
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("D"));
+}
+
+// "Verificar": the reading of "+" as a check, with the record as it stands on the screen.
+TEST_P(DetailTest, VerificarChecksTheFileAndLeavesTheBatchUntouched) {
+  int reports = 0;
+  detail_->setInconsistencyReport([&](import::BatchDetailController& d) {
+    ++reports;
+    EXPECT_FALSE(d.inconsistencias().isEmpty());
+  });
+  newBatch();  // never saved: Verificar must not save it either
+  const qint64 batches = count(QStringLiteral("velta_ven.importacao_produto"));
+  const qint64 files = count(QStringLiteral("velta_ven.importacao_produto_arquivo"));
+  server::ErpBox bad;
+  bad.produto = QStringLiteral("99999");
+  const QString ruim = file(QStringLiteral("ruim.txt"), {server::erpLine({}), server::erpLine(bad)});
+  detail_->setCaminhoArquivo(ruim);
+  const import::AddFileOutcome faulty = detail_->btnVerificaArquivoClick();
+  EXPECT_EQ(faulty.result, import::AddFileOutcome::Read);
+  EXPECT_EQ(faulty.ingest.result, import::IngestOutcome::Inconsistent);
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(detail_->inconsistenciaEnabled());
+  ASSERT_EQ(detail_->inconsistencias().size(), 1);
+  EXPECT_EQ(detail_->inconsistencias().rows().first().linha, 2);
+  EXPECT_EQ(dialogs_.last().text, import::msg::verificacaoInconsistente(QStringLiteral("ruim.txt"), 1));
+  EXPECT_EQ(dialogs_.pendingAnswers(), 0);  // no question asked
+  EXPECT_EQ(record().state(), Query::State::Insert) << "the record is neither saved nor cancelled";
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), batches);
+  EXPECT_EQ(detail_->caminhoArquivo(), ruim) << "the path stays for a \"+\" after the check";
+
+  // A clean file: a box says so; a saved batch keeps its status and stores nothing.
+  detail_->grava();
+  const QString status = stored(id(), QStringLiteral("status"));
+  detail_->setCaminhoArquivo(file(QStringLiteral("bom.txt"), {server::erpLine({}), server::erpLine({})}));
+  const import::AddFileOutcome clean = detail_->btnVerificaArquivoClick();
+  EXPECT_EQ(clean.ingest.result, import::IngestOutcome::Clean);
+  EXPECT_EQ(dialogs_.last().text, import::msg::verificacaoSemInconsistencia(QStringLiteral("bom.txt"), 2));
+  EXPECT_EQ(dialogs_.last().kind, Dialogs::Kind::Information);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(stored(id(), QStringLiteral("status")), status);
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
+  EXPECT_FALSE(detail_->hasItems());
+
+  // A typed path that does not exist.
+  detail_->setCaminhoArquivo(dir_.filePath(QStringLiteral("nada.txt")));
+  EXPECT_EQ(detail_->btnVerificaArquivoClick().result, import::AddFileOutcome::Refused);
+  EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaVerificar + import::msg::kArquivoNaoLocalizado);
 }
 
 TEST_P(DetailTest, AddRefusalsAndRemoval) {

@@ -21,7 +21,8 @@ class ListTest : public ScreensTest {
           {{123, 1}, {456, 1}, {123, 1}});
     batch(11, 2, 200, QStringLiteral("D"), QStringLiteral("O'BRIEN"), QStringLiteral("2024-04-15 08:00:00"));
     batch(12, 1, 100, QStringLiteral("I"), QStringLiteral("ZECA"), QStringLiteral("2024-03-20 14:00:00"), {{789, 2}});
-    // Never listed: a batch of another origin, and one whose supplier does not exist.
+    // Never listed: a batch of another origin. Listed with no supplier name: one whose
+    // supplier does not exist (nothing saved may vanish from the list).
     batch(13, 1, 100, QStringLiteral("P"), QStringLiteral("RUI"), QStringLiteral("2024-03-06 09:00:00"), {}, {},
           QStringLiteral("R"));
     batch(14, 3, 100, QStringLiteral("C"), QStringLiteral("BIA"), QStringLiteral("2024-05-01 12:00:00"));
@@ -41,12 +42,12 @@ TEST_P(ListTest, SearchesByCompanyStatusAndColumn) {
   const bool all = true;
   const Case cases[] = {
       // The default filters: pending and divergent batches of the company, once per invoice.
-      {1, true, false, true, false, "Documento", Op::Contendo, "", {10, 10}},
-      {0, true, false, true, false, "Documento", Op::Contendo, "", {10, 10, 11}},
-      {0, all, all, all, all, "Documento", Op::Contendo, "", {10, 10, 11, 12, 14}},
+      {1, true, false, true, false, "Documento", Op::Contendo, "", {10, 10, 15}},
+      {0, true, false, true, false, "Documento", Op::Contendo, "", {10, 10, 11, 15}},
+      {0, all, all, all, all, "Documento", Op::Contendo, "", {10, 10, 11, 12, 14, 15}},
       {0, false, false, false, true, "Documento", Op::Contendo, "", {14}},
       // Text columns, trimmed and upper-cased; the apostrophe is matched as it is.
-      {1, all, all, all, all, "Usuário Criação", Op::Contendo, "  an ", {10, 10}},
+      {1, all, all, all, all, "Usuário Criação", Op::Contendo, "  an ", {10, 10, 15}},
       {0, all, all, all, all, "Usuário Criação", Op::Iniciado, "ze", {12}},
       {0, all, all, all, all, "Usuário Criação", Op::Finalizado, "IEN", {11}},
       {0, all, all, all, all, "Usuário Criação", Op::Contendo, "o'br", {11}},
@@ -59,17 +60,17 @@ TEST_P(ListTest, SearchesByCompanyStatusAndColumn) {
       // Number columns compared as text.
       {0, all, all, all, all, "Documento", Op::Igual, "123", {10}},
       {0, all, all, all, all, "Série", Op::Igual, "2", {12}},
-      {0, all, all, all, all, "Código", Op::Diferente, "10", {11, 12, 14}},
+      {0, all, all, all, all, "Código", Op::Diferente, "10", {11, 12, 14, 15}},
       {0, all, all, all, all, "Código", Op::Menor, "11", {10, 10}},
       {0, all, all, all, all, "Código", Op::MenorIgual, "11", {10, 10, 11}},
-      {0, all, all, all, all, "Código", Op::Maior, "12", {14}},
-      {0, all, all, all, all, "Código", Op::MaiorIgual, "12", {12, 14}},
+      {0, all, all, all, all, "Código", Op::Maior, "12", {14, 15}},
+      {0, all, all, all, all, "Código", Op::MaiorIgual, "12", {12, 14, 15}},
       // Date columns in the server's text form.
-      {0, all, all, all, all, "Data Criação", Op::Contendo, "/03/2024", {10, 10, 12}},
+      {0, all, all, all, all, "Data Criação", Op::Contendo, "/03/2024", {10, 10, 12, 15}},
       {0, all, all, all, all, "Data Criação", Op::Iniciado, "15/04", {11}},
       {0, all, all, all, all, "Data Criação", Op::Igual, "05/03/2024 10:20:30", {10, 10}},
       // Back to no condition: every search starts from the saved statement.
-      {0, all, all, all, all, "Código", Op::Igual, "", {10, 10, 11, 12, 14}},
+      {0, all, all, all, all, "Código", Op::Igual, "", {10, 10, 11, 12, 14, 15}},
   };
   list_->FormShow();
   for (const Case& c : cases) {
@@ -93,7 +94,7 @@ TEST_P(ListTest, CompanyChoicesAndForbiddenCompany) {
   EXPECT_EQ(choices, QStringList({QStringLiteral("0=( 00) < Todas >"), QStringLiteral("1=( 01) TERVANOX ALIMENTOS S/A"),
                                   QStringLiteral("3=( 03) ENTREPOSTO FRIO NORTE LTDA")}));
   searchAll();
-  EXPECT_EQ(listed(), (QList<qint64>{10, 10, 12, 14}));
+  EXPECT_EQ(listed(), (QList<qint64>{10, 10, 12, 14, 15}));
 
   // A new batch for the forbidden company: its name is not found, and the list says so.
   list_->filter().empresa = 2;

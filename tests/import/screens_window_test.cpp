@@ -97,6 +97,13 @@ TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {
     d.edtFornecedorExit();
     EXPECT_EQ(d.txtFornecedor->text(), QStringLiteral("FRIGORIFICO BOM GADO LTDA"));
     d.edtCaminhoArquivo->setText(path);
+    // "Verificar" beside "+": the file checked, nothing stored, the path kept for "+".
+    ASSERT_TRUE(d.btnVerificaArquivo->isEnabled());
+    d.btnVerificaArquivo->click();
+    EXPECT_EQ(dialogs_.last().text, import::msg::verificacaoSemInconsistencia(QStringLiteral("bom.txt"), 1));
+    EXPECT_EQ(d.cxGridItens->model()->rowCount(), 0);
+    EXPECT_EQ(d.edtCaminhoArquivo->text(), path);
+    EXPECT_EQ(d.lblStatusImportacao->text(), import::msg::kCaptionVerificada);
     dialogs_.queue(Dialogs::Answer::Yes);
     d.btnAdicionaArquivo->click();
     EXPECT_EQ(d.cxGridItens->model()->rowCount(), 1) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
@@ -111,7 +118,8 @@ TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {
     d.habilitaControles(QStringLiteral("I"));
     EXPECT_EQ(d.B_Importar->text(), import::kCaptionDesfazer);
     EXPECT_FALSE(d.B_Grava->isEnabled() || d.Grava1->isEnabled());
-    EXPECT_FALSE(d.btnAdicionaArquivo->isEnabled() || d.btnRemoveArquivo->isEnabled());
+    EXPECT_FALSE(d.btnAdicionaArquivo->isEnabled() || d.btnRemoveArquivo->isEnabled() ||
+                 d.btnVerificaArquivo->isEnabled());
     EXPECT_TRUE(d.edtCaminhoArquivo->isReadOnly());
     d.habilitaControles(QStringLiteral("P"));
     d.B_Grava->click();

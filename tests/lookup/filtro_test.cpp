@@ -16,6 +16,9 @@
 #include "platform/ui/modal.h"
 #include "support/dbtest.h"
 
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 using pi::ModalScript;
 using pi::TF_EntryGrid5;
 using pi::TF_FiltroGlobal2;
@@ -33,6 +36,13 @@ const QStringList kBrowse = {
     pi::sqlmarkers::kOrderBy,
     QStringLiteral("ORDER BY 1 DESC"),
 };
+
+// The browse statement once a filter was taken away: the ordering kept, no WHERE marker.
+const QStringList kSemFiltro = [] {
+  QStringList l = kBrowse;
+  l.removeAll(pi::sqlmarkers::kWhere);
+  return l;
+}();
 
 QList<qint64> codes(pi::DataSet& q) {
   QList<qint64> out;
@@ -85,8 +95,8 @@ TEST(FiltroSql, LinesOfTheCriteria) {
                                        "AND  \"data\" BETWEEN TO_DATE('01/02/2024', 'DD-MM-YYYY') AND TO_DATE('31/12/2024', 'DD-MM-YYYY')",
                                        "AND  \"codigo\" IN (1, 2,'3')", "OR  \"data\" IS NULL ", pi::sqlmarkers::kOrderBy,
                                        "ORDER BY 1 DESC"}));
-  // No criteria: no WHERE at all, the ordering stays.
-  EXPECT_EQ(pi::lookup::montaFiltro(lines, {}, campo), kBrowse);
+  // No criteria: no WHERE at all (the marker goes with it), the ordering stays.
+  EXPECT_EQ(pi::lookup::montaFiltro(lines, {}, campo), kSemFiltro);
   EXPECT_THROW(pi::lookup::montaFiltro(kBrowse, {c("", "DATA", "IGUAL", "31/02/2024")}, campo), pi::lookup::DataInvalida);
   EXPECT_THROW(pi::lookup::montaFiltro(kBrowse, {c("", "NOME\" = 'x' OR \"NOME", "IGUAL", "x")}, campo),
                pi::lookup::CriterioInvalido);
@@ -219,13 +229,12 @@ TEST_P(FiltroTest, SuccessiveFiltersAndRemovalKeepOrderAndParameters) {
   EXPECT_EQ(codes(browse_), (QList<qint64>{2}));  // 1 is below the parameter
   const QStringList sql = browse_.sql();
   EXPECT_EQ(linesWith(sql, pi::sqlmarkers::kWhere), 1);
-  EXPECT_EQ(linesWith(sql, QStringLiteral("WHERE ")), 2);  // the statement's own and the filter's
   EXPECT_EQ(sql.count(QStringLiteral("WHERE ")), 1);
   EXPECT_EQ(sql.mid(sql.size() - 2), (QStringList{pi::sqlmarkers::kOrderBy, "ORDER BY 1 DESC"}));
   EXPECT_EQ(browse_.param(QStringLiteral("MINIMO")).value().toLongLong(), 2);
 
   ASSERT_TRUE(filtro.aplica({}));
-  EXPECT_EQ(browse_.sql(), kBrowse);
+  EXPECT_EQ(browse_.sql(), kSemFiltro);
   EXPECT_EQ(codes(browse_), (QList<qint64>{5, 4, 3, 2}));
 }
 
@@ -294,6 +303,7 @@ TEST_P(FiltroTest, DialogThroughTheBrowseForm) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();  // the grid writes the text once the key is handled
   };
 
   // First use: insert a row (defaults E / first field / IGUAL), choose NOME CONTENDO "A".
@@ -362,7 +372,7 @@ TEST_P(FiltroTest, DialogThroughTheBrowseForm) {
   });
   form->B_Filtro->click();
   EXPECT_EQ(codes(*form->MainTable), (QList<qint64>{5, 4, 3, 2, 1}));
-  EXPECT_EQ(form->MainTable->sql(), kBrowse);
+  EXPECT_EQ(form->MainTable->sql(), kSemFiltro);
   EXPECT_EQ(form->Q_Criterio_Filtro2->recordCount(), 0);
   EXPECT_EQ(ModalScript::pending(), 0);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "lookup/ferramentas.h"
 #include "lookup/pesquisaglobal5report.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
@@ -265,4 +266,23 @@ TEST_P(PesquisaMultiTest, Screenshots) {
                            d.B_Cancela->click();
                          }});
   EXPECT_FALSE(list);
+}
+
+// The tools' supplier search on the demo data: the two suppliers with products are the
+// active ones, the three without show under "Inativos".
+TEST_P(PesquisaMultiTest, DemoSuppliers) {
+  installDemo();
+  if (IsSkipped()) return;
+  TF_PesquisaGlobal5Report d;
+  const auto list = open(d, {[&](QWidget&) {
+                           EXPECT_EQ(codes(*d.Query), (QList<qint64>{100, 200})) << s(d.Query->sqlText());
+                           d.chkInativos->click();
+                           EXPECT_EQ(codes(*d.Query), (QList<qint64>{100, 200, 300, 400, 500}));
+                           clickCheck(d, 4);
+                           d.B_OK->click();
+                         }},
+                         pi::sqlPesquisaFornecedoresMulti());
+  EXPECT_TRUE(dialogs_.messages().isEmpty()) << s(dialogs_.texts().join('|'));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(*list, QStringList{"500"});
 }

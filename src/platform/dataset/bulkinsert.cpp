@@ -188,7 +188,10 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
 
   CopyBackend(PGconn* conn, const QString& table, const QStringList& columns)
       : conn_(conn), columns_(columns.size()) {
-    // Nothing of the driver may still be reading on the connection.
+    // The driver reads a statement's outcome only when it needs to: a finished statement's
+    // status may still wait on the connection, and is of no use to anyone now.
+    if (PQtransactionStatus(conn_) == PQTRANS_ACTIVE)
+      while (PGresult* r = PQgetResult(conn_)) PQclear(r);
     if (PQtransactionStatus(conn_) == PQTRANS_ACTIVE)
       throw DbError(QStringLiteral("Conexão ocupada: não é possível iniciar a cópia."));
     const QByteArray sql =

@@ -16,6 +16,8 @@ QString Dialect::nextValueSql(const QString& sequence) const {
   return QStringLiteral("UPDATE %1 SET last_value = last_value + 1 RETURNING last_value AS SEQUENCIAL").arg(sequence);
 }
 
+QString Dialect::forUpdate() const { return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString(); }
+
 QVariant Dialect::bindValue(const QVariant& value) const {
   if (!value.isValid()) return value;
   if (value.userType() == qMetaTypeId<Decimal3>()) {
@@ -117,27 +119,40 @@ bool Database::hasParam(const QString& name) const {
 void Database::startTransaction() {
   QSqlDatabase c = connection();
   if (inTransaction_) throw DbError(QStringLiteral("Já existe uma transação aberta."));
-  if (!c.transaction()) throw DbError(c.lastError().text());
+  if (dialect().isSqlite()) {
+    // A deferred transaction would take the write lock only at its first write, and SQLite
+    // refuses at once, without the busy wait, a reader that would upgrade while another
+    // connection writes.
+    QSqlQuery begin(c);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError::from(begin.lastError());
+  } else if (!c.transaction()) {
+    throw DbError::from(c.lastError());
+  }
   inTransaction_ = true;
+  ++transactionSerial_;
 }
 
 void Database::commit() {
   QSqlDatabase c = connection();
   if (!c.commit()) {
-    const QString message = c.lastError().text();
+    const DbError error = DbError::from(c.lastError());
     c.rollback();
     inTransaction_ = false;
     retired_.clear();
-    throw DbError(message);
+    throw error;
   }
   inTransaction_ = false;
   retired_.clear();
 }
 
-void Database::rollback() {
+void Database::rollback() noexcept {
   if (!inTransaction_) return;
   inTransaction_ = false;
-  if (connected()) db_.rollback();
+  try {
+    if (connected()) db_.rollback();
+  } catch (...) {
+    // Nothing to do: the server ends the transaction with the connection.
+  }
   retired_.clear();
 }
 

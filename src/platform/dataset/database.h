@@ -24,6 +24,10 @@ class Dialect {
   // One statement whose single row holds the sequence's next value as SEQUENCIAL.
   // `sequence` must already be checked as a schema-qualified identifier.
   QString nextValueSql(const QString& sequence) const;
+  // What ends a SELECT that locks the rows it reads for the open transaction: " FOR UPDATE"
+  // on PostgreSQL; nothing on SQLite, whose write transactions hold the database's write
+  // lock from their start.
+  QString forUpdate() const;
   // A value as it is bound on this backend (dates as local ISO text, Decimal3 as text).
   QVariant bindValue(const QVariant& value) const;
 
@@ -70,9 +74,15 @@ class Database : public QObject {
   bool hasParam(const QString& name) const;
 
   bool inTransaction() const { return inTransaction_; }
+  // Callers hold a Transaction (platform/dataset/transaction.h) rather than calling these.
+  // A transaction writes: on SQLite it starts IMMEDIATE, taking the write lock at once, so a
+  // second writer waits for it (busy timeout) instead of failing when it would upgrade a read.
   void startTransaction();
   void commit();
-  void rollback();
+  // Never throws.
+  void rollback() noexcept;
+  // Counts the transactions started, so a holder knows whether the open one is still its own.
+  quint64 transactionSerial() const { return transactionSerial_; }
   // Keeps a finished statement until the open transaction ends: on PostgreSQL a statement
   // cannot be freed inside a transaction that a failure aborted.
   void retire(QSqlQuery&& statement);
@@ -87,6 +97,7 @@ class Database : public QObject {
   bool adopted_ = false;
   bool own_ = false;
   bool inTransaction_ = false;
+  quint64 transactionSerial_ = 0;
   QStringList params_;
   Opener opener_;
   AfterConnect afterConnect_;

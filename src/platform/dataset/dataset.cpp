@@ -1,6 +1,7 @@
 #include "platform/dataset/dataset.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/query.h"
@@ -39,22 +40,28 @@ Field& DataSet::addField(const QString& name, FieldType type, int size) {
   return *fields_.back();
 }
 
-Field& DataSet::field(int index) const {
+const Field& DataSet::field(int index) const {
   if (index < 0 || index >= fieldCount()) throw AppError(QStringLiteral("Índice de campo fora dos limites: %1").arg(index));
   return *fields_[static_cast<size_t>(index)];
 }
 
-Field& DataSet::field(const QString& name) const {
-  Field* f = findField(name);
+Field& DataSet::field(int index) { return const_cast<Field&>(std::as_const(*this).field(index)); }
+
+const Field& DataSet::field(const QString& name) const {
+  const Field* f = findField(name);
   if (!f) throw AppError(QStringLiteral("%1: Campo '%2' não encontrado.").arg(objectName(), name));
   return *f;
 }
 
-Field* DataSet::findField(const QString& name) const {
+Field& DataSet::field(const QString& name) { return const_cast<Field&>(std::as_const(*this).field(name)); }
+
+const Field* DataSet::findField(const QString& name) const {
   for (const auto& f : fields_)
     if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
   return nullptr;
 }
+
+Field* DataSet::findField(const QString& name) { return const_cast<Field*>(std::as_const(*this).findField(name)); }
 
 QList<Field*> DataSet::fields() const {
   QList<Field*> out;
@@ -393,15 +400,7 @@ void DataSet::cancel() {
   buffer_.clear();
   setState(State::Browse);
   if (inserting) {
-    const int at = cur_;
-    rows_.removeAt(at);
-    cur_ = std::min(at, static_cast<int>(rows_.size()) - 1);
-    eof_ = rows_.isEmpty();
-    bof_ = rows_.isEmpty();
-    if (!controlsDisabled()) {
-      emit rowRemoved(at);
-      emit currentChanged(cur_);
-    }
+    removeCurrentRow();
   } else if (!controlsDisabled()) {
     emit rowChanged(cur_);
   }
@@ -469,6 +468,54 @@ DataSet::UpdateStatus DataSet::updateStatus() const {
 }
 
 void DataSet::applyRow(UpdateStatus, const Row&) {}
+
+bool DataSet::storedEquals(const Field& field, const QVariant& stored, const QVariant& value) {
+  const QVariant s = convertToFieldType(stored, field.dataType());
+  return sameValue(field, s, value) && isNull(s) == isNull(value);
+}
+
+void DataSet::refreshCurrent(const QVariantMap& stored) {
+  requireActive();
+  if (cur_ < 0 || cur_ >= rows_.size()) return;
+  Row& row = rows_[cur_];
+  for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+    const Field* f = findField(it.key());
+    if (!f || f->index() < 0 || f->index() >= row.values.size()) continue;
+    const QVariant v = convertToFieldType(it.value(), f->dataType());
+    row.values[f->index()] = v;
+    row.old[f->index()] = v;
+    if (isEditing() && f->index() < buffer_.size()) buffer_[f->index()] = v;
+  }
+  if (row.status == UpdateStatus::Modified) {
+    row.status = UpdateStatus::Unmodified;
+    row.changeSeq = 0;
+  }
+  if (!controlsDisabled()) emit rowChanged(cur_);
+  if (events.afterRefresh) events.afterRefresh(*this);
+}
+
+void DataSet::dropCurrent() {
+  requireActive();
+  if (cur_ < 0 || cur_ >= rows_.size()) return;
+  if (isEditing()) {
+    buffer_.clear();
+    setState(State::Browse);
+  }
+  removeCurrentRow();
+  if (events.afterRefresh) events.afterRefresh(*this);
+}
+
+void DataSet::removeCurrentRow() {
+  const int at = cur_;
+  rows_.removeAt(at);
+  cur_ = std::min(at, static_cast<int>(rows_.size()) - 1);
+  eof_ = rows_.isEmpty();
+  bof_ = rows_.isEmpty();
+  if (!controlsDisabled()) {
+    emit rowRemoved(at);
+    emit currentChanged(cur_);
+  }
+}
 
 void DataSet::applyUpdates() {
   requireActive();

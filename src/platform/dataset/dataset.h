@@ -43,6 +43,8 @@ class DataSet : public QObject {
     Event beforeInsert, afterInsert, beforeEdit, afterEdit;
     Event beforePost, afterPost, beforeCancel, afterCancel;
     Event beforeDelete, afterDelete, afterScroll;
+    // The current record was read anew from the database (refreshCurrent, dropCurrent).
+    Event afterRefresh;
   };
   Events events;
 
@@ -53,11 +55,16 @@ class DataSet : public QObject {
   // Declares a persistent field; allowed while closed. Returns the field for its settings.
   Field& addField(const QString& name, FieldType type, int size = 0);
   int fieldCount() const { return static_cast<int>(fields_.size()); }
-  Field& field(int index) const;
+  // A const data set hands out its fields read-only.
+  Field& field(int index);
+  const Field& field(int index) const;
   // FieldByName: case-insensitive; throws AppError when the dataset has no such field.
-  Field& field(const QString& name) const;
-  Field& operator[](const QString& name) const { return field(name); }
-  Field* findField(const QString& name) const;
+  Field& field(const QString& name);
+  const Field& field(const QString& name) const;
+  Field& operator[](const QString& name) { return field(name); }
+  const Field& operator[](const QString& name) const { return field(name); }
+  Field* findField(const QString& name);
+  const Field* findField(const QString& name) const;
   QList<Field*> fields() const;
   QStringList fieldNames() const;
 
@@ -113,6 +120,14 @@ class DataSet : public QObject {
   void commitUpdates();
   void cancelUpdates();
 
+  // The current record takes these stored values (by field name; other fields keep theirs)
+  // as both its values and its old values; an edit in progress takes them too. The record
+  // then counts as read now, unmodified unless it is a new one.
+  void refreshCurrent(const QVariantMap& stored);
+  // The current record leaves the data set without any change being sent (it is no longer
+  // stored); an edit in progress is dropped.
+  void dropCurrent();
+
   // Whether the current record holds changes not yet saved: a large object assigned, or
   // in edit state a field whose text differs from its old text, or in insert state a
   // field that is not null.
@@ -154,6 +169,9 @@ class DataSet : public QObject {
   virtual void doClose() {}
   // Sends one change through the update object; the default sends nothing.
   virtual void applyRow(UpdateStatus kind, const Row& row);
+  // Whether a stored value equals a value of the field (types converted, nulls equal).
+  static bool storedEquals(const Field& field, const QVariant& stored, const QVariant& value);
+  const Row* currentRow() const { return cur_ >= 0 && cur_ < rows_.size() ? &rows_[cur_] : nullptr; }
 
   // Column list of the opened data: matched against persistent fields by name.
   // `types` gives a type for columns nobody declared.
@@ -166,6 +184,8 @@ class DataSet : public QObject {
   void requireActive() const;
   void requireBrowse(const char* what);
   void startInsert(int at);
+  // Takes the current row out of the rows without sending anything.
+  void removeCurrentRow();
   void finishScroll(int oldRow);
   void applyOne(Row& row);
   void markApplied(Row& row);

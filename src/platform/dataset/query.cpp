@@ -195,7 +195,7 @@ QStringList Query::paramNames() const { return paramOrder_; }
 namespace {
 void prepareAndBind(QSqlQuery& q, Database& db, const QString& text, const QStringList& names,
                     const QMap<QString, Param>& params) {
-  if (!q.prepare(text)) throw DbError(databaseMessage(q.lastError()));
+  if (!q.prepare(text)) throw DbError::from(q.lastError());
   for (const QString& name : names) {
     const Param p = params.value(name.toUpper(), Param(name));
     q.bindValue(QLatin1Char(':') + name, bindable(db, p.value(), p.dataType()));
@@ -210,7 +210,7 @@ void Query::doOpen() {
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::HighPrecision);
   prepareAndBind(q, db, sqlText(), paramOrder_, params_);
-  if (!q.exec()) throw DbError(databaseMessage(q.lastError()));
+  if (!q.exec()) throw DbError::from(q.lastError());
   const QSqlRecord rec = q.record();
   QStringList names;
   QList<FieldType> types;
@@ -225,7 +225,7 @@ void Query::doOpen() {
     for (int i = 0; i < n; ++i) values[i] = q.value(i);
     addRow(std::move(values));
   }
-  if (q.lastError().isValid()) throw DbError(databaseMessage(q.lastError()));
+  if (q.lastError().isValid()) throw DbError::from(q.lastError());
 }
 
 int Query::execSQL() {
@@ -234,8 +234,48 @@ int Query::execSQL() {
   QSqlQuery q(db.connection());
   q.setForwardOnly(true);
   prepareAndBind(q, db, sqlText(), paramOrder_, params_);
-  if (!q.exec()) throw DbError(databaseMessage(q.lastError()));
+  if (!q.exec()) throw DbError::from(q.lastError());
   return q.numRowsAffected();
+}
+
+void Query::bindRow(QSqlQuery& q, const QString& text, const Row& row) {
+  Database& db = database();
+  for (const QString& name : sqlParamNames(text)) {
+    const bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+    const Field* f = old ? findField(name.mid(4)) : nullptr;
+    const bool useOld = f != nullptr;
+    if (!f) f = findField(name);
+    if (!f) throw DbError(QStringLiteral("%1: Parâmetro '%2' sem campo correspondente.").arg(objectName(), name));
+    const QVariant& v = useOld ? row.old.value(f->index()) : row.values.value(f->index());
+    q.bindValue(QLatin1Char(':') + name, bindable(db, v, f->dataType()));
+  }
+}
+
+QSqlQuery Query::execRow(const QString& text, const Row& row) {
+  Database& db = database();
+  QSqlQuery q(db.connection());
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  if (!q.prepare(text)) throw DbError::from(q.lastError());
+  bindRow(q, text, row);
+  if (!q.exec()) {
+    const DbError error = DbError::from(q.lastError());
+    // Freed when the caller's transaction ends, not inside it (see Database::retire).
+    db.retire(std::move(q));
+    throw error;
+  }
+  return q;
+}
+
+bool Query::fetchRow(const Row& row, bool lock, QVariantMap& stored) {
+  Database& db = database();
+  QString text = updateObject()->fetchRowSql.join(QLatin1Char('\n'));
+  if (lock) text += db.dialect().forUpdate();
+  QSqlQuery q = execRow(text, row);
+  if (!q.next()) return false;
+  const QSqlRecord rec = q.record();
+  for (int i = 0; i < rec.count(); ++i) stored.insert(rec.fieldName(i), q.value(i));
+  return true;
 }
 
 void Query::applyRow(UpdateStatus kind, const Row& row) {
@@ -245,26 +285,28 @@ void Query::applyRow(UpdateStatus kind, const Row& row) {
                              : kind == UpdateStatus::Modified ? upd->modifySql
                                                               : upd->deleteSql;
   if (onlyComments(lines)) return;
-  const QString text = lines.join(QLatin1Char('\n'));
-  Database& db = database();
-  QSqlQuery q(db.connection());
-  q.setForwardOnly(true);
-  if (!q.prepare(text)) throw DbError(databaseMessage(q.lastError()));
-  for (const QString& name : sqlParamNames(text)) {
-    const bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
-    Field* f = old ? findField(name.mid(4)) : nullptr;
-    const bool useOld = f != nullptr;
-    if (!f) f = findField(name);
-    if (!f) throw DbError(QStringLiteral("%1: Parâmetro '%2' sem campo correspondente.").arg(objectName(), name));
-    const QVariant& v = useOld ? row.old.value(f->index()) : row.values.value(f->index());
-    q.bindValue(QLatin1Char(':') + name, bindable(db, v, f->dataType()));
+  if (kind != UpdateStatus::Inserted && !onlyComments(upd->fetchRowSql)) {
+    // Nothing is overwritten that another workstation changed since the record was read.
+    QVariantMap stored;
+    bool same = fetchRow(row, /*lock=*/true, stored);
+    for (auto it = stored.cbegin(); same && it != stored.cend(); ++it) {
+      const Field* f = findField(it.key());
+      if (f && f->index() >= 0) same = storedEquals(*f, it.value(), row.old.value(f->index()));
+    }
+    if (!same) throw DbError(upd->changedMessage, DbError::Kind::RecordChanged);
   }
-  if (!q.exec()) {
-    const QString message = databaseMessage(q.lastError());
-    // Freed when the caller's transaction ends, not inside it (see Database::retire).
-    db.retire(std::move(q));
-    throw DbError(message);
-  }
+  execRow(lines.join(QLatin1Char('\n')), row);
+}
+
+void Query::refreshRecord() {
+  UpdateSql* upd = updateObject();
+  const Row* row = currentRow();
+  if (!upd || !row || onlyComments(upd->fetchRowSql) || row->status == UpdateStatus::Inserted) return;
+  QVariantMap stored;
+  if (fetchRow(*row, /*lock=*/false, stored))
+    refreshCurrent(stored);
+  else
+    dropCurrent();
 }
 
 }  // namespace pi

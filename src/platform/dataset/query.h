@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMap>
+#include <QSqlQuery>
+#include <QVariantMap>
 #include <QStringList>
 
 #include "platform/dataset/dataset.h"
@@ -47,6 +49,13 @@ class UpdateSql : public QObject {
   QStringList insertSql;
   QStringList modifySql;
   QStringList deleteSql;
+  // Optional: the record's row as stored now, found by :OLD_ key parameters. Before a modify
+  // or a delete is sent it is read with the row locked for the transaction, and each column
+  // it returns must still hold the old value of the field of that name: a row another
+  // workstation changed or deleted is refused with `changedMessage` (a DbError of kind
+  // RecordChanged), nothing overwritten. Query::refreshRecord() reads the record anew by it.
+  QStringList fetchRowSql;
+  QString changedMessage;
 };
 
 // A query on a Database found by name ("Data_Base", compared without regard to case).
@@ -85,12 +94,24 @@ class Query : public DataSet {
   // Runs a statement that returns no rows; the query stays closed. Returns rows affected.
   int execSQL();
 
+  // Reads the current record anew through the update object's fetchRowSql: its stored
+  // values become the record's (an edit in progress is dropped); a row no longer stored
+  // leaves the data set. Does nothing without a fetch statement or a current record.
+  void refreshRecord();
+
  protected:
   void doOpen() override;
   void applyRow(UpdateStatus kind, const Row& row) override;
 
  private:
   void statementChanged();
+  // The fetch statement with the row's old key values bound; `lock` adds the backend's
+  // row lock. False when the row is no longer stored.
+  bool fetchRow(const Row& row, bool lock, QVariantMap& stored);
+  // Binds :NAME (new value) and :OLD_NAME (old value) of `text` from the row.
+  void bindRow(QSqlQuery& q, const QString& text, const Row& row);
+  // Prepares `text`, binds the row's values and executes it; throws DbError on failure.
+  QSqlQuery execRow(const QString& text, const Row& row);
   QString databaseName_;
   QStringList sql_;
   QStringList paramOrder_;

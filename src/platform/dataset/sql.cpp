@@ -2,7 +2,14 @@
 
 #include <QSqlError>
 
+#include "server/connection.h"
+
 namespace pi {
+
+DbError DbError::from(const QSqlError& error) {
+  if (server::isBusyError(error)) return DbError(server::kBancoOcupado, Kind::Busy);
+  return DbError(databaseMessage(error), server::isMissingObjectError(error) ? Kind::MissingObject : Kind::Other);
+}
 
 QString databaseMessage(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
@@ -12,7 +19,7 @@ QString databaseMessage(const QSqlError& error) {
 
 Sql::Sql(Database& db, const QString& text) : db_(db), q_(db.connection()), text_(text) {
   q_.setForwardOnly(true);
-  if (!q_.prepare(text)) throw DbError(databaseMessage(q_.lastError()));
+  if (!q_.prepare(text)) throw DbError::from(q_.lastError());
 }
 
 Sql::~Sql() {
@@ -26,7 +33,7 @@ Sql& Sql::bind(const QString& name, const QVariant& value) {
 }
 
 Sql& Sql::exec() {
-  if (!q_.exec()) throw DbError(databaseMessage(q_.lastError()));
+  if (!q_.exec()) throw DbError::from(q_.lastError());
   return *this;
 }
 
@@ -43,7 +50,7 @@ int Sql::numRowsAffected() const { return q_.numRowsAffected(); }
 
 void Sql::run(Database& db, const QString& text) {
   QSqlQuery q(db.connection());
-  if (!q.exec(text)) throw DbError(databaseMessage(q.lastError()));
+  if (!q.exec(text)) throw DbError::from(q.lastError());
 }
 
 }  // namespace pi

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the benchmarks share: the catalogue a clean file needs (company 1, supplier 100 and its
+// three cross-referenced products, a cold room) and the clean lines of each layout.
+
+#include <QString>
+#include <QStringList>
+
+#include "import/batch.h"
+#include "server/supplierfiles.h"
+
+namespace pi::bench {
+
+inline const char* const kCatalogue[] = {
+    "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",
+    "INSERT INTO velta_mat.fornecedor (codigo_fornecedor, razao_social, cgc) VALUES (100, 'FORNECEDOR', "
+    "'11222333000181')",
+    "INSERT INTO velta_mat.material (codigo_material, descricao) VALUES (1001, 'M1'), (1002, 'M2'), (1003, 'M3')",
+    "INSERT INTO velta_ven.produto (sequencial_produto, codigo_material, codigo_produto, descricao) VALUES "
+    "(1, 1001, '1001', 'P1'), (2, 1002, '1002', 'P2'), (3, 1003, '1003', 'P3')",
+    "INSERT INTO velta_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) VALUES "
+    "(1001, 100, '10001'), (1002, 100, '10002'), (1003, 100, '10003')",
+    "INSERT INTO velta_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (11, 1, 'CAMARA')",
+};
+
+// `count` clean lines of a layout, boxes numbered from `firstBox`, the three products in turn.
+inline QStringList cleanLines(int leiaute, int count, qint64 firstBox) {
+  using namespace pi::server;
+  static const QString codigos[] = {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")};
+  QStringList lines;
+  lines.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const qint64 caixa = firstBox + i;
+    const QString& produto = codigos[i % 3];
+    switch (leiaute) {
+      case import::LayoutERP: {
+        ErpBox b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        b.sequenciaPesagem = zeroFill(i % 1000000, 6);
+        lines << erpLine(b);
+        break;
+      }
+      case import::Layout218: {
+        Box218 b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        lines << line218(b);
+        break;
+      }
+      case import::Layout251: {
+        Box251 b;
+        b.caixa = zeroFill(caixa, 25);
+        b.produto = produto;
+        lines << line251(b);
+        break;
+      }
+      default: {
+        BoxCsv b;
+        b.caixa = QString::number(caixa);
+        b.produto = produto;
+        lines << lineCsv(b);
+      }
+    }
+  }
+  return lines;
+}
+
+}  // namespace pi::bench

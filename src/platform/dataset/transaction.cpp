@@ -1,0 +1,24 @@
+#include "platform/dataset/transaction.h"
+
+namespace pi {
+
+Transaction::Transaction(Database& db) : db_(db) {
+  if (!db_.inTransaction()) {
+    db_.startTransaction();
+    started_ = true;
+  }
+  serial_ = db_.transactionSerial();
+}
+
+Transaction::~Transaction() {
+  if (!done_ && current()) db_.rollback();
+}
+
+bool Transaction::current() const { return db_.inTransaction() && db_.transactionSerial() == serial_; }
+
+void Transaction::commit() {
+  done_ = true;
+  if (current()) db_.commit();
+}
+
+}  // namespace pi
