@@ -82,7 +82,9 @@ const QList<Entry>& entries() {
         QStringLiteral("show a batch (and its boxes)"),
         QStringLiteral("Shows the batch as the list has it; with --items also its boxes as the detail screen's\n"
                        "items grid lists them (with --format csv only the boxes are printed)."),
-        {opt(QStringLiteral("items"), {}, QStringLiteral("also list the batch's boxes"))}},
+        {opt(QStringLiteral("items"), {}, QStringLiteral("also list the batch's boxes")),
+         opt(QStringLiteral("pdf"), QStringLiteral("FILE"),
+             QStringLiteral("with --items: write the item printout (Imprimir) to this PDF file instead"))}},
        cmdBatchShow},
       {{{QStringLiteral("batch"), QStringLiteral("cancel")},
         {QStringLiteral("ID")},
@@ -107,7 +109,10 @@ const QList<Entry>& entries() {
                        "failed save of the batch before the reading reads nothing (exit 1).\n"
                        "The 218-position layout takes the header document and series of the boxes from\n"
                        "--document and --series."),
-        {kDocument, kSeries}},
+        {kDocument, kSeries,
+         opt(QStringLiteral("report"), QStringLiteral("FILE.pdf"),
+             QStringLiteral("when the file is rejected, also write the inconsistency report (Inconsistências) to "
+                            "this PDF file"))}},
        cmdFileAdd},
       {{{QStringLiteral("file"), QStringLiteral("list")},
         {QStringLiteral("ID")},
@@ -140,6 +145,14 @@ const QList<Entry>& entries() {
                        "while a product reception uses its manifest; a database failure changes nothing (exit 1)."),
         {}},
        cmdUndo},
+      {{{QStringLiteral("layout")},
+        {QStringLiteral("LAYOUT")},
+        QStringLiteral("the documentation of a file layout (Leiaute)"),
+        QStringLiteral("The documentation handed to suppliers for a layout: 206 (Tervanox ERP, three pages, the\n"
+                       "third documenting CSV), CSV, 218 or 251. Prints the table of fields; with --pdf writes\n"
+                       "the printed documentation to a PDF file instead."),
+        {opt(QStringLiteral("pdf"), QStringLiteral("FILE"), QStringLiteral("write the documentation to this PDF file"))}},
+       cmdLayout},
       {{{QStringLiteral("check")},
         {QStringLiteral("FILE...")},
         QStringLiteral("check supplier files without storing anything (--offline: without a database)"),

@@ -13,6 +13,10 @@
 #include "import/inconsistency.h"
 #include "session/settings.h"
 
+namespace pi {
+class DataSet;
+}
+
 namespace pi::cli {
 
 class Context {
@@ -54,6 +58,13 @@ int cmdFileList(Context& c);
 int cmdFileRemove(Context& c);
 int cmdImport(Context& c);
 int cmdUndo(Context& c);
+int cmdLayout(Context& c);
+// The PDF file of --pdf or --report: an absolute path, its folder existing; UsageError
+// otherwise.
+QString pdfPathOption(const Context& c, const QString& option);
+// batch show --items --pdf: the item printout of the items grid to the --pdf file.
+int writeItemsPrintout(Context& c, const DataSet& itens);
+
 int cmdCheck(Context& c);
 
 // --layout as a layout combo position: 206, CSV, 218 or 251 (any case); UsageError otherwise.

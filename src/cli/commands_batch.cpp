@@ -118,6 +118,8 @@ int cmdBatchList(Context& c) {
 
 int cmdBatchShow(Context& c) {
   const qint64 id = c.idArgument(0);
+  if (c.inv.has(QStringLiteral("pdf")) && !c.inv.has(QStringLiteral("items")))
+    c.usageError(QStringLiteral("--pdf writes the item printout: give --items too"));
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
   QList<std::pair<QString, QString>> fields = listFields();
@@ -130,6 +132,7 @@ int cmdBatchShow(Context& c) {
     return ExitDone;
   }
   s.detail.reloadItens();
+  if (c.inv.has(QStringLiteral("pdf"))) return writeItemsPrintout(c, s.detail.itens());
   const Table items = tableFromDataSet(s.detail.itens(), itemFields());
   switch (c.format) {
     case Format::Text:

@@ -1,10 +1,12 @@
 // file add, list, remove, import, undo: the batch detail screen's actions.
+#include <QDir>
 #include <QObject>
 
 #include "cli/commands.h"
 #include "cli/exitcode.h"
 #include "cli/screens.h"
 #include "import/reception.h"
+#include "import/reports.h"
 #include "import/undo.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
@@ -69,14 +71,6 @@ int exitCodeOf(const import::AddFileOutcome& out) {
   return ExitFailure;
 }
 
-// The detail's inconsistency report for the length of one command.
-struct ReportScope {
-  explicit ReportScope(BatchDetailController::Report report) {
-    BatchDetailController::setInconsistencyReport(std::move(report));
-  }
-  ~ReportScope() { BatchDetailController::setInconsistencyReport({}); }
-};
-
 }  // namespace
 
 Table inconsistencyTable(const import::InconsistencyList& list) {
@@ -94,6 +88,7 @@ int cmdFileAdd(Context& c) {
   const qint64 id = c.idArgument(0);
   const QString path = c.inv.arguments.at(1);
   if (path.trimmed().isEmpty()) c.usageError(QStringLiteral("PATH must name a file"));
+  const QString reportPath = c.inv.has(QStringLiteral("report")) ? pdfPathOption(c, QStringLiteral("report")) : QString();
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
   applyHeader(c, s);
@@ -112,10 +107,15 @@ int cmdFileAdd(Context& c) {
                      [&](int maximum) { progress->setMaximum(maximum); });
     QObject::connect(&s.detail, &BatchDetailController::progressValueChanged, [&](int value) { progress->setValue(value); });
   }
-  // The inconsistency report a rejected file opens: the list, on stdout.
-  ReportScope report([&](BatchDetailController& d) {
+  // The inconsistency report a rejected file opens: the list, on stdout, and with --report
+  // the printed report.
+  s.detail.setInconsistencyReport([&](BatchDetailController& d) {
     progress.reset();
     writeOut(renderTable(inconsistencyTable(d.inconsistencias()), c.format));
+    if (!reportPath.isEmpty()) {
+      const int pages = import::writeInconsistencyPdf(d.inconsistencias(), reportPath);
+      writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
+    }
   });
 
   s.detail.setCaminhoArquivo(path);

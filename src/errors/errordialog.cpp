@@ -3,13 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "errors/f_processarcontabilizacaoinconsistencia.h"
+#include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -27,8 +28,13 @@ QString mensagemErro(Database& db, const QString& message) {
 }
 
 QString technicalInformation(const QString& shown, const QString& technical) {
-  QStringList lines{QStringLiteral("****** Mensagem Exibida ******"), shown.endsWith(QLatin1Char('\n')) ? shown.chopped(1) : shown,
-                    QString(), QStringLiteral("****** Mensagem Técnica ******"), technical};
+  // The memo's text is one entry that keeps its own line breaks and ends with one; every
+  // entry is then followed by CR LF, so two blank lines part the memo from the next heading.
+  QString memo = shown;
+  memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  if (!memo.endsWith(QStringLiteral("\r\n"))) memo += QStringLiteral("\r\n");
+  const QStringList lines{QStringLiteral("****** Mensagem Exibida ******"), memo, QString(),
+                          QStringLiteral("****** Mensagem Técnica ******"), technical};
   QString text;
   for (const QString& l : lines) text += l + QStringLiteral("\r\n");
   return text;
@@ -117,31 +123,13 @@ void TF_Erro::showAccountingInconsistencies() {
   };
   try {
     Sql::run(db, QStringLiteral("SELECT velta_fis_grava_inconsistencia() FROM dual"));
-    Sql q(db, QStringLiteral("SELECT i.codigo_empresa, velta_data_texto(i.data), i.chave, i.especie, i.documento, "
-                             "substr(i.descricao_erro, 1, 250) FROM velta_fis.inconsistencia_contabilizacao i "
-                             "ORDER BY i.data, i.especie"));
-    q.exec();
-    QList<QStringList> rows;
-    while (q.next()) {
-      QStringList r;
-      for (int c = 0; c < 6; ++c) r << q.value(c).toString();
-      rows << r;
-    }
-    if (!rows.isEmpty()) {
-      QDialog window;
-      window.setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
-      auto* layout = new QVBoxLayout(&window);
-      auto* grid = new QTableWidget(rows.size(), 6, &window);
-      grid->setHorizontalHeaderLabels({QStringLiteral("Empresa"), QStringLiteral("Data"), QStringLiteral("Chave"),
-                                       QStringLiteral("Espécie"), QStringLiteral("Documento"), QStringLiteral("Descrição")});
-      grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-      grid->horizontalHeader()->setStretchLastSection(true);
-      layout->addWidget(grid);
-      layout->addWidget(new QLabel(QStringLiteral("Total: %1").arg(rows.size()), &window));
-      runModal(window);
-    }
+    // Created for this one message and released afterwards, also after a failure.
+    std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia> window(
+        Form::create<TF_ProcessarContabilizacaoInconsistencia>(nullptr));
+    F_ProcessarContabilizacaoInconsistencia = window.get();
+    window->Q_Inconsistencia->close();
+    window->Q_Inconsistencia->open();
+    if (!window->Q_Inconsistencia->isEmpty()) window->showModal();
   } catch (...) {
     reset();
     throw;

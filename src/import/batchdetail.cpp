@@ -22,10 +22,9 @@ const QString kEdtEmpresa = QStringLiteral("edtEmpresa");
 const QString kEdtFornecedor = QStringLiteral("edtFornecedor");
 const QString kEdtCaminho = QStringLiteral("edtCaminhoArquivo");
 
-// What other modules install: the search dialog and the three reports.
+// What other modules install: the search dialog.
 struct Installed {
   LookupRunner lookup;
-  BatchDetailController::Report inconsistencias, leiaute, itens;
 };
 Installed& installed() {
   static Installed i;
@@ -206,9 +205,6 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
 BatchDetailController::~BatchDetailController() { mainTable_.events.afterRefresh = std::move(refreshedBefore_); }
 
 void BatchDetailController::setDefaultLookup(LookupRunner runner) { installed().lookup = std::move(runner); }
-void BatchDetailController::setInconsistencyReport(Report report) { installed().inconsistencias = std::move(report); }
-void BatchDetailController::setLayoutReport(Report report) { installed().leiaute = std::move(report); }
-void BatchDetailController::setItemsReport(Report report) { installed().itens = std::move(report); }
 
 void BatchDetailController::grava() {
   if (grava_)
@@ -614,19 +610,24 @@ QString outcomeText(const OperationResult& result, bool undo) {
 
 // ---- Reports -------------------------------------------------------------------------------
 
+namespace {
+void runReport(const BatchDetailController::Report& report, BatchDetailController& detail) {
+  if (!report) throw AppError(QStringLiteral("Relatório não disponível nesta estação."));
+  report(detail);
+}
+}  // namespace
+
 void BatchDetailController::B_InconsistenciaClick() {
-  if (inconsistenciaEnabled_ && installed().inconsistencias) installed().inconsistencias(*this);
+  // Disabled until a reading records an inconsistency: then nothing happens.
+  if (inconsistenciaEnabled_) runReport(inconsistencyReport_, *this);
 }
 
-void BatchDetailController::B_LayoutClick() {
-  if (installed().leiaute) installed().leiaute(*this);
-}
+void BatchDetailController::B_LayoutClick() { runReport(layoutReport_, *this); }
 
 void BatchDetailController::btnImprimirClick() {
-  if (!installed().itens) return;
   // The printout lists the boxes even where no grid shows them.
   if (!itemsShown_) reloadItens();
-  installed().itens(*this);
+  runReport(itemsReport_, *this);
 }
 
 }  // namespace pi::import

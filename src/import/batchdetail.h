@@ -208,11 +208,12 @@ class BatchDetailController : public QObject, private Progress {
   // Code page, locale and header values of a reading (the header is taken from the record
   // at each reading).
   IngestOptions& ingestOptions() { return options_; }
-  // Reports of other modules, run by B_Inconsistencia, B_Layout and btnImprimir.
+  // The reports run by B_Inconsistencia, B_Layout and btnImprimir: the window shows them in
+  // its preview, the command line writes files. A button whose report was not given fails.
   using Report = std::function<void(BatchDetailController&)>;
-  static void setInconsistencyReport(Report report);
-  static void setLayoutReport(Report report);
-  static void setItemsReport(Report report);
+  void setInconsistencyReport(Report report) { inconsistencyReport_ = std::move(report); }
+  void setLayoutReport(Report report) { layoutReport_ = std::move(report); }
+  void setItemsReport(Report report) { itemsReport_ = std::move(report); }
 
   // --- state the window mirrors
   int layoutIndex() const { return layoutIndex_; }
@@ -317,6 +318,7 @@ class BatchDetailController : public QObject, private Progress {
   bool itemsShown_ = true;
   StatusControls controls_;
   DocumentoSerieLook documentoSerie_;
+  Report inconsistencyReport_, layoutReport_, itemsReport_;
   AddFileOutcome lastAddition_;
   OperationResult lastImport_;
   std::function<void(DataSet&)> refreshedBefore_;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "import/f_importacaoproduto.h"
+#include "import/reportwindows.h"
 #include "lookup/pesquisaglobal5.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/toolicons.h"
@@ -153,6 +154,11 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
     if (!path.isEmpty()) ModuleSettings::store(key, QFileInfo(path).absolutePath());
     return path;
   });
+  // The report buttons show their reports in the preview window.
+  controller_->setInconsistencyReport(
+      [this](BatchDetailController& d) { showInconsistencyReport(d.inconsistencias(), this); });
+  controller_->setLayoutReport([](BatchDetailController& d) { showLayoutDocumentation(d.layoutIndex()); });
+  controller_->setItemsReport([this](BatchDetailController&) { showItemsPrintout(gridPrint(*cxGridItens), this); });
 }
 
 TF_ImportacaoProdutoDetalhe::~TF_ImportacaoProdutoDetalhe() = default;

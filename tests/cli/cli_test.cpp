@@ -34,6 +34,9 @@ namespace pi::test {
 
 namespace {
 
+// A PDF file's text in drawing order, one blank between words.
+QString pdfText(const QString& pdf) { return pdfPages(pdf, /*drawingOrder=*/true).join(QLatin1Char(' ')).simplified(); }
+
 // ---- The command line alone -------------------------------------------------------------
 
 class CliCommandLine : public ::testing::Test {
@@ -53,7 +56,7 @@ TEST_F(CliCommandLine, HelpDescribesTheProgramAndEveryCommand) {
 
   const QList<QStringList> commands = {
       {"init"},          {"batch", "new"}, {"batch", "list"}, {"batch", "show"},   {"batch", "cancel"}, {"batch", "delete"},
-      {"file", "add"},   {"file", "list"}, {"file", "remove"}, {"import"},         {"undo"},
+      {"file", "add"},   {"file", "list"}, {"file", "remove"}, {"import"},         {"undo"},             {"layout"},
   };
   for (const QStringList& words : commands) {
     const QString name = words.join(QLatin1Char(' '));
@@ -92,6 +95,9 @@ TEST_F(CliCommandLine, UsageErrorsExitTwoAndSayWhy) {
       {{"file", "add", "1"}, "missing PATH"},
       {{"file", "remove", "1", "0"}, "FILE_ID must be a whole number greater than 0"},
       {{"import", "1", "--document"}, "option --document needs a value"},
+      {{"layout", "999"}, "LAYOUT must be 206, CSV, 218 or 251"},
+      {{"layout", "251", "--pdf", "/nenhuma/pasta/leiaute.pdf"}, "does not exist"},
+      {{"batch", "show", "1", "--pdf", "itens.pdf"}, "give --items too"},
   };
   for (const auto& c : cases) {
     const Result r = run(QStringList{QStringLiteral("--db"), dir_.filePath(QStringLiteral("none"))} + c.args);
@@ -101,6 +107,27 @@ TEST_F(CliCommandLine, UsageErrorsExitTwoAndSayWhy) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("--help' for usage."))) << describe(r);
     EXPECT_TRUE(r.out.isEmpty()) << describe(r);
   }
+}
+
+// The documentation of a layout needs no database: its table on stdout, or the printed
+// pages in a PDF file.
+TEST_F(CliCommandLine, LayoutDocumentation) {
+  const Result table = run({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("layout"), QStringLiteral("251")});
+  ASSERT_EQ(table.code, 0) << describe(table);
+  const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 11) << describe(table);
+  EXPECT_EQ(lines[0], QStringLiteral("posição,tamanho,tipo,descrição,restrição"));
+  EXPECT_EQ(lines[1], QStringLiteral("179 a 203,25,Numérico,Número Caixa,Obrigatório"));
+
+  const QString pdf = dir_.filePath(QStringLiteral("leiaute.pdf"));
+  const Result erp = run({QStringLiteral("layout"), QStringLiteral("206"), QStringLiteral("--pdf"), pdf});
+  ASSERT_EQ(erp.code, 0) << describe(erp);
+  EXPECT_TRUE(erp.out.isEmpty());
+  EXPECT_EQ(pdfInfo(pdf).pages, 3);
+  const QString text = pdfText(pdf);
+  for (const char* piece : {"Leiaute Importação de Produtos", "Preencger com TMV", "Campos obrigatórios na caso o registro",
+                            "Lay-Out Importação de Produtos - Padrão CSV"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece;
 }
 
 TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {
@@ -866,6 +893,61 @@ TEST_P(CliTest, ProgressOnlyOnATerminal) {
   EXPECT_TRUE(r.out.contains(import::msg::kCaptionEstrutura)) << describe(r);
   EXPECT_EQ(files(id), 1);
 }
+
+// The printed reports as PDF files: the inconsistency report of a rejected file and the
+// item printout of a batch.
+TEST_P(CliTest, ReportsAsPdfFiles) {
+  const qint64 rejected = newBatch();
+  const QString report = dir_.filePath(QStringLiteral("inconsistencias.pdf"));
+  const Result r = addFile(rejected, sample("bomgado_inconsistente.csv"),
+                           {QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--report"), report});
+  ASSERT_EQ(r.code, 3) << describe(r);
+  EXPECT_EQ(status(rejected), QStringLiteral("D"));
+  const QString printed = pdfText(report);
+  EXPECT_TRUE(printed.contains(QStringLiteral("Importação de Produtos"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Arquivo: bomgado_inconsistente.csv"))) << printed.toStdString();
+  // Every row of the list on stdout, in its order, in the printed report.
+  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  ASSERT_FALSE(rows.isEmpty()) << describe(r);
+  qsizetype at = 0;
+  for (const QJsonValue& v : rows) {
+    const QString erro = v.toObject().value(QStringLiteral("erro")).toString().simplified();
+    const qsizetype found = printed.indexOf(erro, at);
+    EXPECT_GE(found, 0) << erro.toStdString() << " after " << at << " in " << printed.toStdString();
+    if (found >= 0) at = found + erro.size();
+  }
+  // A clean file writes no report.
+  const QString none = dir_.filePath(QStringLiteral("nenhum.pdf"));
+  const qint64 clean = newBatch();
+  ASSERT_EQ(addFile(clean, sample("bomgado_ok.csv"), {QStringLiteral("--report"), none}).code, 0);
+  EXPECT_FALSE(QFile::exists(none));
+
+  // The item printout: the grid's visible columns, the boxes and the footer sums.
+  const QString itens = dir_.filePath(QStringLiteral("itens.pdf"));
+  const Result shown = run({QStringLiteral("batch"), QStringLiteral("show"), QString::number(clean), QStringLiteral("--items"),
+                            QStringLiteral("--pdf"), itens});
+  ASSERT_EQ(shown.code, 0) << describe(shown);
+  EXPECT_TRUE(shown.out.isEmpty()) << describe(shown);
+  const QString boxes = pdfText(itens);
+  qsizetype from = 0;
+  for (const import::ItemColumn& c : import::itemColumns()) {
+    if (!c.visible) continue;
+    from = boxes.indexOf(c.caption, from);
+    EXPECT_GE(from, 0) << c.caption.toStdString() << " in " << boxes.toStdString();
+  }
+  EXPECT_TRUE(boxes.contains(QStringLiteral("bomgado_ok.csv"))) << boxes.toStdString();
+  const Result csv = run({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("batch"), QStringLiteral("show"),
+                          QString::number(clean), QStringLiteral("--items")});
+  ASSERT_EQ(csv.code, 0);
+  EXPECT_EQ(csv.out.count(QLatin1Char('\n')) - 1, 5);
+  const QString pesoLiquido =
+      scalar(QStringLiteral("SELECT SUM(i.peso_liquido) FROM velta_ven.importacao_produto_item i JOIN "
+                            "velta_ven.importacao_produto_arquivo a ON a.id_importacao_produto_arquivo = "
+                            "i.id_importacao_produto_arquivo WHERE a.id_importacao_produto = %1")
+                 .arg(clean))
+          .toString();
+  EXPECT_TRUE(boxes.contains(QLocale(QStringLiteral("pt_BR")).toString(pesoLiquido.toDouble(), 'f', 3)))
+      << pesoLiquido.toStdString() << " in " << boxes.toStdString();
 
 // check lists what file add lists, in every format, and changes nothing at all.
 TEST_P(CliTest, CheckListsWhatFileAddListsAndChangesNothing) {

@@ -144,6 +144,11 @@ class EndToEnd : public DbTest {
         EXPECT_TRUE(e2e::describe(box).contains(error)) << e2e::describe(box).toStdString();
         QTest::keyClick(box, Qt::Key_Return);
       });
+      // Then the rejected file's inconsistency report opens in the preview window.
+      driver_.then([](QWidget* preview) {
+        EXPECT_EQ(preview->objectName(), QStringLiteral("F_Preview")) << e2e::describe(preview).toStdString();
+        preview->close();
+      });
     }
     key(d, Qt::Key_O, Qt::ControlModifier);
     settle();

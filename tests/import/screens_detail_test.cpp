@@ -1,9 +1,10 @@
 // The batch detail: status rules, lookups, adding and removing files, Importar and its undo.
 
-#include "screens_fixture.h"
-
 #include "import/reception.h"
+#include "import/reports.h"
 #include "platform/ui/apperror.h"
+#include "screens_fixture.h"
+#include "support/pdf.h"
 
 namespace pi::test {
 namespace {
@@ -188,13 +189,15 @@ TEST_P(DetailTest, StoresACleanFileOfEachLayout) {
 }
 
 TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
-  int reports = 0;
-  import::BatchDetailController::setInconsistencyReport([&](import::BatchDetailController&) { ++reports; });
+  // The report the rejected file opens, written as the command line writes it.
+  const QString pdf = dir_.filePath(QStringLiteral("inconsistencias.pdf"));
+  int pages = 0;
+  detail_->setInconsistencyReport(
+      [&](import::BatchDetailController& d) { pages += import::writeInconsistencyPdf(d.inconsistencias(), pdf); });
   newBatch();
   server::ErpBox bad;
   bad.produto = QStringLiteral("99999");
   addFile(file(QStringLiteral("ruim.txt"), {server::erpLine({}), server::erpLine(bad)}));
-  import::BatchDetailController::setInconsistencyReport({});
 
   EXPECT_EQ(detail_->lastAddition().result, import::AddFileOutcome::Read);
   EXPECT_EQ(detail_->lastAddition().ingest.result, import::IngestOutcome::Inconsistent);
@@ -205,7 +208,10 @@ TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
   ASSERT_FALSE(detail_->inconsistencias().isEmpty());
   EXPECT_EQ(detail_->inconsistencias().rows().first().linha, 2);
   EXPECT_TRUE(detail_->inconsistenciaEnabled());
-  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(pages, 1) << "the report opened once, on one page";
+  const QString printed = test::pdfPages(pdf, /*drawingOrder=*/true).join(QLatin1Char(' ')).simplified();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Arquivo: ruim.txt"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(detail_->inconsistencias().rows().first().erro.simplified())) << printed.toStdString();
   EXPECT_EQ(dialogs_.last().text, import::msg::kExistemInconsistencias);
   EXPECT_EQ(dialogs_.last().title, QStringLiteral("Erro"));
   EXPECT_FALSE(detail_->hasItems());
@@ -221,7 +227,7 @@ TEST_P(DetailTest, FaultyFileLeavesTheBatchDivergent) {
 // "Verificar": the reading of "+" as a check, with the record as it stands on the screen.
 TEST_P(DetailTest, VerificarChecksTheFileAndLeavesTheBatchUntouched) {
   int reports = 0;
-  import::BatchDetailController::setInconsistencyReport([&](import::BatchDetailController& d) {
+  detail_->setInconsistencyReport([&](import::BatchDetailController& d) {
     ++reports;
     EXPECT_FALSE(d.inconsistencias().isEmpty());
   });
@@ -262,7 +268,6 @@ TEST_P(DetailTest, VerificarChecksTheFileAndLeavesTheBatchUntouched) {
   detail_->setCaminhoArquivo(dir_.filePath(QStringLiteral("nada.txt")));
   EXPECT_EQ(detail_->btnVerificaArquivoClick().result, import::AddFileOutcome::Refused);
   EXPECT_EQ(dialogs_.last().text, import::msg::kFalhaVerificar + import::msg::kArquivoNaoLocalizado);
-  import::BatchDetailController::setInconsistencyReport({});
 }
 
 TEST_P(DetailTest, AddRefusalsAndRemoval) {

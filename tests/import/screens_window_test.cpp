@@ -172,6 +172,11 @@ TEST_P(Screenshots, ListAndDetail) {
   stockedBatch(import::LayoutERP, QStringLiteral("BOMGADO_0001.TXT"), server::erpLine({}));
   server::BoxCsv bad;
   bad.produto = QStringLiteral("99999");
+  // The rejected file opens the inconsistency report in the preview.
+  ModalScript::push([&](QWidget& preview) {
+    grab(preview, QStringLiteral("inconsistencias_visualizacao.png"));
+    preview.close();
+  });
   stockedBatch(import::LayoutCSV, QStringLiteral("BOMGADO_0002.CSV"), server::lineCsv(bad));
   for (QCheckBox* b : {w.ckbPendentes, w.ckbImportado, w.ckbDivergente, w.ckbCancelados}) b->setChecked(true);
   w.B_Localiza->click();

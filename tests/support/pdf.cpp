@@ -30,8 +30,9 @@ PdfInfo pdfInfo(const QString& path) {
   return info;
 }
 
-QStringList pdfPages(const QString& path) {
-  QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+QStringList pdfPages(const QString& path, bool drawingOrder) {
+  QString text = run(QStringLiteral("pdftotext"), {drawingOrder ? QStringLiteral("-raw") : QStringLiteral("-layout"),
+                                                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
   QStringList pages = text.split(QLatin1Char('\f'));
   // pdftotext ends the last page with a form feed too.
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();

@@ -16,8 +16,10 @@ struct PdfInfo {
 
 // Fails the current test (and returns empty values) when the tools are missing.
 PdfInfo pdfInfo(const QString& path);
-// Text of each page as laid out (pdftotext -layout: lines top to bottom, each left to right).
-QStringList pdfPages(const QString& path);
+// Text of each page as laid out (pdftotext -layout: lines top to bottom, each left to right);
+// with `drawingOrder` in the order the texts were drawn (pdftotext -raw), which keeps a
+// table's cells row by row.
+QStringList pdfPages(const QString& path, bool drawingOrder = false);
 // Whether `words` occur in `text` in that order.
 bool inOrder(const QString& text, const QStringList& words);
 

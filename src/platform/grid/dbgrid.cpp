@@ -178,9 +178,11 @@ void DbGrid::setFooterVisible(bool visible) {
 }
 
 QString DbGrid::footerText(int column) const {
-  if (column < 0 || column >= columns_.size() || !columns_[column].footerSum) return QString();
+  if (column < 0 || column >= columns_.size() || !(columns_[column].footerSum || columns_[column].footerCount))
+    return QString();
   DataSet* ds = dataSet();
   if (!ds || !ds->isActive()) return QString();
+  if (columns_[column].footerCount) return formatNumber(columns_[column].footerFormat, double(ds->recordCount()));
   Field* f = ds->findField(columns_[column].fieldName);
   if (!f) return QString();
   const QString& format = columns_[column].footerFormat.isEmpty() ? f->displayFormat() : columns_[column].footerFormat;

@@ -14,13 +14,15 @@ class QLabel;
 namespace pi {
 
 // One column of a grid: the field it shows, its caption and width; a footer sum with a
-// display format (",#0.000", "#,##0.000") when footerSum is set.
+// display format (",#0.000", "#,##0.000") when footerSum is set, or the row count
+// ("Total:,0") when footerCount is set.
 struct GridColumn {
   QString fieldName;
   QString caption;
   int width = 80;
   bool visible = true;
   bool footerSum = false;
+  bool footerCount = false;  // the footer shows the row count in footerFormat instead of a sum
   QString footerFormat;
   sqlmarkers::SortOrder sortOrder = sqlmarkers::SortOrder::None;
 };

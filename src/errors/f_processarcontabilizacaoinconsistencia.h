@@ -1,0 +1,39 @@
+#pragma once
+
+// "Inconsistências Contábeis": the accounting inconsistencies the server's online accounting
+// recorded, in a grid with a row count, printable as the report "Relação Inconsistências
+// Contabilização".
+
+#include <QString>
+
+#include "forms/single_form5.h"
+
+namespace pi {
+
+class DataSource;
+class DbGrid;
+class Query;
+
+class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
+  Q_OBJECT
+ public:
+  explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* owner = nullptr);
+  ~TF_ProcessarContabilizacaoInconsistencia() override;
+
+  QAction* ToolButton1;  // divider after Sair
+  SpeedButton* B_Imprime;
+  Query* Q_Inconsistencia;
+  DataSource* DS_Inconsistencia;
+  DbGrid* cxGrid1;
+  // Header texts of the report, filled at creation.
+  QString sEmpresaContabil;
+  QString sPeriodoContabil;
+
+  void FormCreate() override;
+  // Prints the report on the printer, without a preview.
+  void B_ImprimeClick();
+};
+
+extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
+
+}  // namespace pi
