@@ -121,6 +121,7 @@ class LoteVerificado final : public BatchRecord {
   QVariant value(const QString& field) const override { return values_.value(field); }
   // A check never saves: throws std::logic_error.
   void save(const QVariantMap& changes) override;
+  void refresh(const QVariantMap& stored) override { values_.insert(stored); }
 
  private:
   QVariantMap values_;

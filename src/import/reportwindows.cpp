@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QToolBar>
+#include <QLayout>
 #include <QToolButton>
 
 #include "forms/preview.h"
@@ -50,7 +50,7 @@ void showInconsistencyReport(const InconsistencyList& list, QWidget* owner) {
   csv->setText(QStringLiteral("Exportar &CSV"));
   csv->setToolTip(QStringLiteral("Exportar as inconsistências para um arquivo CSV"));
   csv->setAutoRaise(true);
-  preview->ToolBar1->addWidget(csv);
+  preview->ToolBar1->layout()->addWidget(csv);
   QWidget* window = preview.get();
   QObject::connect(csv, &QToolButton::clicked, window, guarded([&list, window] { exportCsv(list, window); }));
   preview->Execute(inconsistencyReport(list));
