@@ -948,6 +948,7 @@ TEST_P(CliTest, ReportsAsPdfFiles) {
           .toString();
   EXPECT_TRUE(boxes.contains(QLocale(QStringLiteral("pt_BR")).toString(pesoLiquido.toDouble(), 'f', 3)))
       << pesoLiquido.toStdString() << " in " << boxes.toStdString();
+}
 
 // check lists what file add lists, in every format, and changes nothing at all.
 TEST_P(CliTest, CheckListsWhatFileAddListsAndChangesNothing) {
