@@ -23,10 +23,12 @@
 #include "import/batchlist.h"
 #include "import/ingest.h"
 #include "import/reception.h"
+#include "server/connection.h"
 #include "import/undo.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
 #include "server/tables.h"
+#include "server/connection.h"
 #include "support/dbtest.h"
 #include "support/pdf.h"
 
@@ -153,7 +155,9 @@ TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
     EXPECT_EQ(r.code, 1) << describe(r);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program"))) << describe(r);
+    // Either the opening's own hint or the busy message of a writer that waited.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(server::kBancoOcupado))
+        << describe(r);
     EXPECT_FALSE(r.err.contains(QStringLiteral("init"))) << describe(r);
     lock.exec(QStringLiteral("ROLLBACK"));
     lock = QSqlQuery();

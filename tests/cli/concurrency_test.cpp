@@ -62,7 +62,8 @@ class Concurrency : public DbTest {
   // Waits for a started process within the bound; a process that does not end fails the test.
   Result finish(QProcess& p) {
     Result r;
-    if (!p.waitForFinished(kProcessLimitMs)) {
+    // A process already reaped answers false to waitForFinished.
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(kProcessLimitMs)) {
       p.kill();
       p.waitForFinished();
       ADD_FAILURE() << "a process did not end in bounded time";

@@ -3,6 +3,7 @@
 // the items grid as displayed.
 
 #include <QApplication>
+#include <QPointer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,8 +52,11 @@ class ReportsWindowTest : public ScreensTest {
   void TearDown() override {
     ModalScript::clear();
     import::setCsvPathChooser({});
+    // Deleting one preview may delete another: keep guarded pointers.
+    QList<QPointer<QWidget>> previews;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<TF_Preview*>(w)) delete w;
+      if (qobject_cast<TF_Preview*>(w)) previews << w;
+    for (const QPointer<QWidget>& w : previews) delete w.data();
     window_.reset();
     ScreensTest::TearDown();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <utility>
 #include <QRegularExpression>
 
 namespace pi::test {
@@ -16,7 +17,12 @@ QString run(const QString& program, const QStringList& args) {
                   << p.readAllStandardError().toStdString();
     return {};
   }
-  return QString::fromUtf8(p.readAllStandardOutput());
+  QString out = QString::fromUtf8(p.readAllStandardOutput());
+  // The fonts' ligatures come back as single characters; the texts compared are plain.
+  static const std::pair<QChar, const char*> ligatures[] = {
+      {QChar(0xFB00), "ff"}, {QChar(0xFB01), "fi"}, {QChar(0xFB02), "fl"}, {QChar(0xFB03), "ffi"}, {QChar(0xFB04), "ffl"}};
+  for (const auto& [lig, plain] : ligatures) out.replace(lig, QLatin1String(plain));
+  return out;
 }
 }  // namespace
 
