@@ -235,8 +235,10 @@ TEST_P(Concurrency, FileAddedWhileImporting) {
     EXPECT_NE(add.code, -1);
     if (imp.code == 0) {
       EXPECT_EQ(status(id), QStringLiteral("I"));
-      // The file went in before the import (its boxes imported too) or was refused after it.
-      EXPECT_TRUE(add.code == 4 || (add.code == 0 && !broken) || (add.code == 3 && broken)) << describe(add);
+      // The file went in before the import (its boxes imported too) or was refused after it;
+      // a failing file fails with its own reading's message (a conversion fails with 1).
+      EXPECT_TRUE(add.code == 4 || (add.code == 0 && !broken) || ((add.code == 3 || add.code == 1) && broken))
+          << describe(add);
     } else {
       EXPECT_TRUE(refused(imp)) << describe(imp);
     }
