@@ -102,12 +102,6 @@ void measure(const QString& binary, const QString& backend, const QString& db, c
   }
 }
 
-QList<int> intList(const QString& text) {
-  QList<int> out;
-  for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +111,7 @@ int main(int argc, char** argv) {
   QString binary = QDir(app.applicationDirPath()).filePath(QStringLiteral("../prodimport"));
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == QLatin1String("--sizes")) sizes = intList(args[i + 1]);
+    if (args[i] == QLatin1String("--sizes")) sizes = bench::intList(args[i + 1]);
     if (args[i] == QLatin1String("--prodimport")) binary = args[i + 1];
     if (args[i] == QLatin1String("--layouts")) {
       layouts.clear();

@@ -3,6 +3,8 @@
 // What the benchmarks share: the catalogue a clean file needs (company 1, supplier 100 and its
 // three cross-referenced products, a cold room) and the clean lines of each layout.
 
+#include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,22 @@
 #include "server/supplierfiles.h"
 
 namespace pi::bench {
+
+// A list of numbers given as "1,2,3" on the command line.
+inline QList<int> intList(const QString& text) {
+  QList<int> out;
+  for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
+  return out;
+}
+
+// Peak resident memory of this process so far, in MB.
+inline double peakMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
 
 inline const char* const kCatalogue[] = {
     "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'EMPRESA')",

@@ -368,12 +368,6 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
               qPrintable(b.backend), median(listTimes), median(showTimes), median(startTimes));
 }
 
-QList<int> intList(const QString& text) {
-  QList<int> out;
-  for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,7 +385,7 @@ int main(int argc, char** argv) {
     if (args[i] == QLatin1String("--no-import")) withImport = false;
     if (args[i] == QLatin1String("--list")) list = true;
     if (!hasValue) continue;
-    if (args[i] == QLatin1String("--sizes")) sizes = intList(args[i + 1]);
+    if (args[i] == QLatin1String("--sizes")) sizes = bench::intList(args[i + 1]);
     if (args[i] == QLatin1String("--backend")) backend = args[i + 1];
     if (args[i] == QLatin1String("--reps")) reps = std::max(1, args[i + 1].toInt());
     if (args[i] == QLatin1String("--prodimport")) prodimport = args[i + 1];

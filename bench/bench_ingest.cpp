@@ -68,14 +68,6 @@ void resetPeak() {
   QFile f(QStringLiteral("/proc/self/clear_refs"));
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
-double peakMb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  return 0;
-}
-
 void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, const QList<int>& layouts,
          QTemporaryDir& dir) {
   for (const char* sql : bench::kCatalogue) {
@@ -109,7 +101,7 @@ void run(QSqlDatabase& conn, const QString& backend, const QList<int>& sizes, co
       t.start();
       const IngestOutcome out = ingestion.ImportaArquivo(path, leiaute);
       const double readS = t.nsecsElapsed() / 1e9;
-      const double peak = peakMb();
+      const double peak = bench::peakMb();
       if (!out.stored()) throw AppError(QStringLiteral("reading failed: ") + out.message);
 
       // The same item rows, built outside the timing, inserted in one transaction.
@@ -216,7 +208,7 @@ void runAllBad(QSqlDatabase& conn, const QString& backend, const QList<int>& lay
       t.start();
       const IngestOutcome out = ingestion.ImportaArquivo(path, leiaute);
       const double readS = t.nsecsElapsed() / 1e9;
-      const double peak = peakMb();
+      const double peak = bench::peakMb();
       if (out.stored()) throw AppError(QStringLiteral("an all-bad file was stored"));
       std::printf("%-10s %-3s all-bad %-9s %7.1f MB %8lld lines | reading %6.2f s | %5lld rows listed | peak RSS %6.1f MB "
                   "(budget %6.1f MB)%s\n",
@@ -227,12 +219,6 @@ void runAllBad(QSqlDatabase& conn, const QString& backend, const QList<int>& lay
       QFile::remove(path);
     }
   }
-}
-
-QList<int> intList(const QString& text) {
-  QList<int> out;
-  for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
-  return out;
 }
 
 }  // namespace
@@ -247,7 +233,7 @@ int main(int argc, char** argv) {
   int allBadMb = 25;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == QLatin1String("--sizes")) sizes = intList(args[i + 1]);
+    if (args[i] == QLatin1String("--sizes")) sizes = bench::intList(args[i + 1]);
     if (args[i] == QLatin1String("--all-bad-mb")) allBadMb = args[i + 1].toInt();
     if (args[i] == QLatin1String("--backend")) backend = args[i + 1];
     if (args[i] == QLatin1String("--layouts")) {

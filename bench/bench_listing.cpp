@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench_data.h"
 #include "forms/listagem5.h"
 #include "forms/preview.h"
 #include "import/batchlist.h"
@@ -21,14 +22,6 @@
 #include "platform/report/render.h"
 
 namespace {
-
-double peakMb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  return 0;
-}
 
 void fill(pi::MemTable& t, int rows) {
   using pi::FieldType;
@@ -69,7 +62,7 @@ int main(int argc, char** argv) {
   pi::TF_Listagem5 listing;
   listing.CriaRelatorio(grid);
   listing.setTitle(QStringLiteral("Listagem Importação de Produtos"));
-  const double dataMb = peakMb();
+  const double dataMb = pi::bench::peakMb();
 
   QElapsedTimer t;
   t.start();
@@ -98,6 +91,6 @@ int main(int argc, char** argv) {
   std::printf("layout   %7.3f s  %8.0f pages/s  %8.0f rows/s\n", layoutS, doc.pageCount() / layoutS, rows / layoutS);
   std::printf("pdf      %7.3f s  %8.0f pages/s  (%.1f MB)\n", pdfS, doc.pageCount() / pdfS, pdfMb);
   std::printf("preview  %7.3f s  until page 1 is on screen%s\n", firstPageS, shown ? "" : " (NOT SHOWN)");
-  std::printf("peak RSS %7.1f MB  (%.1f MB with the rows loaded, before the layout)\n", peakMb(), dataMb);
+  std::printf("peak RSS %7.1f MB  (%.1f MB with the rows loaded, before the layout)\n", pi::bench::peakMb(), dataMb);
   return shown ? 0 : 1;
 }
