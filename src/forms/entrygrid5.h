@@ -10,7 +10,7 @@
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
-#include "platform/language/language.h"
+#include "platform/language/languagecomponent.h"
 
 namespace pi {
 

@@ -13,10 +13,6 @@
 
 namespace pi {
 
-// Whether the server and local clocks are close enough to open the screen modally:
-// they may differ by 0.125 day (3 hours) at most, either way.
-bool clockWithinTolerance(const QDateTime& server, const QDateTime& local);
-
 // The module's life between load and unload: start-up, DBSync, opening the import
 // screen and LibExit. The global forms of the other areas are registered as factories
 // by the shared library's start-up, so this stays testable without them.

@@ -6,7 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 #include "session/datamodule.h"
-#include "session/module.h"
+#include "module/module.h"
 #include "support/dbtest.h"
 
 using pi::test::DbTest;

@@ -14,9 +14,10 @@
 #include "lookup/pesquisaglobal5.h"
 #include "lookup/pesquisaglobal5report.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guarded.h"
-#include "session/module.h"
+#include "module/module.h"
 #include "session/settings.h"
 
 namespace {
@@ -48,6 +49,9 @@ bool startModule() {
   pi::Module& m = pi::Module::instance();
   if (m.started()) return true;
   try {
+    // Every message of the module is a message box on the host's screen.
+    static pi::MessageBoxDialogs messageBoxes;
+    pi::installDialogs(&messageBoxes);
     // Created hidden, in this order, and reused by every screen.
     m.addGlobal(QStringLiteral("F_PesquisaGlobal"), [] { return pi::TF_PesquisaGlobal::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_PesquisaGlobal2"), [] { return pi::TF_PesquisaGlobal2::createGlobal(); }, true);

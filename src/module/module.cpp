@@ -1,4 +1,4 @@
-#include "session/module.h"
+#include "module/module.h"
 
 #include <QApplication>
 
@@ -12,12 +12,6 @@
 #include "session/helpers.h"
 
 namespace pi {
-
-bool clockWithinTolerance(const QDateTime& server, const QDateTime& local) {
-  // Compared in milliseconds: exactly 3 hours passes, one second more does not.
-  const qint64 diff = local.msecsTo(server);
-  return diff <= 3LL * 3600 * 1000 && diff >= -3LL * 3600 * 1000;
-}
 
 Module& Module::instance() {
   static Module m;
