@@ -189,7 +189,7 @@ TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
     const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
     EXPECT_EQ(r.code, 1) << describe(r);
     // Either the opening's own hint or the busy message of a writer that waited.
-    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(server::kBancoOcupado))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(kBancoOcupado))
         << describe(r);
     EXPECT_FALSE(r.err.contains(QStringLiteral("init"))) << describe(r);
     lock.exec(QStringLiteral("ROLLBACK"));
