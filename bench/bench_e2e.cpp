@@ -74,6 +74,8 @@ Run runProcess(const QString& program, const QStringList& args, const QString& e
   for (QByteArray& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   const QByteArray err = QFile::encodeName(errFile);
+  // What the parent has not written yet would be written again by the child.
+  std::fflush(stdout);
   QElapsedTimer t;
   t.start();
   const pid_t pid = fork();
@@ -352,7 +354,8 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
                        "numero_documento, serie, quantidade, peso_liquido) SELECT 800000000000 + i, 900000000 + i / 100, "
                        "'10001', 1, CAST(600000000 + i AS VARCHAR(20)), 123, 1, 1, 21.358 FROM %1")
             .arg(series.arg(999999)));
-  if (b.pg()) b.sql(QStringLiteral("ANALYZE"));
+  // The steady state autovacuum reaches: statistics and the visibility map of the new rows.
+  if (b.pg()) b.sql(QStringLiteral("VACUUM ANALYZE"));
   b.nextBatch += 10000;
   std::vector<double> listTimes, showTimes;
   for (int rep = 0; rep < std::max(reps, 3); ++rep) {

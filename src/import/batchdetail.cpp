@@ -8,6 +8,7 @@
 #include "import/undo.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/sql.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "session/helpers.h"
@@ -165,6 +166,30 @@ const QList<ItemColumn>& itemColumns() {
   return columns;
 }
 
+namespace {
+
+// Rows the items grid reads at a time, as it is scrolled to them.
+constexpr int kItemsPage = 500;
+
+const QString kFilesOfBatch = QStringLiteral(
+    "IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
+    "                                       WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
+
+// The items query, read a page at a time from the item after :PAGE_AFTER. The boxes are
+// reached by their files' index in key order, so a page of a million-box batch reads a
+// page, not the batch.
+QString itemsGridSql() {
+  QString sql = itensImportadosSql();
+  const QString order = QStringLiteral("\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
+  Q_ASSERT(sql.endsWith(order));
+  sql.chop(order.size());
+  return sql + QStringLiteral("\n   AND ") + kFilesOfBatch +
+         QStringLiteral("\n   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -9223372036854775807)") +
+         order;
+}
+
+}  // namespace
+
 // ---- The controller ------------------------------------------------------------------------
 
 BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QObject* parent)
@@ -180,7 +205,7 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
     if (refreshedBefore_) refreshedBefore_(ds);
     if (!db_.inTransaction()) habilitaControles(batch_.status());
   };
-  itens_->setSql(itensImportadosSql());
+  itens_->setSql(itemsGridSql());
   const struct {
     const char* name;
     FieldType type;
@@ -268,9 +293,37 @@ void BatchDetailController::refreshItens() {
 }
 
 void BatchDetailController::reloadItens() {
-  itens_->close();
+  // A grid reads the boxes as it is scrolled to them and sums them on the server; without
+  // one (a printout, a command) they are read whole.
+  itens_->setPaging(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"));
   itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
+  itens_->totals = nullptr;
+  if (itemsShown_) {
+    itens_->totals = [this, id = batch_.value(kId).toLongLong(), sums = std::make_shared<QVariantMap>()](const QString& name) {
+      if (sums->isEmpty()) *sums = itemTotals(id);
+      return sums->value(name.toUpper());
+    };
+  }
   itens_->open();
+}
+
+QVariantMap BatchDetailController::itemTotals(qint64 id) const {
+  // One aggregate over the batch's boxes: the count and each quantity's sum.
+  QStringList sums{QStringLiteral("COUNT(*)")};
+  QStringList names{QString()};
+  for (const Field* f : itens_->fields())
+    if (f->dataType() == FieldType::Decimal) {
+      sums << QStringLiteral("SUM(IPI.%1)").arg(f->fieldName());
+      names << f->fieldName().toUpper();
+    }
+  Sql q(db_, QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE %2")
+                 .arg(sums.join(QStringLiteral(", ")), kFilesOfBatch));
+  q.bind(kId, id);
+  QVariantMap out;
+  if (!q.first()) return out;
+  for (int i = 0; i < names.size(); ++i)
+    out.insert(names[i], i == 0 ? q.value(0) : convertToFieldType(q.value(i), FieldType::Decimal));
+  return out;
 }
 
 void BatchDetailController::FormShow() {
@@ -625,8 +678,9 @@ void BatchDetailController::B_InconsistenciaClick() {
 void BatchDetailController::B_LayoutClick() { runReport(layoutReport_, *this); }
 
 void BatchDetailController::btnImprimirClick() {
-  // The printout lists the boxes even where no grid shows them.
+  // The printout lists every box, even where no grid shows them.
   if (!itemsShown_) reloadItens();
+  itens_->fetchAll();
   runReport(itemsReport_, *this);
 }
 
