@@ -172,20 +172,23 @@ namespace {
 constexpr int kItemsPage = 500;
 
 const QString kFilesOfBatch = QStringLiteral(
-    "IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
-    "                                       WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
+    "ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
+    "                                   WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
 
-// The items query, read a page at a time from the item after :PAGE_AFTER. The boxes are
-// reached by their files' index in key order, so a page of a million-box batch reads a
-// page, not the batch.
-QString itemsGridSql() {
+// The items query for a grid: a page of the batch's boxes from the box after :PAGE_AFTER,
+// taken from the boxes alone (their files' index, in key order) before the joins, so a
+// page of a million-box batch reads a page, not the batch.
+QString itemsPageSql() {
+  const QString from = QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
   QString sql = itensImportadosSql();
-  const QString order = QStringLiteral("\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
-  Q_ASSERT(sql.endsWith(order));
-  sql.chop(order.size());
-  return sql + QStringLiteral("\n   AND ") + kFilesOfBatch +
-         QStringLiteral("\n   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -9223372036854775807)") +
-         order;
+  Q_ASSERT(sql.contains(from));
+  return sql.replace(
+      from, QStringLiteral("  FROM (SELECT I.* FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
+                           "         WHERE I.%1\n"
+                           "           AND I.ID_IMPORTACAO_PRODUTO_ITEM > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -9223372036854775807)\n"
+                           "         ORDER BY I.ID_IMPORTACAO_PRODUTO_ITEM LIMIT %2) IPI\n")
+                .arg(kFilesOfBatch)
+                .arg(kItemsPage));
 }
 
 }  // namespace
@@ -205,7 +208,7 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
     if (refreshedBefore_) refreshedBefore_(ds);
     if (!db_.inTransaction()) habilitaControles(batch_.status());
   };
-  itens_->setSql(itemsGridSql());
+  itens_->setSql(itensImportadosSql());
   const struct {
     const char* name;
     FieldType type;
@@ -295,6 +298,7 @@ void BatchDetailController::refreshItens() {
 void BatchDetailController::reloadItens() {
   // A grid reads the boxes as it is scrolled to them and sums them on the server; without
   // one (a printout, a command) they are read whole.
+  itens_->setSql(itemsShown_ ? itemsPageSql() : itensImportadosSql());
   itens_->setPaging(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"));
   itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
   itens_->totals = nullptr;
@@ -316,7 +320,7 @@ QVariantMap BatchDetailController::itemTotals(qint64 id) const {
       sums << QStringLiteral("SUM(IPI.%1)").arg(f->fieldName());
       names << f->fieldName().toUpper();
     }
-  Sql q(db_, QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE %2")
+  Sql q(db_, QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.%2")
                  .arg(sums.join(QStringLiteral(", ")), kFilesOfBatch));
   q.bind(kId, id);
   QVariantMap out;

@@ -1,0 +1,181 @@
+// The items grid of a large batch: how soon its first rows are on screen, the footer's
+// totals, and the next page as the grid is scrolled to it.
+//
+//   bench_items [boxes] [--full]      default 1000000 boxes
+//
+// For SQLite and, when PRODIMPORT_TEST_PG names a server, PostgreSQL: one batch of `boxes`
+// boxes among another batch's boxes, opened in the detail controller with a grid bound to
+// it (offscreen). Times FormShow until the grid has painted its first rows, the footer's
+// aggregate, and one more page; with --full also the whole batch read at once, as a command
+// without a grid reads it. Prints the process's peak resident memory.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+
+#include "import/batchdetail.h"
+#include "import/batchlist.h"
+#include "platform/dataset/database.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/query.h"
+#include "platform/grid/dbgrid.h"
+#include "server/connection.h"
+#include "server/schema.h"
+
+namespace {
+
+void run(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
+    std::exit(1);
+  }
+}
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+// Batch `id` of one file of `boxes` boxes, item ids from `firstItem`.
+void createBatch(QSqlDatabase& db, bool pg, qint64 id, qint64 firstItem, int boxes) {
+  run(db, QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, "
+                         "codigo_fornecedor, status, layout) VALUES (%1, 1, 100, 'P', 'CSV')")
+              .arg(id));
+  run(db, QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                         "id_importacao_produto, nome_arquivo, arquivo, layout) VALUES (%1, %1, 'caixas.csv', '', 'CSV')")
+              .arg(id));
+  const QString series = pg ? QStringLiteral("generate_series(0, %1) AS s(i)").arg(boxes - 1)
+                            : QStringLiteral("(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                                             "SELECT i FROM s) s")
+                                  .arg(boxes - 1);
+  run(db, QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                         "id_importacao_produto_arquivo, codigo_produto_arquivo, sequencial_produto, numero_caixa, "
+                         "data_producao, quantidade, peso_bruto, peso_liquido) SELECT %1 + i, %2, '10001', 1, "
+                         "CAST(%1 + i AS VARCHAR(20)), '2026-03-01', 1, 22.5, 21.358 FROM %3")
+              .arg(firstItem)
+              .arg(id)
+              .arg(series));
+}
+
+void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool full) {
+  pi::Database db(QStringLiteral("Data_Base"));
+  db.adopt(conn);
+  run(conn, QStringLiteral("SELECT velta_set_empresa(1) FROM dual"));
+  // The batch looked at, between two others of the same size order.
+  createBatch(conn, pg, 501, 10000000000LL, boxes / 4);
+  createBatch(conn, pg, 502, 20000000000LL, boxes);
+  createBatch(conn, pg, 503, 30000000000LL, boxes / 4);
+  if (pg) run(conn, QStringLiteral("VACUUM ANALYZE"));
+
+  pi::import::BatchListController list(db);
+  pi::import::BatchDetailController detail(db, list.mainTable());
+  list.setDetail(&detail);
+  list.FormShow();
+  list.filter() = {0, true, true, true, true, QStringLiteral("Código"), pi::import::SearchOperator::Igual,
+                   QStringLiteral("502")};
+  list.B_LocalizaClick();
+
+  pi::DataSource source(nullptr, &detail.itens());
+  pi::DbGrid grid;
+  grid.resize(1000, 600);
+  grid.setDataSource(&source);
+  for (const pi::import::ItemColumn& c : pi::import::itemColumns()) {
+    pi::GridColumn& column = grid.addColumn(c.field, c.caption, c.width);
+    column.visible = c.visible;
+    column.footerSum = c.footerSum;
+    column.footerFormat = QStringLiteral(",#0.000");
+  }
+  grid.updateColumns();
+  grid.setFooterVisible(true);
+  grid.show();
+  QApplication::processEvents();
+
+  QElapsedTimer t;
+  t.start();
+  detail.FormShow();
+  QApplication::processEvents();  // the grid paints its first rows and its footer
+  const double firstRows = t.nsecsElapsed() / 1e9;
+  const int held = detail.itens().recordCount();
+  const int weight = grid.columnOf(QStringLiteral("PESO_LIQUIDO"));
+  t.restart();
+  const QString footer = grid.footerText(weight);
+  const double footerAgain = t.nsecsElapsed() / 1e9;
+  t.restart();
+  grid.dataModel()->fetchMore({});
+  const double nextPage = t.nsecsElapsed() / 1e9;
+  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held, footer %s) | footer again %.4f s | next "
+              "page %.4f s | peak %.1f MB\n",
+              backend, boxes, firstRows, held, qPrintable(footer), footerAgain, nextPage, peakMb());
+  std::fflush(stdout);
+  if (full) {
+    detail.setItemsShown(false);
+    t.restart();
+    detail.reloadItens();
+    std::printf("%-10s %8d boxes | read whole (no grid) %.3f s, %d rows | peak %.1f MB\n", backend, boxes,
+                t.nsecsElapsed() / 1e9, detail.itens().recordCount(), peakMb());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int boxes = 1000000;
+  bool full = false;
+  for (int i = 1; i < argc; ++i) {
+    if (QLatin1String(argv[i]) == QLatin1String("--full"))
+      full = true;
+    else
+      boxes = std::max(1, QString::fromLocal8Bit(argv[i]).toInt());
+  }
+  {
+    QTemporaryDir dir;
+    pi::server::ConnectionOptions o;
+    o.location = dir.path();
+    o.connectionName = QStringLiteral("bench-sqlite");
+    o.user = QStringLiteral("BENCH");
+    o.create = true;
+    {
+      QSqlDatabase conn = pi::server::openErpDatabase(o);
+      pi::server::installSchema(conn);
+      pi::server::installDemoData(conn, QStringLiteral("BENCH"));
+      measure("SQLite", conn, false, boxes, full);
+    }
+    pi::server::closeErpDatabase(o.connectionName);
+  }
+  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
+  if (!pg.isEmpty()) {
+    const QString name = QStringLiteral("pi_bench_items_%1").arg(QCoreApplication::applicationPid());
+    pi::server::ConnectionOptions admin;
+    admin.location = pg;
+    admin.connectionName = QStringLiteral("bench-admin");
+    QSqlDatabase adminDb = pi::server::openErpDatabase(admin);
+    run(adminDb, QStringLiteral("CREATE DATABASE %1").arg(name));
+    QUrl url(pg);
+    url.setPath(QLatin1Char('/') + name);
+    pi::server::ConnectionOptions o;
+    o.location = url.toString();
+    o.connectionName = QStringLiteral("bench-pg");
+    {
+      QSqlDatabase conn = pi::server::openErpDatabase(o);
+      pi::server::installSchema(conn);
+      pi::server::installDemoData(conn, conn.userName());
+      measure("PostgreSQL", conn, true, boxes, full);
+    }
+    pi::server::closeErpDatabase(o.connectionName);
+    run(adminDb, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    adminDb = QSqlDatabase();
+    pi::server::closeErpDatabase(admin.connectionName);
+  }
+  return 0;
+}
