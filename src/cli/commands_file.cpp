@@ -170,10 +170,10 @@ int cmdFileRemove(Context& c) {
 
 namespace {
 
-// Importar and "Desfaz Importação" are one button whose caption the status decides.
-int runImportarButton(Screens& s, const QString& caption, const QString& refusal) {
+// Importar and "Desfaz Importação" are one button whose mode the status decides.
+int runImportarButton(Screens& s, import::ImportarMode mode, const QString& refusal) {
   const import::StatusControls& controls = s.detail.controls();
-  if (!controls.importarEnabled || controls.importarCaption != caption) {
+  if (!controls.importarEnabled || controls.importarMode != mode) {
     dialogs().error(refusal);
     return ExitRefused;
   }
@@ -198,14 +198,14 @@ int cmdImport(Context& c) {
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
   applyHeader(c, s);
-  return runImportarButton(s, import::kCaptionImportar, import::msg::kStatusImportar);
+  return runImportarButton(s, import::ImportarMode::Importar, import::msg::kStatusImportar);
 }
 
 int cmdUndo(Context& c) {
   const qint64 id = c.idArgument(0);
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
-  return runImportarButton(s, import::kCaptionDesfazer, import::msg::kDesfazerSomenteImportado);
+  return runImportarButton(s, import::ImportarMode::Desfazer, import::msg::kDesfazerSomenteImportado);
 }
 
 }  // namespace pi::cli

@@ -30,7 +30,7 @@ class Screens {
   // Altera on the list: the current batch in edit state, the detail window shown.
   void openDetail();
   // First letter of the current batch's STATUS.
-  QString status() { return detail.batch().status(); }
+  import::BatchStatus status() { return detail.batch().status(); }
 
  private:
   Context& context_;

@@ -34,10 +34,15 @@ void SpeedButton::addTo(QToolBar* bar) { barAction_ = bar->addWidget(this); }
 bool SpeedButton::isShown() const { return barAction_ ? barAction_->isVisible() : !isHidden(); }
 
 void SpeedButton::setShown(bool shown) {
-  if (barAction_)
-    barAction_->setVisible(shown);
-  else
+  if (!barAction_) {
     setVisible(shown);
+    return;
+  }
+  // Hiding a tool bar action disables its widget too; a hidden command keeps its own state,
+  // so its menu item and shortcut still work.
+  const bool enabled = isEnabled();
+  barAction_->setVisible(shown);
+  setEnabled(enabled);
 }
 
 QAction* addMenuItem(QMenu* menu, QWidget* form, const QString& objectName, const QString& caption,

@@ -22,6 +22,16 @@ int layoutIndex(const QVariant& code) {
   return LayoutERP;
 }
 
+BatchStatus batchStatus(const QVariant& code) {
+  const QString c = code.isNull() ? QString() : code.toString().left(1);
+  if (c.isEmpty()) return BatchStatus::None;
+  if (c == kPendente) return BatchStatus::Pendente;
+  if (c == kDivergente) return BatchStatus::Divergente;
+  if (c == kImportado) return BatchStatus::Importado;
+  if (c == kCancelado) return BatchStatus::Cancelado;
+  return BatchStatus::Other;
+}
+
 QStringList layoutNames() {
   return {QStringLiteral("Tervanox ERP"), QStringLiteral("CSV"), QStringLiteral("TXT - 218 Posições"),
           QStringLiteral("TXT - 251 Posições")};

@@ -6,11 +6,18 @@
 
 namespace pi::import {
 
-// Batch status codes.
+// Batch status codes as stored.
 inline const QString kPendente = QStringLiteral("P");
 inline const QString kDivergente = QStringLiteral("D");
 inline const QString kImportado = QStringLiteral("I");
 inline const QString kCancelado = QStringLiteral("C");
+
+// A batch's status as the rules see it: the first character of STATUS. `None` for an empty
+// status, `Other` for a code the rules do not know.
+enum class BatchStatus { None, Pendente, Divergente, Importado, Cancelado, Other };
+BatchStatus batchStatus(const QVariant& code);
+// Whether files may be added or removed and Importar run: "P" or "D".
+inline bool pendingOrDivergent(BatchStatus s) { return s == BatchStatus::Pendente || s == BatchStatus::Divergente; }
 
 // Columns of the batch record.
 namespace col {
@@ -51,8 +58,7 @@ class BatchRecord {
   QVariant empresa() const { return value(col::kEmpresa); }
   QVariant fornecedor() const { return value(col::kFornecedor); }
   QVariant romaneio() const { return value(col::kRomaneio); }
-  // First character of STATUS ("" when empty).
-  QString status() const { return value(col::kStatus).toString().left(1); }
+  BatchStatus status() const { return batchStatus(value(col::kStatus)); }
 };
 
 // Progress of a long operation: a caption and a bar.

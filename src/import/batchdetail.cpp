@@ -108,27 +108,26 @@ DocumentoSerieLook documentoSerieLook(bool editable) {
   return {true, true, Background::Menu};
 }
 
-DetailControls habilitaControles(const QString& status, bool hasItems, int layoutIndex) {
+DetailControls habilitaControles(BatchStatus s, bool hasItems, int layoutIndex) {
   DetailControls c;
   c.documentoSerie = documentoSerieLook(layoutIndex != LayoutERP);
-  const QString s = status.left(1);
-  c.focusEmpresa = s == kDivergente || s == kImportado || s == kCancelado;
+  c.focusEmpresa = s == BatchStatus::Divergente || s == BatchStatus::Importado || s == BatchStatus::Cancelado;
   StatusControls st;
-  if (s == kPendente || s == kDivergente) {
+  if (pendingOrDivergent(s)) {
     // Once a batch has boxes its company, supplier and layout are fixed.
     st.empresaFornecedorReadOnly = hasItems;
     st.lookupButtonsEnabled = !hasItems;
     st.layoutEnabled = !hasItems;
     st.importarHint = QStringLiteral("Importar Produtos.");
-  } else if (s == kImportado || s == kCancelado) {
+  } else if (s == BatchStatus::Importado || s == BatchStatus::Cancelado) {
     st.empresaFornecedorReadOnly = true;
     st.lookupButtonsEnabled = false;
     st.layoutEnabled = false;
     st.caminhoReadOnly = true;
     st.gravaEnabled = false;
     st.fileButtonsEnabled = false;
-    if (s == kImportado) {
-      st.importarCaption = kCaptionDesfazer;
+    if (s == BatchStatus::Importado) {
+      st.importarMode = ImportarMode::Desfazer;
       st.importarHint = QStringLiteral("Desfazer Importação.");
       c.documentoSerieButtonFace = true;
     } else {
@@ -282,7 +281,7 @@ void BatchDetailController::HabilitaDocumentoSerie() {
   emit documentoSerieChanged(documentoSerie_);
 }
 
-void BatchDetailController::habilitaControles(const QString& status) {
+void BatchDetailController::habilitaControles(BatchStatus status) {
   const DetailControls c = import::habilitaControles(status, hasItems(), layoutIndex_);
   setCaminhoArquivo(QString());
   documentoSerie_ = c.documentoSerie;
@@ -344,7 +343,7 @@ void BatchDetailController::B_NovoClick() {
   emit outcomeChanged(QString());
   refreshItens();
   setLayoutIndex(LayoutERP);
-  habilitaControles(kPendente);
+  habilitaControles(BatchStatus::Pendente);
   ensureEditing();
   mainTable_.field(kDocumento).clear();
   mainTable_.field(kSerie).clear();
@@ -546,6 +545,7 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
       break;
     case IngestOutcome::Stored:
     case IngestOutcome::NoReader:
+    case IngestOutcome::Clean:
       break;
   }
   refreshItens();
@@ -624,7 +624,7 @@ OperationResult BatchDetailController::B_ImportarClick() {
     return result;
   }
   const QLocale locale(options_.locale);
-  const bool undo = controls_.importarCaption != kCaptionImportar;
+  const bool undo = controls_.importarMode == ImportarMode::Desfazer;
   if (!undo) {
     ImportRequest request;
     request.layout = layoutIndex_;

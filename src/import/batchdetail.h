@@ -85,6 +85,12 @@ DocumentoSerieLook documentoSerieLook(bool editable);
 inline const QString kCaptionImportar = QStringLiteral("&Importar");
 inline const QString kCaptionDesfazer = QStringLiteral("&Desfaz Importação");
 
+// What the one Importar button does: import the batch's boxes, or undo an import.
+enum class ImportarMode { Importar, Desfazer };
+inline QString importarCaption(ImportarMode mode) {
+  return mode == ImportarMode::Importar ? kCaptionImportar : kCaptionDesfazer;
+}
+
 // The controls a status decides. Read-only edits take the button-face colour, writable
 // ones the window colour.
 struct StatusControls {
@@ -94,7 +100,7 @@ struct StatusControls {
   bool caminhoReadOnly = false;            // edtCaminhoArquivo
   bool gravaEnabled = true;                // B_Grava, Grava1
   bool importarEnabled = true;             // B_Importar
-  QString importarCaption = kCaptionImportar;
+  ImportarMode importarMode = ImportarMode::Importar;
   QString importarHint = QStringLiteral("Importar Produtos");
   bool fileButtonsEnabled = true;  // btnAdicionaArquivo, btnRemoveArquivo
   friend bool operator==(const StatusControls&, const StatusControls&) = default;
@@ -112,9 +118,8 @@ struct DetailControls {
   friend bool operator==(const DetailControls&, const DetailControls&) = default;
 };
 
-// Pure: the rules for a status (its first character counts), whether the batch has items,
-// and the layout combo's position.
-DetailControls habilitaControles(const QString& status, bool hasItems, int layoutIndex);
+// Pure: the rules for a status, whether the batch has items, and the layout combo's position.
+DetailControls habilitaControles(BatchStatus status, bool hasItems, int layoutIndex);
 
 // ---- The items grid ----------------------------------------------------------------------
 
@@ -131,7 +136,7 @@ const QList<ItemColumn>& itemColumns();
 // ---- Typed outcomes of the handlers --------------------------------------------------------
 
 // What "+" (or "Verificar") came to; the boxes it showed say the same in words.
-struct AddFileOutcome {
+struct [[nodiscard]] AddFileOutcome {
   enum Result {
     NotRun,      // the button is disabled, no file was chosen, or the confirmation was No
     Refused,     // the typed path does not exist: nothing read
@@ -148,7 +153,7 @@ struct AddFileOutcome {
 };
 
 // What "-" came to.
-struct RemoveFileOutcome {
+struct [[nodiscard]] RemoveFileOutcome {
   enum Result {
     NotRun,   // the button is disabled, the search was cancelled or the confirmation was No
     Removed,  // the file and its items are gone
@@ -242,7 +247,7 @@ class BatchDetailController : public QObject, private Progress {
   void btnFornecedorClick();
   bool edtFornecedorExit();
   void HabilitaDocumentoSerie();
-  void habilitaControles(const QString& status);
+  void habilitaControles(BatchStatus status);
   void reloadItens();
   // "+": saves the batch, reads the file and shows what came of it. The outcome is also
   // kept until the next click (lastAddition()).

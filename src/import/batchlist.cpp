@@ -117,13 +117,16 @@ SearchStatement buildSearchStatement(const QStringList& sqlAntiga, const ListFil
   return s;
 }
 
-StatusColours statusColours(const QString& status, bool selected) {
+StatusColours statusColours(BatchStatus status, bool selected) {
   if (selected) return {Qt::white, QColor(10, 36, 106)};
-  const QString s = status.left(1);
-  if (s == kPendente) return {Qt::black, {}};
-  if (s == kCancelado) return {QColor(255, 0, 0), {}};
-  if (s == kImportado) return {QColor(0, 0, 255), {}};
-  if (s == kDivergente) return {QColor(128, 0, 128), {}};
+  switch (status) {
+    case BatchStatus::Pendente: return {Qt::black, {}};
+    case BatchStatus::Cancelado: return {QColor(255, 0, 0), {}};
+    case BatchStatus::Importado: return {QColor(0, 0, 255), {}};
+    case BatchStatus::Divergente: return {QColor(128, 0, 128), {}};
+    case BatchStatus::None:
+    case BatchStatus::Other: break;
+  }
   return {};
 }
 
@@ -373,7 +376,7 @@ bool BatchListController::MainTableAfterInsert() {
   t.field(QStringLiteral("USUARIO_CRIACAO")).setValue(UsuarioBanco(db_));
   t.field(kStatus).setValue(kPendente);
   if (detail_) {
-    detail_->habilitaControles(kPendente);
+    detail_->habilitaControles(BatchStatus::Pendente);
     newBatchCompanyFound_ = detail_->edtEmpresaExit();
   }
   return newBatchCompanyFound_;
@@ -397,8 +400,7 @@ void BatchListController::MainTableBeforeDelete() {
       throw Abort();
     }
   }
-  const QString status = mainTable_->field(kStatus).asString().left(1);
-  if (status != kDivergente && status != kPendente) {
+  if (!pendingOrDivergent(batchStatus(mainTable_->field(kStatus).value()))) {
     dialogs().warning(msg::kExclusaoStatus);
     throw Abort();
   }

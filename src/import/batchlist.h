@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "import/batch.h"
+
 namespace pi {
 class Database;
 class Query;
@@ -76,7 +78,7 @@ struct StatusColours {
   QColor text;
   QColor background;
 };
-StatusColours statusColours(const QString& status, bool selected);
+StatusColours statusColours(BatchStatus status, bool selected);
 
 // Texts the list shows.
 namespace msg {

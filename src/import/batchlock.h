@@ -37,7 +37,4 @@ QStringList batchFetchSql();
 // rules must see and its save finds nothing changed. Nothing when the row is gone.
 std::optional<QVariantMap> lockBatch(Database& db, BatchRecord& batch);
 
-// Whether files may be added or removed and Importar run: "P" or "D".
-inline bool pendingOrDivergent(const QString& status) { return status == kPendente || status == kDivergente; }
-
 }  // namespace pi::import

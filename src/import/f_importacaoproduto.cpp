@@ -116,7 +116,7 @@ TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
   cxGridPrincipal->setCellColorHook([](const GridCell& cell, GridCellStyle& style) {
     const Field* status = cell.dataSet ? cell.dataSet->findField(QStringLiteral("STATUS")) : nullptr;
     if (!status) return;
-    const StatusColours colours = statusColours(cell.dataSet->valueAt(cell.row, status->index()).toString(), cell.selected);
+    const StatusColours colours = statusColours(batchStatus(cell.dataSet->valueAt(cell.row, status->index())), cell.selected);
     style.text = colours.text;
     style.background = colours.background;
   });

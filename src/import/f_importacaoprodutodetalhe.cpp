@@ -370,8 +370,8 @@ void TF_ImportacaoProdutoDetalhe::applyControls(const DetailControls& c) {
   B_Grava->setEnabled(s.gravaEnabled);
   Grava1->setEnabled(s.gravaEnabled);
   B_Importar->setEnabled(s.importarEnabled);
-  B_Importar->setText(s.importarCaption);
-  setToolIcon(B_Importar, s.importarCaption == kCaptionImportar ? QStringLiteral("B_Importar") : QStringLiteral("B_Desfazer"));
+  B_Importar->setText(importarCaption(s.importarMode));
+  setToolIcon(B_Importar, s.importarMode == ImportarMode::Importar ? QStringLiteral("B_Importar") : QStringLiteral("B_Desfazer"));
   B_Importar->setToolTip(s.importarHint);
   btnAdicionaArquivo->setEnabled(s.fileButtonsEnabled);
   btnVerificaArquivo->setEnabled(s.fileButtonsEnabled);
@@ -432,26 +432,27 @@ void TF_ImportacaoProdutoDetalhe::cmbPadraoLayoutPropertiesChange() {
   controller_->setLayoutIndex(cmbPadraoLayout->currentIndex());
 }
 
+// The controller has shown each outcome (message boxes, status line) by the time it returns.
 void TF_ImportacaoProdutoDetalhe::B_ImportarClick() {
   commitHeader();
-  controller_->B_ImportarClick();
+  (void)controller_->B_ImportarClick();
 }
 
 void TF_ImportacaoProdutoDetalhe::btnAdicionaArquivoClick() {
   commitHeader();
-  controller_->btnAdicionaArquivoClick();
+  (void)controller_->btnAdicionaArquivoClick();
 }
 
 void TF_ImportacaoProdutoDetalhe::btnVerificaArquivoClick() {
   commitHeader();
-  controller_->btnVerificaArquivoClick();
+  (void)controller_->btnVerificaArquivoClick();
 }
 
-void TF_ImportacaoProdutoDetalhe::btnRemoveArquivoClick() { controller_->btnRemoveArquivoClick(); }
+void TF_ImportacaoProdutoDetalhe::btnRemoveArquivoClick() { (void)controller_->btnRemoveArquivoClick(); }
 void TF_ImportacaoProdutoDetalhe::B_InconsistenciaClick() { controller_->B_InconsistenciaClick(); }
 void TF_ImportacaoProdutoDetalhe::B_LayoutClick() { controller_->B_LayoutClick(); }
 void TF_ImportacaoProdutoDetalhe::btnImprimirClick() { controller_->btnImprimirClick(); }
 
-void TF_ImportacaoProdutoDetalhe::habilitaControles(const QString& status) { controller_->habilitaControles(status); }
+void TF_ImportacaoProdutoDetalhe::habilitaControles(BatchStatus status) { controller_->habilitaControles(status); }
 
 }  // namespace pi::import

@@ -71,7 +71,7 @@ class TF_ImportacaoProdutoDetalhe : public TF_DetailGrid5 {
   void B_LayoutClick();
   void btnImprimirClick();
   // The status rules for `status` (its first character), as the list calls them.
-  void habilitaControles(const QString& status);
+  void habilitaControles(BatchStatus status);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

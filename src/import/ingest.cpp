@@ -412,8 +412,8 @@ IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute)
     out.message = (out.checked ? msg::kFalhaVerificar : msg::kFalhaImportar) + reason;
     return out;
   };
-  const QString status = batch_.status();
-  if (status == kImportado || status == kCancelado) return refuse(msg::kInclusaoStatus);
+  const BatchStatus status = batch_.status();
+  if (status == BatchStatus::Importado || status == BatchStatus::Cancelado) return refuse(msg::kInclusaoStatus);
   // A check without a database asks nothing of the company or the supplier.
   const bool banco = options_.mode != ReadingMode::Offline;
   if (banco && (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0)) return refuse(msg::kInformeEmpresa);

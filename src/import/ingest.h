@@ -84,7 +84,7 @@ struct IngestOptions {
 };
 
 // What a reading left for its caller to show.
-struct IngestOutcome {
+struct [[nodiscard]] IngestOutcome {
   enum Result {
     Stored,        // file and items committed; caption "Importação do Arquivo Concluída!"
     Refused,       // a precondition failed: nothing read, status unchanged
@@ -170,7 +170,7 @@ class FileIngestion {
 
 // The removal of a stored file ("-"), without its widgets: the file's items and the file row
 // deleted together or not at all.
-struct RemovalOutcome {
+struct [[nodiscard]] RemovalOutcome {
   enum Result { Removed, Refused, Failed };
   Result result = Removed;
   // Refused: the warning's text (box with OK). Failed: the text of the box titled "Erro".

@@ -10,7 +10,7 @@
 namespace pi::import {
 
 // Outcome of Importar or of its undo, for the caller to show and to refresh the screen.
-struct OperationResult {
+struct [[nodiscard]] OperationResult {
   bool ok = false;
   // A rule or precondition refused the operation before anything was written: the batch's
   // status, a product reception using the manifest (undo), no boxes, or a missing header

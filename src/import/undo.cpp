@@ -61,7 +61,7 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
     result.manifest = batch.romaneio().toLongLong();
     return result;
   };
-  if (batch.status() != kImportado) return refuse(msg::kDesfazerSomenteImportado);
+  if (batch.status() != BatchStatus::Importado) return refuse(msg::kDesfazerSomenteImportado);
 
   bool saving = false;
   // Outlive the transaction: a server cannot free a statement inside an aborted one.
@@ -71,7 +71,7 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
     // The batch as stored now, locked: an undo racing another undo or a new Importar sees
     // what the other left.
     if (!lockBatch(db, batch)) return refuse(msg::kLoteExcluido);
-    if (batch.status() != kImportado) return refuse(msg::kDesfazerSomenteImportado);
+    if (batch.status() != BatchStatus::Importado) return refuse(msg::kDesfazerSomenteImportado);
     const QVariant romaneio = batch.romaneio();
     if (const QString refusal = receptionRefusal(db, romaneio, locale); !refusal.isEmpty()) return refuse(refusal);
     try {

@@ -67,73 +67,94 @@ void useContextMenu(QWidget* widget, QMenu* menu) {
                    [widget, menu](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
 }
 
-Partes montaDialogo(QDialog& dialog, pi::Query& query, const QString& name, const QSize& clientSize,
-                    const QString& pesquisarCaption) {
-  Partes p;
-  dialog.setObjectName(name);
-  dialog.setWindowTitle(QStringLiteral("Pesquisa "));
-  dialog.resize(clientSize);
-
-  p.toolBar = new QToolBar(&dialog);
-  p.toolBar->setObjectName(QStringLiteral("ToolBar1"));
-  p.ok = addToolButton(p.toolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"));
-  p.cancela = addToolButton(p.toolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-
-  p.panel = new QFrame(&dialog);
-  p.panel->setObjectName(QStringLiteral("Panel1"));
-  p.panel->setFrameShape(QFrame::StyledPanel);
-
-  query.setObjectName(QStringLiteral("Query"));
-  p.source = new DataSource(&dialog, &query);
-  p.source->setObjectName(QStringLiteral("DataSource1"));
-  p.source->setAutoEdit(false);
-  p.grid = new DbGrid(&dialog);
-  p.grid->setObjectName(QStringLiteral("DBGrid1"));
-  p.grid->setReadOnly(true);
-  p.grid->setDataSource(p.source);
-  p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QFont titleFont = p.grid->horizontalHeader()->font();
-  titleFont.setBold(true);
-  p.grid->horizontalHeader()->setFont(titleFont);
-  p.grid->horizontalHeader()->setHighlightSections(true);
-
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(p.toolBar);
-  layout->addWidget(p.panel);
-  layout->addWidget(p.grid, 1);
-
-  p.menu = new QMenu(&dialog);
-  p.menu->setObjectName(QStringLiteral("PopupMenu1"));
-  p.pesquisar = addMenuAction(p.menu, QStringLiteral("Pesquisar1"), pesquisarCaption, QKeySequence(Qt::Key_F3));
-  p.menu->addSeparator();
-  p.okItem = addMenuAction(p.menu, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-  p.cancelaItem = addMenuAction(p.menu, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                QKeySequence(Qt::Key_Escape));
-  useContextMenu(p.grid, p.menu);
-  return p;
-}
-
 }  // namespace lookup
 
 using lookup::Caixa;
 using lookup::PesquisaConsulta;
 
+TPesquisaBase::TPesquisaBase(const QString& name, const QSize& clientSize, const QString& pesquisarCaption,
+                             QWidget* parent)
+    : QDialog(parent), Query(new pi::Query(this)) {
+  using lookup::addMenuAction;
+  setObjectName(name);
+  setWindowTitle(QStringLiteral("Pesquisa "));
+  resize(clientSize);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  B_OK = lookup::addToolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"));
+  B_Cancela = lookup::addToolButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+
+  Query->setObjectName(QStringLiteral("Query"));
+  DataSource1 = new DataSource(this, Query);
+  DataSource1->setObjectName(QStringLiteral("DataSource1"));
+  DataSource1->setAutoEdit(false);
+  DBGrid1 = new DbGrid(this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->setReadOnly(true);
+  DBGrid1->setDataSource(DataSource1);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QFont titleFont = DBGrid1->horizontalHeader()->font();
+  titleFont.setBold(true);
+  DBGrid1->horizontalHeader()->setFont(titleFont);
+  DBGrid1->horizontalHeader()->setHighlightSections(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(ToolBar1);
+  layout->addWidget(Panel1);
+  layout->addWidget(DBGrid1, 1);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  Pesquisar1 = addMenuAction(PopupMenu1, QStringLiteral("Pesquisar1"), pesquisarCaption, QKeySequence(Qt::Key_F3));
+  PopupMenu1->addSeparator();
+  OK1 = addMenuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
+  Cancela1 = addMenuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+  lookup::useContextMenu(DBGrid1, PopupMenu1);
+  PopupMenu2 = new QMenu(this);
+  PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+
+  connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));
+  connect(B_Cancela, &QToolButton::clicked, this, guarded([this] { B_CancelaClick(); }));
+  connect(OK1, &QAction::triggered, this, guarded([this] { OK1Click(); }));
+  connect(Cancela1, &QAction::triggered, this, guarded([this] { Cancela1Click(); }));
+  connect(DBGrid1, &DbGrid::cellDoubleClicked, this, guarded([this] { DBGrid1DblClick(); }));
+  connect(DBGrid1, &DbGrid::titleClicked, this, guarded([this](int column) { DBGrid1TitleClick(column); }));
+}
+
+TPesquisaBase::~TPesquisaBase() { Query->events = {}; }
+
+QAction* TPesquisaBase::addPanelMenuItem(const QString& objectName, const QString& caption) {
+  return lookup::addMenuAction(PopupMenu2, objectName, caption, QKeySequence(Qt::Key_Return));
+}
+
+void TPesquisaBase::layPanel(QLayout* top, QLayout* bottom) {
+  auto* panelLayout = new QVBoxLayout(Panel1);
+  panelLayout->setContentsMargins(4, 4, 4, 4);
+  panelLayout->addLayout(top);
+  panelLayout->addLayout(bottom);
+}
+
+void TPesquisaBase::B_OKClick() { done(QDialog::Accepted); }
+void TPesquisaBase::B_CancelaClick() { done(QDialog::Rejected); }
+void TPesquisaBase::DBGrid1DblClick() { B_OKClick(); }
+void TPesquisaBase::OK1Click() { B_OKClick(); }
+void TPesquisaBase::Cancela1Click() { B_CancelaClick(); }
+
+void TPesquisaBase::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) runGuarded([this] { FormShow(); });
+}
+
 TPesquisaDialogo::TPesquisaDialogo(const QString& name, const QSize& clientSize, const QStringList& operadores,
                                    QWidget* parent)
-    : QDialog(parent), Query(new pi::Query(this)), consulta_(*Query) {
-  const lookup::Partes p = lookup::montaDialogo(*this, *Query, name, clientSize, QStringLiteral("&Localizar"));
-  ToolBar1 = p.toolBar;
-  B_OK = p.ok;
-  B_Cancela = p.cancela;
-  Panel1 = p.panel;
-  DataSource1 = p.source;
-  DBGrid1 = p.grid;
-  PopupMenu1 = p.menu;
-  Pesquisar1 = p.pesquisar;
-  OK1 = p.okItem;
-  Cancela1 = p.cancelaItem;
+    : TPesquisaBase(name, clientSize, QStringLiteral("&Localizar"), parent), consulta_(*Query) {
   ComboBox1 = new QComboBox(Panel1);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox2 = new QComboBox(Panel1);
@@ -157,26 +178,14 @@ TPesquisaDialogo::TPesquisaDialogo(const QString& name, const QSize& clientSize,
   caseRow->addWidget(RadioMinuscula);
   caseRow->addWidget(RadioIdentico);
   caseRow->addStretch();
-  auto* panelLayout = new QVBoxLayout(Panel1);
-  panelLayout->setContentsMargins(4, 4, 4, 4);
-  panelLayout->addLayout(searchRow);
-  panelLayout->addLayout(caseRow);
+  layPanel(searchRow, caseRow);
 
-  PopupMenu2 = new QMenu(this);
-  PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-  Localizar1 = lookup::addMenuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
-                                     QKeySequence(Qt::Key_Return));
+  Localizar1 = addPanelMenuItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar"));
   lookup::useContextMenu(this, PopupMenu1);
   lookup::useContextMenu(Word_Search, PopupMenu2);
 
-  connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));
-  connect(B_Cancela, &QToolButton::clicked, this, guarded([this] { B_CancelaClick(); }));
-  connect(OK1, &QAction::triggered, this, guarded([this] { OK1Click(); }));
-  connect(Cancela1, &QAction::triggered, this, guarded([this] { Cancela1Click(); }));
   connect(Pesquisar1, &QAction::triggered, this, guarded([this] { Pesquisar1Click(); }));
   connect(Localizar1, &QAction::triggered, this, guarded([this] { Localizar1Click(); }));
-  connect(DBGrid1, &DbGrid::cellDoubleClicked, this, guarded([this] { DBGrid1DblClick(); }));
-  connect(DBGrid1, &DbGrid::titleClicked, this, guarded([this](int column) { DBGrid1TitleClick(column); }));
   Query->events.afterOpen = [this](DataSet&) { QueryAfterOpen(); };
 
   for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
@@ -186,19 +195,11 @@ TPesquisaDialogo::TPesquisaDialogo(const QString& name, const QSize& clientSize,
     watchKeys(w);
 }
 
-TPesquisaDialogo::~TPesquisaDialogo() { Query->events = {}; }
-
 Caixa TPesquisaDialogo::caixa() const {
   if (RadioMinuscula->isChecked()) return Caixa::Minusculas;
   if (RadioIdentico->isChecked()) return Caixa::Identico;
   return Caixa::Maiusculas;
 }
-
-void TPesquisaDialogo::B_OKClick() { done(QDialog::Accepted); }
-void TPesquisaDialogo::B_CancelaClick() { done(QDialog::Rejected); }
-void TPesquisaDialogo::DBGrid1DblClick() { B_OKClick(); }
-void TPesquisaDialogo::OK1Click() { B_OKClick(); }
-void TPesquisaDialogo::Cancela1Click() { B_CancelaClick(); }
 
 void TPesquisaDialogo::Pesquisar1Click() {
   if (Pesquisar1->isEnabled()) pesquisa();
@@ -246,11 +247,6 @@ QVariant TPesquisaDialogo::abre(const QString& sql, int resultField, int default
   runModal(*this);
   if (result() != QDialog::Accepted) return QVariant();
   return consulta_.valor(resultField);
-}
-
-void TPesquisaDialogo::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) runGuarded([this] { FormShow(); });
 }
 
 void TPesquisaDialogo::watchKeys(QWidget* control) { control->installEventFilter(this); }

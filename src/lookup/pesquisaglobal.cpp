@@ -3,9 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QVBoxLayout>
 
-#include "lookup/pesquisadialog.h"
 #include "lookup/pesquisasql.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"
@@ -23,19 +21,8 @@ void OrdenaPeloTitulo(DbGrid* grid, int column) {
   lookup::OrdenaPeloTitulo(*query, f ? f->columnName() : fieldName);
 }
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent), Query(new pi::Query(this)) {
-  const lookup::Partes p =
-      lookup::montaDialogo(*this, *Query, QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), QStringLiteral("&Pesquisar"));
-  ToolBar1 = p.toolBar;
-  B_OK = p.ok;
-  B_Cancela = p.cancela;
-  Panel1 = p.panel;
-  DataSource1 = p.source;
-  DBGrid1 = p.grid;
-  PopupMenu1 = p.menu;
-  Pesquisar1 = p.pesquisar;
-  OK1 = p.okItem;
-  Cancela1 = p.cancelaItem;
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
+    : TPesquisaBase(QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), QStringLiteral("&Pesquisar"), parent) {
   Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   Word_Search = new QLineEdit(Panel1);
@@ -65,29 +52,17 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent), Query(n
   modeRow->addWidget(RadioButton2);
   modeRow->addWidget(RadioButton3);
   modeRow->addStretch();
-  auto* panelLayout = new QVBoxLayout(Panel1);
-  panelLayout->setContentsMargins(4, 4, 4, 4);
-  panelLayout->addLayout(modeRow);
-  panelLayout->addLayout(searchRow);
+  layPanel(modeRow, searchRow);
 
-  PopupMenu2 = new QMenu(this);
-  PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-  Pesquisar2 = lookup::addMenuAction(PopupMenu2, QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
-                                     QKeySequence(Qt::Key_Return));
+  Pesquisar2 = addPanelMenuItem(QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"));
   lookup::useContextMenu(Panel1, PopupMenu2);
   lookup::useContextMenu(Word_Search, PopupMenu2);
 
-  connect(B_OK, &QToolButton::clicked, this, guarded([this] { B_OKClick(); }));
-  connect(B_Cancela, &QToolButton::clicked, this, guarded([this] { B_CancelaClick(); }));
   connect(B_Pesquisa, &QPushButton::clicked, this, guarded([this] { B_PesquisaClick(); }));
-  connect(OK1, &QAction::triggered, this, guarded([this] { B_OKClick(); }));
-  connect(Cancela1, &QAction::triggered, this, guarded([this] { B_CancelaClick(); }));
   connect(Pesquisar1, &QAction::triggered, this, guarded([this] {
             if (Pesquisar1->isEnabled()) B_PesquisaClick();
           }));
   connect(Pesquisar2, &QAction::triggered, this, guarded([this] { Pesquisar2Click(); }));
-  connect(DBGrid1, &DbGrid::cellDoubleClicked, this, guarded([this] { B_OKClick(); }));
-  connect(DBGrid1, &DbGrid::titleClicked, this, guarded([this](int column) { DBGrid1TitleClick(column); }));
   Query->events.afterOpen = [this](DataSet&) { lookup::gerarColunas(*DBGrid1, *Query, false); };
 
   for (QWidget* w : {static_cast<QWidget*>(Word_Search), static_cast<QWidget*>(RadioButton1),
@@ -98,7 +73,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent), Query(n
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-  Query->events = {};
   if (F_PesquisaGlobal == this) F_PesquisaGlobal = nullptr;
 }
 
@@ -142,9 +116,6 @@ void TF_PesquisaGlobal::FormShow() {
   Query->open();
 }
 
-void TF_PesquisaGlobal::B_OKClick() { done(QDialog::Accepted); }
-void TF_PesquisaGlobal::B_CancelaClick() { done(QDialog::Rejected); }
-
 void TF_PesquisaGlobal::B_PesquisaClick() {
   lookup::WaitCursor wait;
   setWordSearchParam();
@@ -158,11 +129,6 @@ void TF_PesquisaGlobal::Pesquisar2Click() {
 }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(int column) { OrdenaPeloTitulo(DBGrid1, column); }
-
-void TF_PesquisaGlobal::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) runGuarded([this] { FormShow(); });
-}
 
 bool TF_PesquisaGlobal::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);

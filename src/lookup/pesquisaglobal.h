@@ -11,16 +11,14 @@
 #include <QToolButton>
 #include <QVariantList>
 
-#include "platform/dataset/datasource.h"
-#include "platform/dataset/query.h"
-#include "platform/grid/dbgrid.h"
+#include "lookup/pesquisadialog.h"
 
 namespace pi {
 
 // The older search dialog: the caller gives the query its statement and sets ResultField
 // and WordSearch before Open. With WordSearch the statement names the parameter
 // :WordSearch, which the search fills with a LIKE pattern of the upper-case search text.
-class TF_PesquisaGlobal : public QDialog {
+class TF_PesquisaGlobal : public TPesquisaBase {
   Q_OBJECT
  public:
   explicit TF_PesquisaGlobal(QWidget* parent = nullptr);
@@ -29,24 +27,12 @@ class TF_PesquisaGlobal : public QDialog {
   static TF_PesquisaGlobal* createGlobal();
 
   // --- components
-  QToolBar* ToolBar1;
-  QToolButton* B_OK;
-  QToolButton* B_Cancela;
-  QFrame* Panel1;
   QLabel* Label1;  // "Modo de Pesquisa:"
   QLineEdit* Word_Search;
   QRadioButton* RadioButton1;  // Conteúdo
   QRadioButton* RadioButton2;  // Iniciado por
   QRadioButton* RadioButton3;  // Finalizado por
   QPushButton* B_Pesquisa;
-  DbGrid* DBGrid1;
-  pi::Query* Query;
-  DataSource* DataSource1;
-  QMenu* PopupMenu1;  // the grid's
-  QAction* Pesquisar1;
-  QAction* OK1;
-  QAction* Cancela1;
-  QMenu* PopupMenu2;  // the search panel's
   QAction* Pesquisar2;
 
   // --- set by the caller before Open
@@ -60,15 +46,12 @@ class TF_PesquisaGlobal : public QDialog {
   QVariant GetResults(int index) const;
 
   // --- handlers
-  void FormShow();
-  void B_OKClick();
-  void B_CancelaClick();
+  void FormShow() override;
   void B_PesquisaClick();
   void Pesquisar2Click();
-  void DBGrid1TitleClick(int column);
+  void DBGrid1TitleClick(int column) override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

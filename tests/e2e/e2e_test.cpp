@@ -380,6 +380,32 @@ TEST_P(EndToEnd, BatchSavedWithoutSupplierIsListed) {
   EXPECT_TRUE(found) << "batch " << id << " is not listed";
 }
 
+// Ctrl+P on the batch list, whose print button is hidden: the listing opens in the preview.
+TEST_P(EndToEnd, CtrlPOnTheListOpensTheListingPreview) {
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  for (const char* box : {"ckbPendentes", "ckbImportado", "ckbDivergente", "ckbCancelados"})
+    child<QCheckBox>(list, box)->setChecked(true);
+  key(list, Qt::Key_L, Qt::AltModifier);
+  settle();
+  ASSERT_GE(rows(list, "cxGridPrincipalDBTableView"), 1);
+  bool shown = false;
+  driver_.then([&](QWidget* preview) {
+    shown = true;
+    EXPECT_EQ(preview->objectName(), QStringLiteral("F_Preview")) << e2e::describe(preview).toStdString();
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Visualização"));
+    // Page 1 of the listing is on screen: its page box and status line say so.
+    EXPECT_TRUE(e2e::waitUntil([&] { return text(preview, "L_Status") == QStringLiteral("Página 1 de 1"); }, 5000))
+        << text(preview, "L_Status").toStdString();
+    picture(preview, QStringLiteral("visualizacao_lista"));
+    QTest::keyClick(preview, Qt::Key_Escape);
+    if (preview->isVisible()) preview->hide();
+  });
+  key(list, Qt::Key_P, Qt::ControlModifier);
+  settle();
+  EXPECT_TRUE(shown) << "Ctrl+P opened no preview";
+}
+
 // "+" with an empty path: the file dialog in the last folder used, supplier files first.
 TEST_P(EndToEnd, FileDialogStartsInTheLastFolderWithSupplierFilters) {
   QSettings(qEnvironmentVariable("PRODIMPORT_SETTINGS"), QSettings::IniFormat)

@@ -148,7 +148,7 @@ TEST_P(FileCheck, OfflineFindsTheFormatProblemsAndOnlyThose) {
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.file);
     InconsistencyList online;
-    run(s, online, checking());
+    (void)run(s, online, checking());
     QList<Inconsistencia> format;
     for (const Inconsistencia& i : online.rows())
       if (!needsDatabase(i)) format << i;

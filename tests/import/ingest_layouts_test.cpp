@@ -170,7 +170,7 @@ TEST_P(IngestLayouts, ErpIntegrationLookupsRunOncePerRunOfEqualValues) {
     });
   // Same species and age as the fixture maps; a new species on line 4 is looked up again.
   lines[3] = lines[3].left(389) + "000000002" + lines[3].mid(398);
-  read(LayoutERP, lines);
+  (void)read(LayoutERP, lines);
   expectRows({{"434 a 447", "99888777000166", kFornecedorInt, 1},
               {"390 a 398", "000000001", kEspecieInt, 1},
               {"400 a 408", "000000002", kIdadeInt, 1},

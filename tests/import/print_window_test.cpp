@@ -46,8 +46,8 @@ class PrintWindow : public ScreensTest {
   std::unique_ptr<TF_ImportacaoProduto> window_;
 };
 
-// Ctrl+P on the list window does not reach the listing yet (the list hides its print button).
-TEST_P(PrintWindow, DISABLED_CtrlPOpensTheListingPreviewThatSavesTheSamePages) {
+// Ctrl+P on the list window prints the listing although the list hides its print button.
+TEST_P(PrintWindow, CtrlPOpensTheListingPreviewThatSavesTheSamePages) {
   ASSERT_GE(window_->MainTable->recordCount(), 1);
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));

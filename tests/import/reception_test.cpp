@@ -263,7 +263,7 @@ TEST_P(ReceptionCoreTest, ChecksBeforeAnythingRaise) {
       EXPECT_EQ(import::importHeaderRefusal(header), c.message);
     }
     try {
-      importar(batch, c.layout, QString::fromLatin1(c.documento), QString::fromLatin1(c.serie));
+      (void)importar(batch, c.layout, QString::fromLatin1(c.documento), QString::fromLatin1(c.serie));
       ADD_FAILURE() << "no error raised";
     } catch (const AppError& e) {
       EXPECT_EQ(e.message(), c.message);
@@ -389,9 +389,9 @@ TEST_P(ReceptionCoreTest, FailedDivergentSaveAsksForReload) {
   const import::OperationResult r = import::GerarConsistenciaItemRecepcao(db(), record, import::ImportRequest{});
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.reloadBatch);
-  EXPECT_EQ(record.status(), QStringLiteral("D"));
+  EXPECT_EQ(record.status(), import::BatchStatus::Divergente);
   record.reload();
-  EXPECT_EQ(record.status(), QStringLiteral("P"));
+  EXPECT_EQ(record.status(), import::BatchStatus::Pendente);
   EXPECT_EQ(linkedBoxes(batch), 0);
 }
 

@@ -113,7 +113,7 @@ TEST_P(ReportsWindowTest, ReportButtonsOpenTheirReportsInThePreview) {
     // And again from the button.
     d.B_Inconsistencia->click();
     EXPECT_EQ(previews, 3);
-    d.habilitaControles(QStringLiteral("P"));
+    d.habilitaControles(import::BatchStatus::Pendente);
     d.B_Grava->click();
   });
   // Leiaute.

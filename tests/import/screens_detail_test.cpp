@@ -13,15 +13,15 @@ using import::DetailControls;
 using import::StatusControls;
 
 TEST(DetailRules, HabilitaControlesByStatusAndItems) {
-  const StatusControls open{false, true, true, false, true, true, import::kCaptionImportar,
+  const StatusControls open{false, true, true, false, true, true, import::ImportarMode::Importar,
                             QStringLiteral("Importar Produtos."), true};
   StatusControls locked = open;
   locked.empresaFornecedorReadOnly = true;
   locked.lookupButtonsEnabled = false;
   locked.layoutEnabled = false;
-  const StatusControls imported{true, false, false, true, false, true, import::kCaptionDesfazer,
+  const StatusControls imported{true, false, false, true, false, true, import::ImportarMode::Desfazer,
                                 QStringLiteral("Desfazer Importação."), false};
-  const StatusControls cancelled{true, false, false, true, false, false, import::kCaptionImportar,
+  const StatusControls cancelled{true, false, false, true, false, false, import::ImportarMode::Importar,
                                  QStringLiteral("Importar Produtos"), false};
   const struct {
     const char* status;
@@ -38,7 +38,7 @@ TEST(DetailRules, HabilitaControlesByStatusAndItems) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.status) + (c.items ? " with items" : " without items"));
-    const DetailControls d = import::habilitaControles(QLatin1String(c.status), c.items, import::LayoutERP);
+    const DetailControls d = import::habilitaControles(import::batchStatus(QString::fromLatin1(c.status)), c.items, import::LayoutERP);
     EXPECT_TRUE(d.clearCaminho);
     EXPECT_EQ(d.focusEmpresa, c.focus);
     EXPECT_EQ(d.status, c.controls);
@@ -48,7 +48,7 @@ TEST(DetailRules, HabilitaControlesByStatusAndItems) {
   const import::DocumentoSerieLook readOnly{true, true, import::Background::Menu};
   const import::DocumentoSerieLook writable{false, false, import::Background::Window};
   for (int layout : {-1, 0, 1, 2, 3})
-    EXPECT_EQ(import::habilitaControles(QStringLiteral("P"), false, layout).documentoSerie,
+    EXPECT_EQ(import::habilitaControles(import::BatchStatus::Pendente, false, layout).documentoSerie,
               layout == import::LayoutERP ? readOnly : writable)
         << layout;
 }
@@ -160,7 +160,7 @@ TEST_P(DetailTest, CompanyAndSupplierLookups) {
   }
 
   // The searches open only while their buttons are enabled.
-  detail_->habilitaControles(QStringLiteral("I"));
+  detail_->habilitaControles(import::BatchStatus::Importado);
   const qsizetype before = lookups_.size();
   detail_->btnEmpresaClick();
   detail_->btnFornecedorClick();
@@ -337,7 +337,7 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
   // Stored through the file dialog, then removed through the search of the batch's files.
   record().field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(100);
   detail_->setFileChooser([&] { return good; });
-  detail_->btnAdicionaArquivoClick();
+  (void)detail_->btnAdicionaArquivoClick();
   ASSERT_TRUE(detail_->hasItems());
   const QVariant arquivo = detail_->itens().field(QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO")).value();
 
@@ -347,7 +347,7 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
   EXPECT_EQ(focus_.last(), QStringLiteral("edtCaminhoArquivo"));
   answers_ = {arquivo};
   dialogs_.queue(Dialogs::Answer::No);
-  detail_->btnRemoveArquivoClick();
+  (void)detail_->btnRemoveArquivoClick();
   EXPECT_TRUE(detail_->hasItems());
   answers_ = {QVariant(900001)};  // the demo batch's file
   EXPECT_EQ(detail_->btnRemoveArquivoClick().result, import::RemoveFileOutcome::Refused);
@@ -376,7 +376,7 @@ TEST_P(DetailTest, ImportarThenUndoSwitchesTheButton) {
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("I"));
   const QString romaneio = stored(id(), QStringLiteral("sequencial_romaneio"));
   EXPECT_FALSE(romaneio.isEmpty());
-  EXPECT_EQ(detail_->controls().importarCaption, import::kCaptionDesfazer);
+  EXPECT_EQ(detail_->controls().importarMode, import::ImportarMode::Desfazer);
   EXPECT_FALSE(detail_->controls().gravaEnabled);
   EXPECT_FALSE(detail_->controls().fileButtonsEnabled);
   EXPECT_FALSE(detail_->itens().field(QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO")).isNull());
@@ -391,7 +391,7 @@ TEST_P(DetailTest, ImportarThenUndoSwitchesTheButton) {
   EXPECT_EQ(dialogs_.last().title, import::msg::kTituloErro);
   EXPECT_EQ(dialogs_.last().text, inUse.message);
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("I"));
-  EXPECT_EQ(detail_->controls().importarCaption, import::kCaptionDesfazer);
+  EXPECT_EQ(detail_->controls().importarMode, import::ImportarMode::Desfazer);
   exec(QStringLiteral("DELETE FROM velta_ven.recepcao_produto WHERE id_recepcao_produto = 4321"));
 
   dialogs_.clear();
@@ -399,7 +399,7 @@ TEST_P(DetailTest, ImportarThenUndoSwitchesTheButton) {
   EXPECT_TRUE(dialogs_.messages().isEmpty()) << dialogs_.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(stored(id(), QStringLiteral("status")), QStringLiteral("P"));
   EXPECT_EQ(stored(id(), QStringLiteral("sequencial_romaneio")), romaneio);
-  EXPECT_EQ(detail_->controls().importarCaption, import::kCaptionImportar);
+  EXPECT_EQ(detail_->controls().importarMode, import::ImportarMode::Importar);
   EXPECT_TRUE(detail_->controls().fileButtonsEnabled);
   EXPECT_TRUE(detail_->controls().empresaFornecedorReadOnly);
   EXPECT_TRUE(detail_->itens().field(QStringLiteral("ID_CONSISTENCIA_ITEM_RECEPCAO")).isNull());
@@ -410,7 +410,7 @@ TEST_P(DetailTest, ImportarRefusesAMissingHeaderDocument) {
   addFile(file(QStringLiteral("bom.csv"), {server::lineCsv({})}));
   ASSERT_TRUE(detail_->hasItems());
   try {
-    detail_->B_ImportarClick();
+    (void)detail_->B_ImportarClick();
     FAIL() << "no refusal";
   } catch (const AppError& e) {
     EXPECT_EQ(e.message(), import::msg::kDocumentoObrigatorio);

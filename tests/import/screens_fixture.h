@@ -129,7 +129,7 @@ class ScreensTest : public DbTest {
   void addFile(const QString& path, Dialogs::Answer answer = Dialogs::Answer::Yes) {
     detail_->setCaminhoArquivo(path);
     if (QFileInfo::exists(path)) dialogs_.queue(answer);
-    detail_->btnAdicionaArquivoClick();
+    (void)detail_->btnAdicionaArquivoClick();
   }
 
   // A stored column of a batch as text; empty when null.

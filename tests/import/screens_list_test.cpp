@@ -121,7 +121,7 @@ TEST_P(ListTest, NewBatchDefaultsAndSave) {
   EXPECT_EQ(t.field(QStringLiteral("STATUS")).asString(), QStringLiteral("P"));
   EXPECT_EQ(t.field(QStringLiteral("USUARIO_CRIACAO")).asString().toUpper(), user().toUpper());
   EXPECT_LT(qAbs(t.field(QStringLiteral("DATA_CRIACAO")).asDateTime().secsTo(QDateTime::currentDateTime())), 86400);
-  EXPECT_EQ(detail_->controls(), import::habilitaControles(QStringLiteral("P"), false, 0).status.value());
+  EXPECT_EQ(detail_->controls(), import::habilitaControles(import::BatchStatus::Pendente, false, 0).status.value());
   EXPECT_TRUE(list_->newBatchCompanyFound());
   t.cancel();
 
@@ -296,7 +296,7 @@ TEST(ListRules, StatusColours) {
       {"X", false, {}, {}},                 {"I", true, Qt::white, QColor(10, 36, 106)},
   };
   for (const auto& c : cases) {
-    const import::StatusColours colours = import::statusColours(QLatin1String(c.status), c.selected);
+    const import::StatusColours colours = import::statusColours(import::batchStatus(QString::fromLatin1(c.status)), c.selected);
     EXPECT_EQ(colours.text, c.text) << c.status;
     EXPECT_EQ(colours.background, c.background) << c.status;
   }

@@ -115,13 +115,13 @@ TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {
     EXPECT_TRUE(d.edtCaminhoArquivo->text().isEmpty());
 
     // An imported batch offers the undo only.
-    d.habilitaControles(QStringLiteral("I"));
+    d.habilitaControles(import::BatchStatus::Importado);
     EXPECT_EQ(d.B_Importar->text(), import::kCaptionDesfazer);
     EXPECT_FALSE(d.B_Grava->isEnabled() || d.Grava1->isEnabled());
     EXPECT_FALSE(d.btnAdicionaArquivo->isEnabled() || d.btnRemoveArquivo->isEnabled() ||
                  d.btnVerificaArquivo->isEnabled());
     EXPECT_TRUE(d.edtCaminhoArquivo->isReadOnly());
-    d.habilitaControles(QStringLiteral("P"));
+    d.habilitaControles(import::BatchStatus::Pendente);
     d.B_Grava->click();
   });
   window_->B_Novo->click();
@@ -160,7 +160,7 @@ class Screenshots : public WindowTest {
     d.setLayoutIndex(layout);
     d.setCaminhoArquivo(file(name, {line}));
     dialogs_.queue(Dialogs::Answer::Yes);
-    d.btnAdicionaArquivoClick();
+    (void)d.btnAdicionaArquivoClick();
     window_->MainTable->cancel();
   }
 

@@ -125,9 +125,9 @@ TEST_P(UndoTest, FailureChangesNothing) {
     EXPECT_EQ(linkedBoxes(batch), 3);
     EXPECT_FALSE(db().inTransaction());
     if (c.reload) {
-      EXPECT_EQ(record.status(), QStringLiteral("P"));
+      EXPECT_EQ(record.status(), import::BatchStatus::Pendente);
       record.reload();
-      EXPECT_EQ(record.status(), QStringLiteral("I"));
+      EXPECT_EQ(record.status(), import::BatchStatus::Importado);
     }
 
     exec(isPostgres() ? QStringLiteral("DROP TRIGGER falha_teste ON velta_ven.%1").arg(QLatin1String(c.table))

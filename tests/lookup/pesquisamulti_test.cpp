@@ -169,7 +169,9 @@ TEST_P(PesquisaMultiTest, WhatOpenReturns) {
     EXPECT_EQ(ModalScript::pending(), 0) << c.name;
     ModalScript::clear();
     EXPECT_EQ(static_cast<bool>(list), c.expected.has_value()) << c.name;
-    if (list && c.expected) EXPECT_EQ(*list, *c.expected) << c.name << " " << s(list->join(','));
+    if (list && c.expected) {
+      EXPECT_EQ(*list, *c.expected) << c.name << " " << s(list->join(','));
+    }
     EXPECT_TRUE(dialogs_.messages().isEmpty()) << c.name << " " << s(dialogs_.texts().join('|'));
     EXPECT_TRUE(d.parametrosPesquisa.Sql.isEmpty()) << c.name;
     EXPECT_FALSE(d.isVisible()) << c.name;
