@@ -4,9 +4,9 @@
 //   bench_items [boxes] [--full]      default 1000000 boxes
 //
 // For SQLite and, when PRODIMPORT_TEST_PG names a server, PostgreSQL: one batch of `boxes`
-// boxes among another batch's boxes, opened in the detail controller with a grid bound to
-// it (offscreen). Times FormShow until the grid has painted its first rows, the footer's
-// aggregate, and one more page; with --full also the whole batch read at once, as a command
+// boxes between two other batches, opened in the detail controller with a grid bound to
+// it (offscreen). Times FormShow until the grid has painted its first rows, until the
+// footer's totals are known (one aggregate query), and one more page; with --full also the whole batch read at once, as a command
 // without a grid reads it. Prints the process's peak resident memory.
 
 #include <sys/resource.h>
@@ -101,19 +101,18 @@ void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool f
   QElapsedTimer t;
   t.start();
   detail.FormShow();
-  QApplication::processEvents();  // the grid paints its first rows and its footer
+  grid.viewport()->repaint();  // the first rows painted; the footer's totals come after
   const double firstRows = t.nsecsElapsed() / 1e9;
   const int held = detail.itens().recordCount();
-  const int weight = grid.columnOf(QStringLiteral("PESO_LIQUIDO"));
-  t.restart();
-  const QString footer = grid.footerText(weight);
-  const double footerAgain = t.nsecsElapsed() / 1e9;
+  const QString footer = grid.footerText(grid.columnOf(QStringLiteral("PESO_LIQUIDO")));
+  const double footerAt = t.nsecsElapsed() / 1e9;
+  QApplication::processEvents();
   t.restart();
   grid.dataModel()->fetchMore({});
   const double nextPage = t.nsecsElapsed() / 1e9;
-  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held, footer %s) | footer again %.4f s | next "
+  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held) | footer totals at %.3f s (%s) | next "
               "page %.4f s | peak %.1f MB\n",
-              backend, boxes, firstRows, held, qPrintable(footer), footerAgain, nextPage, peakMb());
+              backend, boxes, firstRows, held, footerAt, qPrintable(footer), nextPage, peakMb());
   std::fflush(stdout);
   if (full) {
     detail.setItemsShown(false);

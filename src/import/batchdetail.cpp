@@ -311,12 +311,13 @@ void BatchDetailController::reloadItens() {
 }
 
 QVariantMap BatchDetailController::itemTotals(qint64 id) const {
-  // One aggregate over the batch's boxes: the count and each quantity's sum.
+  // One aggregate over the batch's boxes: the count and each quantity's sum, in whole
+  // thousandths so that SQLite's floating sum is exact, as the rows' own sum would be.
   QStringList sums{QStringLiteral("COUNT(*)")};
   QStringList names{QString()};
   for (const Field* f : itens_->fields())
     if (f->dataType() == FieldType::Decimal) {
-      sums << QStringLiteral("SUM(IPI.%1)").arg(f->fieldName());
+      sums << QStringLiteral("SUM(ROUND(IPI.%1 * 1000))").arg(f->fieldName());
       names << f->fieldName().toUpper();
     }
   Sql q(db_, QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.%2")
@@ -324,8 +325,17 @@ QVariantMap BatchDetailController::itemTotals(qint64 id) const {
   q.bind(kId, id);
   QVariantMap out;
   if (!q.first()) return out;
-  for (int i = 0; i < names.size(); ++i)
-    out.insert(names[i], i == 0 ? q.value(0) : convertToFieldType(q.value(i), FieldType::Decimal));
+  for (int i = 0; i < names.size(); ++i) {
+    const QVariant v = q.value(i);
+    if (i == 0 || v.isNull()) {
+      out.insert(names[i], v);
+      continue;
+    }
+    // SQLite answers a float, PostgreSQL exact text.
+    const qint64 milli = v.typeId() == QMetaType::Double ? qRound64(v.toDouble())
+                                                         : v.toString().section(QLatin1Char('.'), 0, 0).toLongLong();
+    out.insert(names[i], QVariant::fromValue(Decimal3::fromMilli(milli)));
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include "platform/dataset/format.h"
 
@@ -219,8 +220,23 @@ void DbGrid::refreshFooter() {
     l->setFrameShadow(QFrame::Sunken);
     footerLabels_ << l;
   }
-  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(footerText(i));
   layoutFooter();
+  // Totals asked of the server come after the first rows are on screen.
+  if (DataSet* ds = dataSet(); ds && ds->totals) {
+    if (footerPending_) return;
+    footerPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      footerPending_ = false;
+      fillFooter();
+    });
+    return;
+  }
+  fillFooter();
+}
+
+void DbGrid::fillFooter() {
+  if (!footer_ || !footerVisible_) return;
+  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(footerText(i));
 }
 
 void DbGrid::layoutFooter() {
