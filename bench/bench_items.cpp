@@ -9,14 +9,10 @@
 // footer's totals are known (one aggregate query), and one more page; with --full also the whole batch read at once, as a command
 // without a grid reads it. Prints the process's peak resident memory.
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUrl>
 #include <cstdio>
 
 #include "import/batchdetail.h"
@@ -25,8 +21,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
-#include "server/connection.h"
-#include "server/schema.h"
+#include "bench_data.h"
 
 namespace {
 
@@ -36,12 +31,6 @@ void run(QSqlDatabase& db, const QString& sql) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(120)), qPrintable(q.lastError().text()));
     std::exit(1);
   }
-}
-
-double peakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024.0;
 }
 
 // Batch `id` of one file of `boxes` boxes, item ids from `firstItem`.
@@ -112,14 +101,14 @@ void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool f
   const double nextPage = t.nsecsElapsed() / 1e9;
   std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held) | footer totals at %.3f s (%s) | next "
               "page %.4f s | peak %.1f MB\n",
-              backend, boxes, firstRows, held, footerAt, qPrintable(footer), nextPage, peakMb());
+              backend, boxes, firstRows, held, footerAt, qPrintable(footer), nextPage, pi::bench::peakMb());
   std::fflush(stdout);
   if (full) {
     detail.setItemsShown(false);
     t.restart();
     detail.reloadItens();
     std::printf("%-10s %8d boxes | read whole (no grid) %.3f s, %d rows | peak %.1f MB\n", backend, boxes,
-                t.nsecsElapsed() / 1e9, detail.itens().recordCount(), peakMb());
+                t.nsecsElapsed() / 1e9, detail.itens().recordCount(), pi::bench::peakMb());
     std::fflush(stdout);
   }
 }
@@ -137,44 +126,8 @@ int main(int argc, char** argv) {
     else
       boxes = std::max(1, QString::fromLocal8Bit(argv[i]).toInt());
   }
-  {
-    QTemporaryDir dir;
-    pi::server::ConnectionOptions o;
-    o.location = dir.path();
-    o.connectionName = QStringLiteral("bench-sqlite");
-    o.user = QStringLiteral("BENCH");
-    o.create = true;
-    {
-      QSqlDatabase conn = pi::server::openErpDatabase(o);
-      pi::server::installSchema(conn);
-      pi::server::installDemoData(conn, QStringLiteral("BENCH"));
-      measure("SQLite", conn, false, boxes, full);
-    }
-    pi::server::closeErpDatabase(o.connectionName);
-  }
-  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
-  if (!pg.isEmpty()) {
-    const QString name = QStringLiteral("pi_bench_items_%1").arg(QCoreApplication::applicationPid());
-    pi::server::ConnectionOptions admin;
-    admin.location = pg;
-    admin.connectionName = QStringLiteral("bench-admin");
-    QSqlDatabase adminDb = pi::server::openErpDatabase(admin);
-    run(adminDb, QStringLiteral("CREATE DATABASE %1").arg(name));
-    QUrl url(pg);
-    url.setPath(QLatin1Char('/') + name);
-    pi::server::ConnectionOptions o;
-    o.location = url.toString();
-    o.connectionName = QStringLiteral("bench-pg");
-    {
-      QSqlDatabase conn = pi::server::openErpDatabase(o);
-      pi::server::installSchema(conn);
-      pi::server::installDemoData(conn, conn.userName());
-      measure("PostgreSQL", conn, true, boxes, full);
-    }
-    pi::server::closeErpDatabase(o.connectionName);
-    run(adminDb, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
-    adminDb = QSqlDatabase();
-    pi::server::closeErpDatabase(admin.connectionName);
-  }
+  pi::bench::onEachBackend(QStringLiteral("pi_bench_items"), [&](const char* backend, QSqlDatabase& conn, bool pg) {
+    measure(backend, conn, pg, boxes, full);
+  });
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/dataset/format.h"
+#include "platform/ui/guarded.h"
 
 namespace pi {
 
@@ -227,7 +228,7 @@ void DbGrid::refreshFooter() {
     footerPending_ = true;
     QTimer::singleShot(0, this, [this] {
       footerPending_ = false;
-      fillFooter();
+      runGuarded([this] { fillFooter(); });
     });
     return;
   }
