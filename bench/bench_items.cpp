@@ -1,13 +1,14 @@
 // The items grid of a large batch: how soon its first rows are on screen, the footer's
 // totals, and the next page as the grid is scrolled to it.
 //
-//   bench_items [boxes] [--full]      default 1000000 boxes
+//   bench_items [boxes] [--full] [--list]      default 1000000 boxes
 //
 // For SQLite and, when PRODIMPORT_TEST_PG names a server, PostgreSQL: one batch of `boxes`
 // boxes between two other batches, opened in the detail controller with a grid bound to
 // it (offscreen). Times FormShow until the grid has painted its first rows, until the
 // footer's totals are known (one aggregate query), and one more page; with --full also the whole batch read at once, as a command
-// without a grid reads it. Prints the process's peak resident memory.
+// without a grid reads it; with --list also the list window's first search over 10,000 more
+// batches of 100 boxes. Prints the process's peak resident memory.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,7 +55,33 @@ void createBatch(QSqlDatabase& db, bool pg, qint64 id, qint64 firstItem, int box
               .arg(series));
 }
 
-void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool full) {
+// The list window's first search over 10,000 batches of 100 boxes each: the default filter
+// (the session's company, pending and divergent), rows painted in a grid.
+void measureList(const char* backend, QSqlDatabase& conn, bool pg, pi::Database& db) {
+  for (int i = 0; i < 10000; ++i) {
+    if (i % 1000 == 0) run(conn, QStringLiteral("BEGIN"));
+    createBatch(conn, pg, 100000 + i, 40000000000LL + i * 100LL, 100);
+    if (i % 1000 == 999) run(conn, QStringLiteral("COMMIT"));
+  }
+  if (pg) run(conn, QStringLiteral("VACUUM ANALYZE"));
+  pi::import::BatchListController list(db);
+  pi::DataSource source(nullptr, &list.mainTable());
+  pi::DbGrid grid;
+  grid.resize(1000, 600);
+  grid.setDataSource(&source);
+  grid.show();
+  QApplication::processEvents();
+  QElapsedTimer t;
+  t.start();
+  list.FormShow();
+  list.B_LocalizaClick();
+  grid.viewport()->repaint();
+  std::printf("%-10s 10,000 batches, 1M boxes more | list window's first search %.3f s (%d rows)\n", backend,
+              t.nsecsElapsed() / 1e9, list.mainTable().recordCount());
+  std::fflush(stdout);
+}
+
+void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool full, bool withList) {
   pi::Database db(QStringLiteral("Data_Base"));
   db.adopt(conn);
   run(conn, QStringLiteral("SELECT velta_set_empresa(1) FROM dual"));
@@ -103,6 +130,7 @@ void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool f
               "page %.4f s | peak %.1f MB\n",
               backend, boxes, firstRows, held, footerAt, qPrintable(footer), nextPage, pi::bench::peakMb());
   std::fflush(stdout);
+  if (withList) measureList(backend, conn, pg, db);
   if (full) {
     detail.setItemsShown(false);
     t.restart();
@@ -120,14 +148,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int boxes = 1000000;
   bool full = false;
+  bool withList = false;
   for (int i = 1; i < argc; ++i) {
     if (QLatin1String(argv[i]) == QLatin1String("--full"))
       full = true;
+    else if (QLatin1String(argv[i]) == QLatin1String("--list"))
+      withList = true;
     else
       boxes = std::max(1, QString::fromLocal8Bit(argv[i]).toInt());
   }
   pi::bench::onEachBackend(QStringLiteral("pi_bench_items"), [&](const char* backend, QSqlDatabase& conn, bool pg) {
-    measure(backend, conn, pg, boxes, full);
+    measure(backend, conn, pg, boxes, full, withList);
   });
   return 0;
 }
