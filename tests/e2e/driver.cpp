@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -111,6 +112,11 @@ void key(QWidget* window, int k, Qt::KeyboardModifiers modifiers) {
   QWidget* focus = QApplication::focusWidget();
   QWidget* to = focus && focus->window() == window ? focus : window;
   QTest::keyClick(to, static_cast<Qt::Key>(k), modifiers);
+}
+
+int rows(QWidget* window, const char* grid) {
+  auto* view = child<QAbstractItemView>(window, grid);
+  return view && view->model() ? view->model()->rowCount() : -1;
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <deque>
 #include <functional>
 
@@ -64,6 +65,17 @@ class ModalDriver : public QObject {
   QStringList seen_;
   QStringList unexpected_;
 };
+
+// The window's control named `name`, reported as a failure when missing.
+template <class T = QWidget>
+T* child(QWidget* w, const char* name) {
+  T* c = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+  EXPECT_TRUE(c) << "no " << name;
+  return c;
+}
+
+// Rows of the window's grid `grid` (-1 without one).
+int rows(QWidget* window, const char* grid);
 
 // Key press on the window's focused control (or the window), as a person types it.
 void key(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

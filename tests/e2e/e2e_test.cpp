@@ -35,24 +35,14 @@ namespace {
 using e2e::key;
 using e2e::ModalDriver;
 using e2e::ModuleLibrary;
+using e2e::child;
+using e2e::rows;
 using e2e::settle;
 
 // "Não" on a question box.
 void answerNo(QWidget* box) {
   for (QPushButton* b : box->findChildren<QPushButton*>())
     if (b->text() == QStringLiteral("&Não")) b->click();
-}
-
-template <class T = QWidget>
-T* child(QWidget* w, const char* name) {
-  T* c = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
-  EXPECT_TRUE(c) << "no " << name;
-  return c;
-}
-
-int rows(QWidget* window, const char* grid) {
-  auto* view = child<QAbstractItemView>(window, grid);
-  return view && view->model() ? view->model()->rowCount() : -1;
 }
 
 QString text(QWidget* window, const char* name) {
@@ -152,6 +142,14 @@ class EndToEnd : public DbTest {
     }
     key(d, Qt::Key_O, Qt::ControlModifier);
     settle();
+  }
+
+  // Esc on the detail window, "Não" to keeping the record, and the window gone.
+  void leaveDetail(QWidget* d) {
+    driver_.then(answerNo);
+    key(d, Qt::Key_Escape);
+    settle();
+    if (d->isVisible()) d->hide();
   }
 
   // Pictures of a window at the two screen sizes, when PI_SCREENSHOTS_DIR asks for them.
@@ -327,11 +325,7 @@ TEST_P(EndToEnd, EachLayoutFromAFaultyFileToImportAndUndo) {
       EXPECT_TRUE(enabled(d, "cmbPadraoLayout"));
     }
     // The last new batch is dropped on leaving.
-    driver_.then([](QWidget* box) {
-      answerNo(box);
-    });
-    key(d, Qt::Key_Escape);
-    settle();
+    leaveDetail(d);
   });
   key(list, Qt::Key_N, Qt::AltModifier);
   settle();
@@ -443,12 +437,7 @@ TEST_P(EndToEnd, FileDialogStartsInTheLastFolderWithSupplierFilters) {
     empty.close();
     addFile(d, empty.fileName(), QStringLiteral("ERRO! O arquivo está vazio."));
     EXPECT_GT(child<QProgressBar>(d, "ProgressBar")->maximum(), 0);
-    driver_.then([](QWidget* box) {
-      answerNo(box);
-    });
-    key(d, Qt::Key_Escape);
-    settle();
-    if (d->isVisible()) d->hide();
+    leaveDetail(d);
   });
   key(list, Qt::Key_N, Qt::AltModifier);
   settle();
@@ -523,12 +512,7 @@ TEST_P(EndToEnd, WindowsFitSmallScreensAndWorkFromTheKeyboard) {
     child(d, "edtFornecedor")->setFocus();
     key(d, Qt::Key_F3);
     settle();
-    driver_.then([](QWidget* box) {
-      answerNo(box);
-    });
-    key(d, Qt::Key_Escape);
-    settle();
-    if (d->isVisible()) d->hide();
+    leaveDetail(d);
   });
   key(list, Qt::Key_N, Qt::AltModifier);
   settle();

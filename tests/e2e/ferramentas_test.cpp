@@ -17,6 +17,8 @@ namespace {
 
 using e2e::ModalDriver;
 using e2e::ModuleLibrary;
+using e2e::child;
+using e2e::rows;
 
 QAction* tool(const char* name) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -24,18 +26,6 @@ QAction* tool(const char* name) {
       for (QAction* a : m->actions())
         if (a->objectName() == QLatin1String(name)) return a;
   return nullptr;
-}
-
-template <class T = QWidget>
-T* child(QWidget* w, const char* name) {
-  T* c = w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
-  EXPECT_TRUE(c) << "no " << name;
-  return c;
-}
-
-int rows(QWidget* w, const char* grid) {
-  auto* view = child<QAbstractItemView>(w, grid);
-  return view && view->model() ? view->model()->rowCount() : -1;
 }
 
 // Chooses `item` in the drop-down list of a cell of the criteria grid.
