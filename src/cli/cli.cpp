@@ -220,6 +220,15 @@ const CommandLine& commandLine() {
   return line;
 }
 
+bool drawsReports(const QStringList& arguments) {
+  try {
+    const Invocation inv = commandLine().parse(arguments);
+    return !inv.help && (inv.has(QStringLiteral("pdf")) || inv.has(QStringLiteral("report")));
+  } catch (const UsageError&) {
+    return false;
+  }
+}
+
 int run(const QStringList& arguments) {
   ConsoleDialogs console;
   DialogsScope scope(console);

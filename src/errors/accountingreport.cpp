@@ -1,7 +1,5 @@
 #include "errors/accountingreport.h"
 
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include "platform/dataset/dataset.h"
 #include "platform/report/datasetsource.h"
@@ -91,28 +89,6 @@ report::Report accountingReport(const DataSet& rows, const QString& empresa, con
 
   r.data = std::make_shared<report::DataSetSource>(rows);
   return r;
-}
-
-namespace {
-
-AccountingPrinter& printer() {
-  static AccountingPrinter p = [](const report::Document& doc) {
-    if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
-      throw AppError(QStringLiteral("Nenhuma impressora disponível para imprimir o relatório."));
-    QPrinter device(QPrinter::HighResolution);
-    device.setDocName(doc.title);
-    if (!report::paintDocument(device, doc))
-      throw AppError(QStringLiteral("Falha ao imprimir o relatório na impressora %1.").arg(device.printerName()));
-  };
-  return p;
-}
-
-}  // namespace
-
-void setAccountingPrinter(AccountingPrinter print) { printer() = std::move(print); }
-
-void printAccountingReport(DataSet& rows, const QString& empresa, const QString& periodo) {
-  printer()(report::layout(accountingReport(rows, empresa, periodo)));
 }
 
 }  // namespace pi

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "platform/report/layout.h"
 
@@ -29,11 +28,5 @@ const QList<AccountingColumn>& accountingColumns();
 // Relatorio: one growing row per inconsistency under a header with the title, the company
 // and the period, portrait.
 report::Report accountingReport(const DataSet& rows, const QString& empresa, const QString& periodo);
-
-// Prints the report of `rows` on the printer, without a preview.
-void printAccountingReport(DataSet& rows, const QString& empresa, const QString& periodo);
-// The printer: the system's default one; tests put a file in its place.
-using AccountingPrinter = std::function<void(const report::Document&)>;
-void setAccountingPrinter(AccountingPrinter print);
 
 }  // namespace pi

@@ -1,5 +1,7 @@
 #include "errors/f_processarcontabilizacaoinconsistencia.h"
 
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QVBoxLayout>
 
 #include "errors/accountingreport.h"
@@ -7,6 +9,8 @@
 #include "platform/dataset/format.h"
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
+#include "platform/report/render.h"
+#include "platform/ui/apperror.h"
 #include "platform/ui/guarded.h"
 #include "session/helpers.h"
 
@@ -72,6 +76,28 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate() {
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick() {
   // RelatorioBeforePrint: the header takes the company and the period.
   printAccountingReport(*Q_Inconsistencia, sEmpresaContabil, sPeriodoContabil);
+}
+
+namespace {
+
+AccountingPrinter& printer() {
+  static AccountingPrinter p = [](const report::Document& doc) {
+    if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
+      throw AppError(QStringLiteral("Nenhuma impressora disponível para imprimir o relatório."));
+    QPrinter device(QPrinter::HighResolution);
+    device.setDocName(doc.title);
+    if (!report::paintDocument(device, doc))
+      throw AppError(QStringLiteral("Falha ao imprimir o relatório na impressora %1.").arg(device.printerName()));
+  };
+  return p;
+}
+
+}  // namespace
+
+void setAccountingPrinter(AccountingPrinter print) { printer() = std::move(print); }
+
+void printAccountingReport(DataSet& rows, const QString& empresa, const QString& periodo) {
+  printer()(report::layout(accountingReport(rows, empresa, periodo)));
 }
 
 }  // namespace pi

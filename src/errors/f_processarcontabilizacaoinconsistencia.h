@@ -5,11 +5,14 @@
 // Contabilização".
 
 #include <QString>
+#include <functional>
 
 #include "forms/single_form5.h"
+#include "platform/report/layout.h"
 
 namespace pi {
 
+class DataSet;
 class DataSource;
 class DbGrid;
 class Query;
@@ -35,5 +38,11 @@ class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
 };
 
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
+
+// Prints the report of `rows` on the printer, without a preview.
+void printAccountingReport(DataSet& rows, const QString& empresa, const QString& periodo);
+// The printer: the system's default one; tests put a file in its place.
+using AccountingPrinter = std::function<void(const report::Document&)>;
+void setAccountingPrinter(AccountingPrinter print);
 
 }  // namespace pi

@@ -7,7 +7,7 @@
 #include "forms/formlogic.h"
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
-#include "platform/language/language.h"
+#include "platform/language/languagecomponent.h"
 #include "platform/ui/dialogs.h"
 
 namespace pi {

@@ -8,15 +8,6 @@
 namespace pi {
 
 namespace {
-TF_EntryGrid5::FilterDialogRunner& filterRunner() {
-  static TF_EntryGrid5::FilterDialogRunner r;
-  return r;
-}
-TF_EntryGrid5::ListingRunner& listingRunner() {
-  static TF_EntryGrid5::ListingRunner r;
-  return r;
-}
-
 // Hourglass for the length of a scope, restored also on failure.
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -40,18 +31,12 @@ void fillEntryGridTable(LanguageTable& t) {
 }
 }  // namespace
 
-void TF_EntryGrid5::setFilterDialogRunner(FilterDialogRunner runner) { filterRunner() = std::move(runner); }
-void TF_EntryGrid5::setListingRunner(ListingRunner runner) { listingRunner() = std::move(runner); }
 
-void TF_EntryGrid5::declareCriteriaFields(DataSet& criteria) {
-  criteria.addField(QStringLiteral("conector"), FieldType::String, 2);
-  criteria.addField(QStringLiteral("campo"), FieldType::String, 30);
-  criteria.addField(QStringLiteral("operador"), FieldType::String, 15);
-  criteria.addField(QStringLiteral("valor1"), FieldType::String, 40);
-  criteria.addField(QStringLiteral("valor2"), FieldType::String, 40);
-}
+void TF_EntryGrid5::declareCriteriaFields(DataSet& criteria) { pi::declareCriteriaFields(criteria); }
 
-TF_EntryGrid5::TF_EntryGrid5(QWidget* owner) : Form(owner) {
+TF_EntryGrid5::TF_EntryGrid5(const ModuleServices& services, QWidget* owner) : Form(owner), services_(services) {
+  requireService(services_.filterDialog, "filterDialog");
+  requireService(services_.listing, "listing");
   setObjectName(QStringLiteral("F_EntryGrid5"));
   setWindowTitle(QStringLiteral("EntryGrid5"));
   setKeyPreview(false);
@@ -161,7 +146,6 @@ void TF_EntryGrid5::FormKeyPress(QObject* sender, int& key) {
 void TF_EntryGrid5::B_LocalizaClick() { setActiveControl(nullptr); }
 
 void TF_EntryGrid5::B_FiltroClick() {
-  if (!filterRunner()) return;
   MemTable criteria;
   criteria.setObjectName(QStringLiteral("Q_Criterio_Filtro"));
   declareCriteriaFields(criteria);
@@ -171,16 +155,15 @@ void TF_EntryGrid5::B_FiltroClick() {
     ~Reset() { dialog = nullptr; }
   } reset{F_FiltroGlobal2};
   CopiaCriterios(criteria, *Q_Criterio_Filtro2);
-  if (filterRunner()(*this, criteria, *MainTable)) CopiaCriterios(*Q_Criterio_Filtro2, criteria);
+  if (services_.filterDialog(*this, criteria, *MainTable)) CopiaCriterios(*Q_Criterio_Filtro2, criteria);
 }
 
 void TF_EntryGrid5::B_PrintClick() {
   // A browse form without any grid prints nothing.
   if (!Grid && !cxGridTV && !cxGridBandTV) return;
-  if (!listingRunner()) throw AppError(QStringLiteral("Impressão indisponível: o módulo não instalou o serviço de listagem."));
   DbGrid& source = Grid ? *Grid : cxGridTV ? *cxGridTV : *cxGridBandTV;
   const GridKind kind = Grid ? GridKind::Plain : cxGridTV ? GridKind::TableView : GridKind::BandedView;
-  listingRunner()(*this, source, kind, siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + windowTitle());
+  services_.listing(*this, source, kind, siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + windowTitle());
 }
 
 void TF_EntryGrid5::B_SairClick() { close(); }

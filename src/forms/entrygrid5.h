@@ -6,11 +6,12 @@
 #include "forms/form.h"
 #include "forms/formlogic.h"
 #include "forms/listagem5.h"
+#include "forms/moduleservices.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
-#include "platform/language/language.h"
+#include "platform/language/languagecomponent.h"
 
 namespace pi {
 
@@ -23,7 +24,9 @@ namespace pi {
 class TF_EntryGrid5 : public Form {
   Q_OBJECT
  public:
-  explicit TF_EntryGrid5(QWidget* owner = nullptr);
+  // A browse form needs the filter dialog and the listing of its module's services;
+  // MissingService without them.
+  explicit TF_EntryGrid5(const ModuleServices& services, QWidget* owner = nullptr);
   ~TF_EntryGrid5() override;
 
   // --- components
@@ -97,20 +100,13 @@ class TF_EntryGrid5 : public Form {
   // ascending, ASC otherwise (the column argument is not consulted).
   virtual void CliqueTituloCxGrid(DbGrid* pGrid, int column);
 
-  // --- extension points wired by the modules that own the dialogs
-  // Runs the filter dialog on `mainTable` with a copy of the criteria; true when it ended
-  // with OK (the copy then becomes the screen's criteria).
-  using FilterDialogRunner = std::function<bool(TF_EntryGrid5& form, DataSet& criteria, Query& mainTable)>;
-  static void setFilterDialogRunner(FilterDialogRunner runner);
-  // Builds and previews the listing of `source` (a grid of that kind) titled `title`.
-  using ListingRunner =
-      std::function<void(TF_EntryGrid5& form, DbGrid& source, GridKind kind, const QString& title)>;
-  static void setListingRunner(ListingRunner runner);
+  const ModuleServices& services() const { return services_; }
 
   // Declares the criteria fields on a data set (the filter dialog keeps the same shape).
   static void declareCriteriaFields(DataSet& criteria);
 
  private:
+  ModuleServices services_;
   QWidget* client_;
 };
 

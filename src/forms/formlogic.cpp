@@ -33,6 +33,14 @@ BrowseCommands browseCommandRule(BrowseCommands c, const PermissionFlags& flags,
   return c;
 }
 
+void declareCriteriaFields(DataSet& criteria) {
+  criteria.addField(QStringLiteral("conector"), FieldType::String, 2);
+  criteria.addField(QStringLiteral("campo"), FieldType::String, 30);
+  criteria.addField(QStringLiteral("operador"), FieldType::String, 15);
+  criteria.addField(QStringLiteral("valor1"), FieldType::String, 40);
+  criteria.addField(QStringLiteral("valor2"), FieldType::String, 40);
+}
+
 void CopiaCriterios(DataSet& destino, DataSet& origem) {
   destino.close();
   destino.open();

@@ -40,6 +40,9 @@ BrowseCommands browseCommandRule(BrowseCommands current, const PermissionFlags& 
 // CopiaCriterios: empties `destino` (close and open) and appends every row of `origem`,
 // copying the fields by position.
 void CopiaCriterios(DataSet& destino, DataSet& origem);
+// Declares the filter criteria's fields (conector, campo, operador, valor1, valor2) on a
+// data set; the browse form and the filter dialog keep the same shape.
+void declareCriteriaFields(DataSet& criteria);
 
 // Grava: joins the open transaction of the table's database or starts one; posts, applies
 // the cached updates, runs onCommit(false) and commits whatever transaction is open. On

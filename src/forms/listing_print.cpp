@@ -1,6 +1,5 @@
 #include "forms/listing_print.h"
 
-#include "forms/entrygrid5.h"
 #include "forms/preview.h"
 #include "platform/grid/dbgrid.h"
 #include "session/helpers.h"
@@ -25,12 +24,6 @@ void printListing(Database& db, const DbGrid& grid, GridKind kind, const QString
   listing->CriaRelatorio(listingGridOf(grid, kind));
   listing->setTitle(title);
   TF_Preview::preview(listing->prepared());
-}
-
-void installListingService() {
-  TF_EntryGrid5::setListingRunner([](TF_EntryGrid5& form, DbGrid& source, GridKind kind, const QString& title) {
-    printListing(form.MainTable->database(), source, kind, title);
-  });
 }
 
 }  // namespace pi

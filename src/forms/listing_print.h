@@ -20,7 +20,4 @@ ListingGrid listingGridOf(const DbGrid& grid, GridKind kind);
 // window owned by the application (modal); the listing is freed afterwards in any case.
 void printListing(Database& db, const DbGrid& grid, GridKind kind, const QString& title);
 
-// Installs printListing as the browse forms' listing service (the module does it at start-up).
-void installListingService();
-
 }  // namespace pi

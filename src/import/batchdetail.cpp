@@ -23,15 +23,6 @@ const QString kEdtEmpresa = QStringLiteral("edtEmpresa");
 const QString kEdtFornecedor = QStringLiteral("edtFornecedor");
 const QString kEdtCaminho = QStringLiteral("edtCaminhoArquivo");
 
-// What other modules install: the search dialog.
-struct Installed {
-  LookupRunner lookup;
-};
-Installed& installed() {
-  static Installed i;
-  return i;
-}
-
 // The wait cursor for the length of a reading.
 struct Busy {
   BatchDetailController* c;
@@ -231,8 +222,6 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
 
 BatchDetailController::~BatchDetailController() { mainTable_.events.afterRefresh = std::move(refreshedBefore_); }
 
-void BatchDetailController::setDefaultLookup(LookupRunner runner) { installed().lookup = std::move(runner); }
-
 void BatchDetailController::grava() {
   if (grava_)
     grava_();
@@ -362,9 +351,8 @@ void BatchDetailController::B_NovoClick() {
 // ---- Company and supplier ------------------------------------------------------------------
 
 QVariant BatchDetailController::runLookup(const LookupRequest& request) {
-  const LookupRunner& runner = lookup_ ? lookup_ : installed().lookup;
-  if (!runner) throw AppError(QStringLiteral("Pesquisa indisponível."));
-  return runner(request);
+  if (!lookup_) throw AppError(QStringLiteral("Pesquisa indisponível."));
+  return lookup_(request);
 }
 
 void BatchDetailController::lookup(const QString& sql, const QString& codeField,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "forms/moduleservices.h"
 #include "import/batch.h"
 #include "import/inconsistency.h"
 #include "import/ingest.h"
@@ -46,19 +47,9 @@ class MainTableBatch : public BatchRecord {
 
 // ---- Lookups -----------------------------------------------------------------------------
 
-// One opening of the global search dialog (F_PesquisaGlobal5->Open): the statement, the
-// result column, the preselected search column and operator (1-based), word search, and
-// the initial order column (empty: none). The runner returns the chosen value, Null when the
-// user cancelled.
-struct LookupRequest {
-  QString sql;
-  int resultField = 1;
-  int defaultField = 2;
-  int defaultOperator = 3;
-  bool wordSearch = true;
-  QString orderField;
-};
-using LookupRunner = std::function<QVariant(const LookupRequest&)>;
+// The search dialog's request and answer (the module's lookup service).
+using pi::LookupRequest;
+using pi::LookupRunner;
 
 // Search statements of the two lookups.
 QString sqlPesquisaEmpresa();
@@ -202,9 +193,8 @@ class BatchDetailController : public QObject, private Progress {
   const InconsistencyList& inconsistencias() const { return inconsistencias_; }
 
   // --- seams
-  // The search dialog; the default is the one installed with setDefaultLookup().
+  // The search dialog: the window gives the module's, the command line and tests their own.
   void setLookup(LookupRunner runner) { lookup_ = std::move(runner); }
-  static void setDefaultLookup(LookupRunner runner);
   // The detail form's Grava (default: post and apply MainTable in a transaction).
   void setGrava(std::function<void()> grava) { grava_ = std::move(grava); }
   void grava();

@@ -35,8 +35,9 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent) {
 
 }  // namespace
 
-TF_ImportacaoProduto::TF_ImportacaoProduto(QWidget* owner)
-    : TF_EntryGrid5(owner), controller_(MainTable->database(), MainTable, UPD_MainTable) {
+TF_ImportacaoProduto::TF_ImportacaoProduto(const ModuleServices& services, QWidget* owner)
+    : TF_EntryGrid5(services, owner), controller_(MainTable->database(), MainTable, UPD_MainTable) {
+  requireService(services.lookup, "lookup");
   setObjectName(QStringLiteral("F_ImportacaoProduto"));
   setWindowTitle(kListCaption);
 
@@ -205,4 +206,6 @@ void TF_ImportacaoProduto::cxGridPrincipalDBTableViewCellDblClick() {
 
 }  // namespace pi::import
 
-QWidget* createImportacaoProdutoList() { return pi::Form::create<pi::import::TF_ImportacaoProduto>(); }
+QWidget* createImportacaoProdutoList(const pi::ModuleServices& services) {
+  return pi::Form::create<pi::import::TF_ImportacaoProduto>(services);
+}

@@ -20,7 +20,8 @@ class TF_ImportacaoProdutoDetalhe;
 class TF_ImportacaoProduto : public TF_EntryGrid5 {
   Q_OBJECT
  public:
-  explicit TF_ImportacaoProduto(QWidget* owner = nullptr);
+  // Besides the browse form's services, the detail window's search dialog (lookup).
+  explicit TF_ImportacaoProduto(const pi::ModuleServices& services, QWidget* owner = nullptr);
   ~TF_ImportacaoProduto() override;
 
   // --- components
@@ -64,5 +65,5 @@ class TF_ImportacaoProduto : public TF_EntryGrid5 {
 }  // namespace pi::import
 
 // Creates the list window for Ex_F_ImportacaoProduto (Module::setListFactory), on the
-// registered "Data_Base" database, with the global search dialog as its lookup.
-QWidget* createImportacaoProdutoList();
+// registered "Data_Base" database, with the module's services.
+QWidget* createImportacaoProdutoList(const pi::ModuleServices& services);

@@ -12,7 +12,6 @@
 
 #include "import/f_importacaoproduto.h"
 #include "import/reportwindows.h"
-#include "lookup/pesquisaglobal5.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/toolicons.h"
 #include "session/settings.h"
@@ -136,12 +135,8 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
 
   bindController();
 
-  // The global search dialog of the module; tests give the controller their own.
-  controller_->setLookup([](const LookupRequest& r) -> QVariant {
-    if (!F_PesquisaGlobal5) throw AppError(QStringLiteral("Pesquisa indisponível."));
-    return F_PesquisaGlobal5->Open(r.sql, r.resultField, r.defaultField, r.defaultOperator,
-                                   r.wordSearch ? pgWordSearch : pgSingle, r.orderField);
-  });
+  // The module's search dialog.
+  controller_->setLookup(list->services().lookup);
   // Always the list's table; set now so the controller can save before any opening too.
   MainTable = list->MainTable;
   controller_->setGrava([this] { Grava(); });

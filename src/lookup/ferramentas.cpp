@@ -19,7 +19,7 @@ QString sqlPesquisaFornecedoresMulti() {
       " ORDER BY f.codigo_fornecedor");
 }
 
-TF_Fornecedores::TF_Fornecedores(QWidget* owner) : TF_EntryGrid5(owner) {
+TF_Fornecedores::TF_Fornecedores(const ModuleServices& services, QWidget* owner) : TF_EntryGrid5(services, owner) {
   setObjectName(QStringLiteral("F_Fornecedores"));
   setWindowTitle(QStringLiteral("Fornecedores"));
   resize(720, 420);
@@ -76,14 +76,14 @@ void pesquisaFornecedoresMulti() {
                                               : QStringLiteral("Fornecedores selecionados: ") + escolhidos->join(QStringLiteral(", ")));
 }
 
-void abreFornecedores() {
-  const std::unique_ptr<TF_Fornecedores> w(Form::create<TF_Fornecedores>());
+void abreFornecedores(const ModuleServices& services) {
+  const std::unique_ptr<TF_Fornecedores> w(Form::create<TF_Fornecedores>(services));
   w->showModal();
 }
 
 }  // namespace
 
-QMenu* criaFerramentas() {
+QMenu* criaFerramentas(const ModuleServices& services) {
   auto* menu = new QMenu(QStringLiteral("&Ferramentas"));
   menu->setObjectName(QLatin1String(kFerramentasObjectName));
   QAction* multi = menu->addAction(QStringLiteral("&Pesquisa de fornecedores (seleção múltipla)..."));
@@ -91,7 +91,7 @@ QMenu* criaFerramentas() {
   QObject::connect(multi, &QAction::triggered, menu, guarded([] { pesquisaFornecedoresMulti(); }));
   QAction* filtro = menu->addAction(QStringLiteral("&Fornecedores (filtro)..."));
   filtro->setObjectName(QStringLiteral("FornecedoresFiltro"));
-  QObject::connect(filtro, &QAction::triggered, menu, guarded([] { abreFornecedores(); }));
+  QObject::connect(filtro, &QAction::triggered, menu, guarded([&services] { abreFornecedores(services); }));
   return menu;
 }
 

@@ -20,12 +20,13 @@ QString sqlPesquisaFornecedoresMulti();
 class TF_Fornecedores : public TF_EntryGrid5 {
   Q_OBJECT
  public:
-  explicit TF_Fornecedores(QWidget* owner = nullptr);
+  explicit TF_Fornecedores(const ModuleServices& services, QWidget* owner = nullptr);
   DbGrid* cxGridFornecedores;
 };
 
 // The tools menu: "Pesquisa de fornecedores (seleção múltipla)" and "Fornecedores (filtro)".
-// Owned by the module's application object, freed by LibExit.
-QMenu* criaFerramentas();
+// Owned by the module's application object, freed by LibExit. `services` is the module's,
+// filled at DBSync; it must outlive the menu.
+QMenu* criaFerramentas(const ModuleServices& services);
 
 }  // namespace pi

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QString>
+#include "base/backend.h"
 
 namespace pi::server {
-
-enum class Backend { SQLite, PostgreSQL };
-
-Backend backendOf(const QSqlDatabase& db);
 
 // The schemas of the ERP. On PostgreSQL they are schemas of one database; on SQLite
 // each is a file `<name>.db` in the database folder, attached under its name.

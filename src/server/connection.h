@@ -5,6 +5,7 @@
 #include <QString>
 #include <stdexcept>
 
+#include "base/backend.h"
 #include "server/backend.h"
 
 namespace pi::server {
@@ -26,18 +27,6 @@ class ConnectionError : public std::runtime_error {
  private:
   ConnectionCause cause_;
 };
-
-// What a writer or a command reads when another workstation keeps the data it needs longer
-// than the configured wait (SQLite's busy timeout, PostgreSQL's lock timeout).
-inline const QString kBancoOcupado = QStringLiteral(
-    "O banco de dados está ocupado: outra estação de trabalho está gravando estes dados e não terminou a tempo. "
-    "Tente novamente em instantes.");
-
-// Whether a failed statement only waited too long for another session's lock (SQLite busy
-// or locked; PostgreSQL lock timeout or deadlock).
-bool isBusyError(const QSqlError& error);
-// Whether it failed because the table, sequence or schema it names does not exist.
-bool isMissingObjectError(const QSqlError& error);
 
 // Default waits for another session's lock.
 inline constexpr int kDefaultBusyTimeoutSeconds = 30;

@@ -175,4 +175,10 @@ qint64 SequenceBlock::nextId() {
   return first_++;
 }
 
+bool clockWithinTolerance(const QDateTime& server, const QDateTime& local) {
+  // Compared in milliseconds: exactly 3 hours passes, one second more does not.
+  const qint64 diff = local.msecsTo(server);
+  return diff <= 3LL * 3600 * 1000 && diff >= -3LL * 3600 * 1000;
+}
+
 }  // namespace pi

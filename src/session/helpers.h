@@ -71,4 +71,8 @@ class SequenceBlock {
   size_t next_ = 0;
 };
 
+// Whether the server and local clocks are close enough to open the screen modally:
+// they may differ by 0.125 day (3 hours) at most, either way.
+bool clockWithinTolerance(const QDateTime& server, const QDateTime& local);
+
 }  // namespace pi

@@ -132,6 +132,39 @@ TEST_F(CliCommandLine, LayoutDocumentation) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece;
 }
 
+// The command-line tool and the core tests run where no GUI library is installed: neither
+// links the widget or print libraries, and a run (plain, or drawing a PDF) loads neither.
+TEST_F(CliCommandLine, LoadsNoWidgetLibrary) {
+  const auto gui = [](const QString& text) {
+    return text.contains(QLatin1String("libQt6Widgets")) || text.contains(QLatin1String("libQt6PrintSupport"));
+  };
+  QStringList binaries{kBinary};
+  for (const char* core : {"test_server", "test_platform", "test_session", "test_forms", "test_lookup", "test_import",
+                           "test_cli"})
+    binaries << QStringLiteral(PI_BINARY_DIR "/tests/") + QLatin1String(core);
+  for (const QString& binary : binaries) {
+    if (!QFileInfo::exists(binary)) continue;
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {binary});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString needed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains(QLatin1String("libQt6Core"))) << needed.toStdString();
+    EXPECT_FALSE(gui(needed)) << binary.toStdString() << "\n" << needed.toStdString();
+  }
+
+  QProcessEnvironment env = cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini")));
+  env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+  const QString pdf = dir_.filePath(QStringLiteral("leiaute.pdf"));
+  for (const QStringList& args : {QStringList{QStringLiteral("layout"), QStringLiteral("251")},
+                                  QStringList{QStringLiteral("layout"), QStringLiteral("251"), QStringLiteral("--pdf"), pdf}}) {
+    const Result r = runProgram(kBinary, args, env);
+    ASSERT_EQ(r.code, 0) << describe(r);
+    ASSERT_TRUE(r.err.contains(QLatin1String("libQt6Core"))) << "the loader's trace is missing";
+    EXPECT_FALSE(gui(r.err)) << args.join(QLatin1Char(' ')).toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
 TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {
   const QString missing = dir_.filePath(QStringLiteral("nowhere"));
   const Result r = run({QStringLiteral("--db"), missing, QStringLiteral("batch"), QStringLiteral("list")});
@@ -156,7 +189,7 @@ TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
     const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
     EXPECT_EQ(r.code, 1) << describe(r);
     // Either the opening's own hint or the busy message of a writer that waited.
-    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(server::kBancoOcupado))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(kBancoOcupado))
         << describe(r);
     EXPECT_FALSE(r.err.contains(QStringLiteral("init"))) << describe(r);
     lock.exec(QStringLiteral("ROLLBACK"));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "forms/formlogic.h"
-#include "forms/entrygrid5.h"
 #include "platform/dataset/memtable.h"
 
 using namespace pi;
@@ -54,8 +53,8 @@ TEST(SavedObjects, TheTableNeverGrowsPastItsBound) {
 
 TEST(CopiaCriterios, CopiesEveryRowByPositionIntoAnEmptiedTable) {
   MemTable origem, destino;
-  TF_EntryGrid5::declareCriteriaFields(origem);
-  TF_EntryGrid5::declareCriteriaFields(destino);
+  declareCriteriaFields(origem);
+  declareCriteriaFields(destino);
   origem.open();
   destino.open();
   destino.appendRecord({QStringLiteral("E"), QStringLiteral("VELHO")});
@@ -70,7 +69,7 @@ TEST(CopiaCriterios, CopiesEveryRowByPositionIntoAnEmptiedTable) {
   destino.next();
   EXPECT_EQ(destino.field(4).asString(), QStringLiteral("31/01/2024"));
   MemTable vazio;
-  TF_EntryGrid5::declareCriteriaFields(vazio);
+  declareCriteriaFields(vazio);
   vazio.open();
   CopiaCriterios(destino, vazio);
   EXPECT_TRUE(destino.isEmpty());

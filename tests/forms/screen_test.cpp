@@ -75,7 +75,7 @@ class ItemList : public TF_EntryGrid5 {
   ItemDetail* detail = nullptr;
   int nextId = 100;
 
-  ItemList() {
+  explicit ItemList(const ModuleServices& services) : TF_EntryGrid5(services) {
     setWindowTitle(QStringLiteral("Itens"));
     MainTable->setSql(QStringList{QStringLiteral("SELECT I.ID, I.NOME, I.PESO, I.NOME || '!' AS ROTULO"),
                                   QStringLiteral("  FROM velta_ven.pi_teste_item I"),
@@ -124,6 +124,10 @@ class Screen : public DbTest {
   ScriptedDialogs dlg;
   std::unique_ptr<DialogsScope> scope;
   std::unique_ptr<ItemList> list;
+  // What the browse form's services do; the tests set them.
+  ModuleServices services;
+  std::function<bool(DataSet& criteria, Query& mainTable)> filterDialog = [](DataSet&, Query&) { return false; };
+  std::function<void(DbGrid& source, GridKind kind, const QString& title)> listing = [](DbGrid&, GridKind, const QString&) {};
 
   void SetUp() override {
     DbTest::SetUp();
@@ -138,7 +142,14 @@ class Screen : public DbTest {
     });
     exec(QStringLiteral("CREATE TABLE velta_ven.pi_teste_item (id integer PRIMARY KEY, nome varchar(40), peso numeric(15,3))"));
     exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_item VALUES (1, 'BETA', 2.5), (2, 'ALFA', 10), (3, 'GAMA', 0.75)"));
-    list.reset(Form::create<ItemList>());
+    services.dialogs = &dlg;
+    services.filterDialog = [this](TF_EntryGrid5&, DataSet& criteria, Query& mainTable) {
+      return filterDialog(criteria, mainTable);
+    };
+    services.listing = [this](TF_EntryGrid5&, DbGrid& source, GridKind kind, const QString& title) {
+      listing(source, kind, title);
+    };
+    list.reset(Form::create<ItemList>(services));
   }
   void TearDown() override {
     ModalScript::clear();
@@ -535,46 +546,45 @@ TEST_P(Screen, LanguageSwitchReappliesOpenFormsAndMessages) {
   LanguageDispatcher::instance().setLanguage(Spanish);
   EXPECT_EQ(list->B_Localiza->text(), QStringLiteral("En&contra"));
   // A form created while Spanish is on starts in Spanish.
-  std::unique_ptr<ItemList> other(Form::create<ItemList>());
+  std::unique_ptr<ItemList> other(Form::create<ItemList>(services));
   EXPECT_EQ(other->B_Exclui->text(), QStringLiteral("&Borra"));
   LanguageDispatcher::instance().setLanguage(Portuguese);
   EXPECT_EQ(list->B_Novo->text(), QStringLiteral("&Novo"));
 }
 
-TEST_P(Screen, FilterAndListingActionsUseTheInstalledDialogs) {
-  showList();
-  // Nothing installed yet: the filter does nothing visible; printing is an error, never a
-  // silent nothing.
-  list->B_Filtro->click();
-  EXPECT_TRUE(dlg.messages().isEmpty());
-  list->B_Print->click();
-  ASSERT_EQ(dlg.messages().size(), 1);
-  EXPECT_EQ(dlg.last().kind, Dialogs::Kind::Error);
-  dlg.clear();
+TEST_P(Screen, FilterAndListingAreTheFormsServices) {
+  // A browse form built without either service fails at once, never on a silent button.
+  ModuleServices partial = services;
+  partial.filterDialog = nullptr;
+  EXPECT_THROW(std::unique_ptr<ItemList>(Form::create<ItemList>(partial)), MissingService);
+  partial = services;
+  partial.listing = nullptr;
+  EXPECT_THROW(std::unique_ptr<ItemList>(Form::create<ItemList>(partial)), MissingService);
 
+  showList();
   QString title;
-  TF_EntryGrid5::setListingRunner([&](TF_EntryGrid5&, DbGrid& source, GridKind kind, const QString& t) {
+  listing = [&](DbGrid& source, GridKind kind, const QString& t) {
     EXPECT_EQ(&source, list->grid);
     EXPECT_EQ(kind, GridKind::TableView);
     title = t;
-  });
+  };
   QTest::keyClick(list->grid, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(title, QStringLiteral("Listagem Itens"));
 
   int runs = 0;
-  TF_EntryGrid5::setFilterDialogRunner([&](TF_EntryGrid5&, DataSet& criteria, Query& mainTable) {
+  filterDialog = [&](DataSet& criteria, Query& mainTable) {
     EXPECT_EQ(&mainTable, list->MainTable);
     EXPECT_EQ(criteria.recordCount(), runs);  // what the screen kept from the last OK
     criteria.appendRecord({QString(), QStringLiteral("NOME"), QStringLiteral("=")});
     return ++runs == 1;  // OK the first time, cancel the second
-  });
+  };
   list->B_Filtro->click();
   EXPECT_EQ(list->Q_Criterio_Filtro2->recordCount(), 1);
   list->Filtro1->trigger();
+  EXPECT_EQ(runs, 2);
   EXPECT_EQ(list->Q_Criterio_Filtro2->recordCount(), 1);
   EXPECT_EQ(list->F_FiltroGlobal2, nullptr);
-  TF_EntryGrid5::setFilterDialogRunner(nullptr);
-  TF_EntryGrid5::setListingRunner(nullptr);
+  EXPECT_TRUE(dlg.messages().isEmpty());
 }
 
 PI_DB_TEST_SUITE(Screen);

@@ -13,6 +13,7 @@
 #include "import/f_importacaoproduto.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"
+#include "support/services.h"
 #include "support/pdf.h"
 
 namespace pi::test {
@@ -27,8 +28,7 @@ class PrintWindow : public ScreensTest {
     if (IsSkipped() || HasFatalFailure()) return;
     list_.reset();
     detail_.reset();
-    installListingService();
-    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList()));
+    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList(windowServices(dialogs_))));
     window_->show();
     QApplication::setActiveWindow(window_.get());
     for (QCheckBox* b : {window_->ckbPendentes, window_->ckbImportado, window_->ckbDivergente, window_->ckbCancelados})
@@ -38,7 +38,6 @@ class PrintWindow : public ScreensTest {
   void TearDown() override {
     ModalScript::clear();
     TF_Preview::setPdfPathChooser(nullptr);
-    TF_EntryGrid5::setListingRunner(nullptr);
     window_.reset();
     ScreensTest::TearDown();
   }

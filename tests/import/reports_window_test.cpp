@@ -15,6 +15,7 @@
 #include "import/reportwindows.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"
+#include "support/services.h"
 
 namespace pi::test {
 namespace {
@@ -44,7 +45,7 @@ class ReportsWindowTest : public ScreensTest {
     if (IsSkipped() || HasFatalFailure()) return;
     list_.reset();  // the window brings its own controllers
     detail_.reset();
-    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList()));
+    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList(windowServices(dialogs_))));
     detailWindow_ = window_->F_ImportacaoProdutoDetalhe;
     detailWindow_->controller().setLookup([](const import::LookupRequest&) { return QVariant(); });
     window_->show();

@@ -9,6 +9,7 @@
 #include "import/f_importacaoprodutodetalhe.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"
+#include "support/services.h"
 
 namespace pi::test {
 namespace {
@@ -23,7 +24,7 @@ class WindowTest : public ScreensTest {
     if (IsSkipped() || HasFatalFailure()) return;
     list_.reset();  // the window brings its own controllers
     detail_.reset();
-    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList()));
+    window_.reset(static_cast<TF_ImportacaoProduto*>(createImportacaoProdutoList(windowServices(dialogs_))));
     detailWindow_ = window_->F_ImportacaoProdutoDetalhe;
     detailWindow_->controller().setLookup([this](const import::LookupRequest& r) {
       lookups_.push_back(r);
@@ -65,6 +66,19 @@ TEST_P(WindowTest, ListShowsEmptyWithItsFilters) {
   // Ctrl+F (menu item Filtro1) asks to cancel; an imported batch is refused.
   w.Filtro1->trigger();
   EXPECT_EQ(dialogs_.texts(), QStringList({import::msg::kConfirmaCancelar, import::msg::kCancelamentoStatus}));
+}
+
+// The list and its detail window need the filter, the listing and the search dialog: built
+// without one of them, the list fails at once.
+TEST_P(WindowTest, ListNeedsEveryServiceItUses) {
+  const std::function<void(ModuleServices&)> drops[] = {[](ModuleServices& s) { s.lookup = nullptr; },
+                                                        [](ModuleServices& s) { s.listing = nullptr; },
+                                                        [](ModuleServices& s) { s.filterDialog = nullptr; }};
+  for (const auto& drop : drops) {
+    ModuleServices s = windowServices(dialogs_);
+    drop(s);
+    EXPECT_THROW(delete createImportacaoProdutoList(s), MissingService);
+  }
 }
 
 TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {

@@ -144,7 +144,7 @@ TEST_P(StaleBatch, SequenceHelperNamesOnlyAMissingSequence) {
       ProximoSequencial(other, QStringLiteral("VELTA_VEN.SQ_ROMANEIO"));
       ADD_FAILURE() << "the sequence was read under another writer's lock";
     } catch (const AppError& e) {
-      EXPECT_EQ(e.message(), server::kBancoOcupado);
+      EXPECT_EQ(e.message(), kBancoOcupado);
     }
     exec(QStringLiteral("ROLLBACK"));
   }

@@ -15,6 +15,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 #include "support/dbtest.h"
+#include "support/services.h"
 
 // Readable failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -121,13 +122,14 @@ class FiltroTest : public pi::test::DbTest {
   }
   void TearDown() override {
     ModalScript::clear();
-    TF_EntryGrid5::setFilterDialogRunner(nullptr);
     scope_.reset();
     DbTest::TearDown();
   }
 
   pi::ScriptedDialogs dialogs_;
   std::unique_ptr<pi::DialogsScope> scope_;
+  // The module's own services (the real filter dialog) with the test's dialogs.
+  pi::ModuleServices services_ = pi::test::windowServices(dialogs_);
   pi::Query browse_;
 };
 
@@ -270,8 +272,7 @@ TEST_P(FiltroTest, ToDateOnTheServer) {
 // controls, OK filters the list; the next use shows the kept criterion; Esc keeps both;
 // deleting every row and OK takes the filter away.
 TEST_P(FiltroTest, DialogThroughTheBrowseForm) {
-  TF_EntryGrid5::setFilterDialogRunner(TF_FiltroGlobal2::executa);
-  std::unique_ptr<TF_EntryGrid5> form(pi::Form::create<TF_EntryGrid5>());
+  std::unique_ptr<TF_EntryGrid5> form(pi::Form::create<TF_EntryGrid5>(services_));
   form->MainTable->setSql(kBrowse);
   form->MainTable->addField(QStringLiteral("CODIGO"), pi::FieldType::Integer);
   form->MainTable->addField(QStringLiteral("DATA"), pi::FieldType::Date);
@@ -389,7 +390,7 @@ TEST_P(FiltroTest, Screenshot) {
   criteria.appendRecord({"E", "NOME", "CONTENDO", "A", ""});
   criteria.appendRecord({"OU", "DATA", "ENTRE", "01/01/2024", "31/12/2024"});
   criteria.appendRecord({"E", "CODIGO", "DENTRO", "1,2,3", ""});
-  std::unique_ptr<TF_EntryGrid5> form(pi::Form::create<TF_EntryGrid5>());
+  std::unique_ptr<TF_EntryGrid5> form(pi::Form::create<TF_EntryGrid5>(services_));
   form->MainTable->setSql(kBrowse);
   form->MainTable->param(QStringLiteral("MINIMO")).setAsInteger(1);
   ModalScript::push([&](QWidget& w) {

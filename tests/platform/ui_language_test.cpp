@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/language/language.h"
+#include "platform/language/languagecomponent.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"

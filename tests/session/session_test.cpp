@@ -6,7 +6,6 @@
 #include "platform/ui/dialogs.h"
 #include "session/datamodule.h"
 #include "session/helpers.h"
-#include "session/module.h"
 #include "support/dbtest.h"
 
 using pi::test::DbTest;

@@ -58,7 +58,7 @@ void Database::adopt(const QSqlDatabase& handle) {
   db_ = handle;
   adopted_ = true;
   own_ = false;
-  dialect_ = Dialect(server::backendOf(db_));
+  dialect_ = Dialect(backendOf(db_));
 }
 
 void Database::detach() {
@@ -92,7 +92,7 @@ QSqlDatabase Database::connection() {
   db_ = opener_(*this);
   own_ = true;
   adopted_ = false;
-  dialect_ = Dialect(server::backendOf(db_));
+  dialect_ = Dialect(backendOf(db_));
   if (afterConnect_) afterConnect_(*this);
   return db_;
 }

@@ -7,11 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "server/backend.h"
+#include "base/backend.h"
 
 namespace pi {
 
-using server::Backend;
 
 // What cannot be written once for both backends. Nothing else belongs here.
 class Dialect {

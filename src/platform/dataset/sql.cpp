@@ -2,13 +2,13 @@
 
 #include <QSqlError>
 
-#include "server/connection.h"
+#include "base/backend.h"
 
 namespace pi {
 
 DbError DbError::from(const QSqlError& error) {
-  if (server::isBusyError(error)) return DbError(server::kBancoOcupado, Kind::Busy);
-  return DbError(databaseMessage(error), server::isMissingObjectError(error) ? Kind::MissingObject : Kind::Other);
+  if (isBusyError(error)) return DbError(kBancoOcupado, Kind::Busy);
+  return DbError(databaseMessage(error), isMissingObjectError(error) ? Kind::MissingObject : Kind::Other);
 }
 
 QString databaseMessage(const QSqlError& error) {

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -53,25 +52,6 @@ class LanguageTable {
  private:
   QHash<QString, Translation> captions_, hints_, texts_;
   QStringList captionOrder_, hintOrder_;
-};
-
-// The language component of one form: applies its table to the form's objects (found by
-// object name: buttons, actions, labels, group boxes, the window title for the form's own
-// name) now and at every change of the dispatcher's language, and gives keyed texts in the
-// current language. A screen that changes a base control's caption also changes its entry.
-class LanguageComponent : public QObject {
-  Q_OBJECT
- public:
-  explicit LanguageComponent(QObject* form, const QString& objectName = QString());
-  LanguageTable& table() { return table_; }
-  const LanguageTable& table() const { return table_; }
-  // Keyed text in the current language (Portuguese when not translated).
-  QString text(const QString& key) const;
-  void apply();
-
- private:
-  QPointer<QObject> form_;
-  LanguageTable table_;
 };
 
 // Message-box captions and button texts in the current language.

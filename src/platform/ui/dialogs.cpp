@@ -1,18 +1,11 @@
 #include "platform/ui/dialogs.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-
 #include "platform/language/language.h"
+#include "platform/ui/apperror.h"
 
 namespace pi {
 
 namespace {
-MessageBoxDialogs& defaultDialogs() {
-  static MessageBoxDialogs d;
-  return d;
-}
 Dialogs*& installed() {
   static Dialogs* d = nullptr;
   return d;
@@ -35,56 +28,12 @@ QString Dialogs::defaultTitle(Kind kind) {
 
 Dialogs& dialogs() {
   Dialogs* d = installed();
-  return d ? *d : defaultDialogs();
+  // A message nobody sees would hide a failure: the module, the CLI and each test install one.
+  if (!d) throw AppError(QStringLiteral("Nenhum serviço de mensagens instalado."));
+  return *d;
 }
 
 Dialogs* installDialogs(Dialogs* d) { return std::exchange(installed(), d); }
-
-Dialogs::Answer MessageBoxDialogs::show(Kind kind, const QString& title, const QString& text, Buttons buttons) {
-  QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(title.isEmpty() ? defaultTitle(kind) : title);
-  box.setText(text);
-  switch (kind) {
-    case Kind::Information:
-      box.setIcon(QMessageBox::Information);
-      break;
-    case Kind::Warning:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case Kind::Error:
-      box.setIcon(QMessageBox::Critical);
-      break;
-    case Kind::Confirmation:
-      box.setIcon(QMessageBox::Question);
-      break;
-  }
-  QAbstractButton* yes = nullptr;
-  QAbstractButton* no = nullptr;
-  QAbstractButton* cancel = nullptr;
-  QAbstractButton* ok = nullptr;
-  if (buttons == Buttons::Ok) {
-    ok = box.addButton(messageButton(MessageButton::Ok), QMessageBox::AcceptRole);
-    box.setDefaultButton(static_cast<QPushButton*>(ok));
-    box.setEscapeButton(ok);
-  } else {
-    yes = box.addButton(messageButton(MessageButton::Yes), QMessageBox::YesRole);
-    no = box.addButton(messageButton(MessageButton::No), QMessageBox::NoRole);
-    if (buttons == Buttons::YesNoCancel) {
-      cancel = box.addButton(messageButton(MessageButton::Cancel), QMessageBox::RejectRole);
-      box.setEscapeButton(cancel);
-    } else {
-      box.setEscapeButton(no);
-    }
-    box.setDefaultButton(static_cast<QPushButton*>(yes));
-  }
-  box.exec();
-  QAbstractButton* clicked = box.clickedButton();
-  if (clicked && clicked == yes) return Answer::Yes;
-  if (clicked && clicked == no) return Answer::No;
-  if (clicked && clicked == cancel) return Answer::Cancel;
-  if (buttons == Buttons::Ok) return Answer::Ok;
-  return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
-}
 
 QStringList ScriptedDialogs::texts() const {
   QStringList out;

@@ -34,17 +34,10 @@ class Dialogs {
   static QString defaultTitle(Kind kind);
 };
 
-// The installed service; a QMessageBox one unless something else was installed.
+// The installed service; throws AppError when none is installed.
 Dialogs& dialogs();
-// Installs `d` (not owned); nullptr goes back to the default. Returns the previous one.
+// Installs `d` (not owned); nullptr removes it. Returns the previous one.
 Dialogs* installDialogs(Dialogs* d);
-
-// GUI implementation: modal QMessageBox with the icon of the kind and button texts in the
-// current language.
-class MessageBoxDialogs : public Dialogs {
- public:
-  Answer show(Kind kind, const QString& title, const QString& text, Buttons buttons) override;
-};
 
 // Scripted implementation for tests and the command line: answers come from a queue
 // (or the default answer when it is empty) and every message is recorded.

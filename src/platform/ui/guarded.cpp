@@ -1,12 +1,14 @@
 #include "platform/ui/guarded.h"
 
+#include <cstdio>
+
 #include "platform/ui/dialogs.h"
 
 namespace pi {
 
 namespace {
 
-void plainMessage(std::exception_ptr error) {
+QString textOf(std::exception_ptr error) {
   QString text;
   try {
     std::rethrow_exception(error);
@@ -17,8 +19,10 @@ void plainMessage(std::exception_ptr error) {
   } catch (...) {
     text = QStringLiteral("Erro desconhecido.");
   }
-  dialogs().error(text);
+  return text;
 }
+
+void plainMessage(std::exception_ptr error) { dialogs().error(textOf(error)); }
 
 ExceptionHandler& handlerRef() {
   static ExceptionHandler handler = plainMessage;
@@ -45,6 +49,8 @@ void handleException(std::exception_ptr error) noexcept {
     try {
       plainMessage(std::current_exception());
     } catch (...) {
+      // Nothing to show it with: it goes to stderr rather than nowhere.
+      std::fprintf(stderr, "%s\n", qPrintable(textOf(error)));
     }
   }
 }

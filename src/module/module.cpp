@@ -1,4 +1,4 @@
-#include "session/module.h"
+#include "module/module.h"
 
 #include <QApplication>
 
@@ -7,17 +7,12 @@
 #include "platform/ui/apperror.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"
 #include "session/datamodule.h"
 #include "session/helpers.h"
 
 namespace pi {
-
-bool clockWithinTolerance(const QDateTime& server, const QDateTime& local) {
-  // Compared in milliseconds: exactly 3 hours passes, one second more does not.
-  const qint64 diff = local.msecsTo(server);
-  return diff <= 3LL * 3600 * 1000 && diff >= -3LL * 3600 * 1000;
-}
 
 Module& Module::instance() {
   static Module m;
@@ -46,7 +41,9 @@ void Module::DBSync(QSqlDatabase* handle) {
   if (!started_ || !DataModule_Library) throw AppError(QStringLiteral("Módulo não iniciado."));
   // Step 1: the application object exists; step 2: the error dialog takes every exception.
   ModuleApp::instance();
-  if (installHandler_) installHandler_();
+  services_ = requireService(servicesFactory_, "services factory")();
+  installDialogs(requireService(services_.dialogs, "dialogs"));
+  setExceptionHandler(requireService(services_.exceptionHandler, "exceptionHandler"));
   Database& db = *DataModule_Library->Database1;
   db.close();
   if (!handle) throw AppError(QStringLiteral("DBSync: conexão do hospedeiro não informada."));
@@ -63,7 +60,7 @@ void Module::DBSync(QSqlDatabase* handle) {
 
 void Module::Ex_F_ImportacaoProduto(bool modal) {
   if (!started_ || !DataModule_Library) throw AppError(QStringLiteral("Módulo não iniciado."));
-  QWidget* list = listFactory_ ? listFactory_() : nullptr;
+  QWidget* list = listFactory_ ? listFactory_(services_) : nullptr;
   if (list) ModuleApp::instance().adopt(list);
   lastList_ = list;
   const QDateTime server = DataHoraServidor(*DataModule_Library->Database1);

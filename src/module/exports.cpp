@@ -5,18 +5,16 @@
 #include <cstdio>
 
 #include "errors/errordialog.h"
-#include "forms/listing_print.h"
 #include "import/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
 #include "lookup/ferramentas.h"
-#include "lookup/filtroglobal2.h"
 #include "lookup/pesquisaglobal5.h"
 #include "lookup/pesquisaglobal5report.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/application.h"
-#include "platform/ui/guarded.h"
-#include "session/module.h"
+#include "module/module.h"
+#include "module/services.h"
 #include "session/settings.h"
 
 namespace {
@@ -25,29 +23,12 @@ QString hostDirectory() {
   return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
-void installErrorDialog() {
-  pi::setExceptionHandler([](std::exception_ptr e) {
-    try {
-      if (pi::F_Erro) return pi::F_Erro->Translate(e);
-    } catch (...) {
-      e = std::current_exception();
-    }
-    // Before the error dialog can reach the server: a plain message.
-    try {
-      std::rethrow_exception(e);
-    } catch (const pi::Abort&) {
-    } catch (const std::exception& x) {
-      pi::dialogs().error(QString::fromStdString(x.what()));
-    } catch (...) {
-      pi::dialogs().error(QStringLiteral("Erro desconhecido."));
-    }
-  });
-}
-
 bool startModule() {
   pi::Module& m = pi::Module::instance();
   if (m.started()) return true;
   try {
+    // Every message of the module is a message box on the host's screen, from the start.
+    pi::installDialogs(pi::moduleServices().dialogs);
     // Created hidden, in this order, and reused by every screen.
     m.addGlobal(QStringLiteral("F_PesquisaGlobal"), [] { return pi::TF_PesquisaGlobal::createGlobal(); }, true);
     m.addGlobal(QStringLiteral("F_PesquisaGlobal2"), [] { return pi::TF_PesquisaGlobal2::createGlobal(); }, true);
@@ -56,11 +37,9 @@ bool startModule() {
     m.addGlobal(QStringLiteral("F_PesquisaGlobal5Report"), [] { return pi::TF_PesquisaGlobal5Report::createGlobal(); }, false);
     m.addGlobal(QStringLiteral("F_Erro"), [] { return pi::F_Erro = new pi::TF_Erro; }, true);
     // The tools the host may show in its own menu (found by object name).
-    m.addGlobal(QLatin1String(pi::kFerramentasObjectName), [] { return pi::criaFerramentas(); }, true);
-    pi::TF_EntryGrid5::setFilterDialogRunner(pi::TF_FiltroGlobal2::executa);
-    m.setListFactory([] { return ::createImportacaoProdutoList(); });
-    m.setExceptionHandlerInstaller(installErrorDialog);
-    pi::installListingService();
+    m.addGlobal(QLatin1String(pi::kFerramentasObjectName), [&m] { return pi::criaFerramentas(m.services()); }, true);
+    m.setListFactory([](const pi::ModuleServices& services) { return ::createImportacaoProdutoList(services); });
+    m.setServicesFactory(pi::moduleServices);
     m.startup(pi::ModuleSettings::load(), hostDirectory());
     return true;
   } catch (const std::exception& e) {

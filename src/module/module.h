@@ -9,13 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "forms/moduleservices.h"
 #include "session/settings.h"
 
 namespace pi {
-
-// Whether the server and local clocks are close enough to open the screen modally:
-// they may differ by 0.125 day (3 hours) at most, either way.
-bool clockWithinTolerance(const QDateTime& server, const QDateTime& local);
 
 // The module's life between load and unload: start-up, DBSync, opening the import
 // screen and LibExit. The global forms of the other areas are registered as factories
@@ -36,9 +33,13 @@ class Module {
   // Global forms in creation order (before start-up).
   void addGlobal(const QString& name, std::function<QObject*()> create, bool freedByLibExit);
   // Creates the list screen for Ex_F_ImportacaoProduto (owned by the application object).
-  void setListFactory(std::function<QWidget*()> factory) { listFactory_ = std::move(factory); }
-  // Installs the error dialog's handler (DBSync step 2).
-  void setExceptionHandlerInstaller(std::function<void()> installer) { installHandler_ = std::move(installer); }
+  void setListFactory(std::function<QWidget*(const ModuleServices&)> factory) { listFactory_ = std::move(factory); }
+  // Assembles the services DBSync hands to the screens: its dialogs and exception handler
+  // take over (DBSync step 2).
+  void setServicesFactory(std::function<ModuleServices()> factory) { servicesFactory_ = std::move(factory); }
+  // The services of the last DBSync (empty before); one object for the module's life, so
+  // global forms built at start-up may keep a reference.
+  const ModuleServices& services() const { return services_; }
 
   // Start-up at load: needs the host's QApplication; throws AppError without one.
   void startup(const ModuleSettings& settings, const QString& hostDir);
@@ -53,8 +54,9 @@ class Module {
 
  private:
   std::vector<Global> globals_;
-  std::function<QWidget*()> listFactory_;
-  std::function<void()> installHandler_;
+  std::function<QWidget*(const ModuleServices&)> listFactory_;
+  std::function<ModuleServices()> servicesFactory_;
+  ModuleServices services_;
   QPointer<QWidget> lastList_;
   bool started_ = false;
 };

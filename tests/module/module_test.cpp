@@ -4,9 +4,10 @@
 #include "platform/ui/apperror.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"
 #include "session/datamodule.h"
-#include "session/module.h"
+#include "module/module.h"
 #include "support/dbtest.h"
 
 using pi::test::DbTest;
@@ -18,7 +19,14 @@ class ModuleTest : public DbTest {
     if (IsSkipped()) return;
     module.addGlobal(QStringLiteral("F_PesquisaGlobal"), [] { return new QObject; }, true);
     module.addGlobal(QStringLiteral("F_PesquisaGlobal5Report"), [] { return new QObject; }, false);
-    module.setListFactory([this] {
+    module.setServicesFactory([this] {
+      pi::ModuleServices s;
+      s.dialogs = &moduleDialogs;
+      s.exceptionHandler = [this](std::exception_ptr) { ++handled; };
+      return s;
+    });
+    module.setListFactory([this](const pi::ModuleServices& services) {
+      EXPECT_EQ(services.dialogs, &moduleDialogs);
       ++listsCreated;
       auto* w = new QWidget;
       w->setObjectName(QStringLiteral("F_ImportacaoProduto"));
@@ -28,6 +36,9 @@ class ModuleTest : public DbTest {
   }
   void TearDown() override {
     if (pi::DataModule_Library) module.LibExit();
+    // DBSync installed this fixture's services process-wide.
+    pi::installDialogs(nullptr);
+    pi::resetExceptionHandler();
     pi::ModalScript::clear();
     DbTest::TearDown();
   }
@@ -35,6 +46,8 @@ class ModuleTest : public DbTest {
     exec(QStringLiteral("DELETE FROM velta.parametro_servidor"));
     exec(QStringLiteral("INSERT INTO velta.parametro_servidor (nome, valor) VALUES ('CLOCK_OFFSET_SECONDS', '%1')").arg(seconds));
   }
+  pi::ScriptedDialogs moduleDialogs;
+  int handled = 0;
   pi::Module module;
   int listsCreated = 0;
 };
@@ -55,6 +68,22 @@ TEST_P(ModuleTest, DBSyncTakesTheHostsParametersAndLanguage) {
   module.DBSync(&conn());
   EXPECT_EQ(pi::LanguageDispatcher::instance().language(), 1);
   EXPECT_THROW(module.DBSync(nullptr), pi::AppError);
+}
+
+// DBSync hands the module's services out: their dialogs and exception handler take over;
+// without services it fails rather than run on nothing.
+TEST_P(ModuleTest, DBSyncInstallsTheModuleServices) {
+  module.DBSync(&conn());
+  pi::dialogs().information(QStringLiteral("olá"));
+  EXPECT_EQ(moduleDialogs.texts(), QStringList{QStringLiteral("olá")});
+  pi::handleException(std::make_exception_ptr(pi::AppError(QStringLiteral("falha"))));
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(module.services().dialogs, &moduleDialogs);
+
+  module.setServicesFactory([] { return pi::ModuleServices{}; });
+  EXPECT_THROW(module.DBSync(&conn()), pi::MissingService);
+  module.setServicesFactory(nullptr);
+  EXPECT_THROW(module.DBSync(&conn()), pi::MissingService);
 }
 
 TEST_P(ModuleTest, LibExitEmptiesTheGlobalsItOwns) {

@@ -1,0 +1,27 @@
+#include "base/backend.h"
+
+namespace pi {
+
+Backend backendOf(const QSqlDatabase& db) {
+  return db.driverName().startsWith(QLatin1String("QPSQL")) ? Backend::PostgreSQL : Backend::SQLite;
+}
+
+bool isBusyError(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  // SQLITE_BUSY, SQLITE_LOCKED; lock_not_available, deadlock_detected.
+  if (code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("55P03") ||
+      code == QLatin1String("40P01"))
+    return true;
+  const QString text = error.databaseText();
+  return text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked"));
+}
+
+bool isMissingObjectError(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  // undefined_table, invalid_schema_name; SQLite names what it did not find.
+  if (code == QLatin1String("42P01") || code == QLatin1String("3F000")) return true;
+  const QString text = error.databaseText();
+  return text.contains(QLatin1String("no such table")) || text.contains(QLatin1String("unknown database"));
+}
+
+}  // namespace pi
