@@ -8,10 +8,63 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+
 #include "import/batch.h"
+#include "server/connection.h"
+#include "server/schema.h"
 #include "server/supplierfiles.h"
 
 namespace pi::bench {
+
+// Runs `measure(backend name, connection, is PostgreSQL)` on a fresh SQLite database and, when
+// PRODIMPORT_TEST_PG names a server, on a fresh PostgreSQL database; each holds the schema and
+// the demo data, and is removed afterwards.
+template <typename F>
+void onEachBackend(const QString& prefix, F&& measure) {
+  {
+    QTemporaryDir dir;
+    server::ConnectionOptions o;
+    o.location = dir.path();
+    o.connectionName = prefix + QStringLiteral("-sqlite");
+    o.user = QStringLiteral("BENCH");
+    o.create = true;
+    {
+      QSqlDatabase conn = server::openErpDatabase(o);
+      server::installSchema(conn);
+      server::installDemoData(conn, QStringLiteral("BENCH"));
+      measure("SQLite", conn, false);
+    }
+    server::closeErpDatabase(o.connectionName);
+  }
+  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
+  if (pg.isEmpty()) return;
+  const QString name = QStringLiteral("%1_%2").arg(prefix, QString::number(QCoreApplication::applicationPid()));
+  server::ConnectionOptions admin;
+  admin.location = pg;
+  admin.connectionName = prefix + QStringLiteral("-admin");
+  QSqlDatabase adminDb = server::openErpDatabase(admin);
+  QSqlQuery(adminDb).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+  QUrl url(pg);
+  url.setPath(QLatin1Char('/') + name);
+  server::ConnectionOptions o;
+  o.location = url.toString();
+  o.connectionName = prefix + QStringLiteral("-pg");
+  {
+    QSqlDatabase conn = server::openErpDatabase(o);
+    server::installSchema(conn);
+    server::installDemoData(conn, conn.userName());
+    measure("PostgreSQL", conn, true);
+  }
+  server::closeErpDatabase(o.connectionName);
+  QSqlQuery(adminDb).exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+  adminDb = QSqlDatabase();
+  server::closeErpDatabase(admin.connectionName);
+}
 
 // A list of numbers given as "1,2,3" on the command line.
 inline QList<int> intList(const QString& text) {

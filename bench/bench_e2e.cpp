@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -66,32 +67,67 @@ struct Run {
   QByteArray errors;
 };
 
-Run runProcess(const QString& program, const QStringList& args, const QString& errFile) {
-  std::vector<QByteArray> storage;
-  storage.push_back(QFile::encodeName(program));
-  for (const QString& a : args) storage.push_back(a.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const QByteArray err = QFile::encodeName(errFile);
-  QElapsedTimer t;
-  t.start();
+// The command is started by this benchmark run anew as a small go-between (`--child`): a
+// process forked straight from the benchmark would count the benchmark's own memory in its
+// peak, which survives fork and exec.
+constexpr const char* kChild = "--child";
+
+// The go-between: runs argv[3..] with stdout to /dev/null and stderr to argv[2], and writes
+// "seconds peak_kb exit_code" to argv[1].
+int childMain(int argc, char** argv) {
+  if (argc < 4) return 2;
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   const pid_t pid = fork();
   if (pid == 0) {
     FILE* out = std::freopen("/dev/null", "w", stdout);
-    FILE* e = std::freopen(err.constData(), "w", stderr);
+    FILE* e = std::freopen(argv[2], "w", stderr);
     (void)out;
     (void)e;
-    execv(argv[0], argv.data());
+    execv(argv[3], argv + 3);
     _exit(127);
   }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  FILE* result = std::fopen(argv[1], "w");
+  if (!result) return 2;
+  std::fprintf(result, "%.6f %ld %d\n", double(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9,
+               usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+  std::fclose(result);
+  return 0;
+}
+
+Run runProcess(const QString& program, const QStringList& args, const QString& errFile) {
+  const QString resultFile = errFile + QStringLiteral(".result");
+  QStringList all{QLatin1String(kChild), resultFile, errFile, program};
+  all << args;
+  std::vector<QByteArray> storage;
+  storage.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()));
+  for (const QString& a : all) storage.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  // What the parent has not written yet would be written again by the child.
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
   Run r;
-  r.seconds = t.nsecsElapsed() / 1e9;
-  r.peakMb = usage.ru_maxrss / 1024.0;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  QFile result(resultFile);
+  if (result.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> parts = result.readAll().simplified().split(' ');
+    if (parts.size() == 3) {
+      r.seconds = parts[0].toDouble();
+      r.peakMb = parts[1].toDouble() / 1024.0;
+      r.exitCode = parts[2].toInt();
+    }
+  }
   QFile f(errFile);
   if (f.open(QIODevice::ReadOnly)) r.errors = f.readAll();
   return r;
@@ -352,7 +388,8 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
                        "numero_documento, serie, quantidade, peso_liquido) SELECT 800000000000 + i, 900000000 + i / 100, "
                        "'10001', 1, CAST(600000000 + i AS VARCHAR(20)), 123, 1, 1, 21.358 FROM %1")
             .arg(series.arg(999999)));
-  if (b.pg()) b.sql(QStringLiteral("ANALYZE"));
+  // The steady state autovacuum reaches: statistics and the visibility map of the new rows.
+  if (b.pg()) b.sql(QStringLiteral("VACUUM ANALYZE"));
   b.nextBatch += 10000;
   std::vector<double> listTimes, showTimes;
   for (int rep = 0; rep < std::max(reps, 3); ++rep) {
@@ -371,6 +408,7 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kChild) == 0) return childMain(argc - 1, argv + 1);
   QCoreApplication app(argc, argv);
   QList<int> sizes = {1000, 10000, 100000};
   QList<int> layouts = {import::LayoutERP, import::LayoutCSV, import::Layout218, import::Layout251};

@@ -23,6 +23,7 @@
 #include "import/reception_batch.h"
 #include "import/undo.h"
 #include "platform/dataset/database.h"
+#include "bench_data.h"
 #include "server/connection.h"
 #include "server/schema.h"
 
@@ -197,45 +198,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
   if (sizes.empty()) sizes = {1000, 10000, 100000};
 
-  {
-    QTemporaryDir dir;
-    pi::server::ConnectionOptions o;
-    o.location = dir.path();
-    o.connectionName = QStringLiteral("bench-sqlite");
-    o.user = QStringLiteral("BENCH");
-    o.create = true;
-    {
-      QSqlDatabase conn = pi::server::openErpDatabase(o);
-      pi::server::installSchema(conn);
-      pi::server::installDemoData(conn, QStringLiteral("BENCH"));
-      measure("SQLite", conn, sizes);
-    }
-    pi::server::closeErpDatabase(o.connectionName);
-  }
-
-  const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
-  if (!pg.isEmpty()) {
-    const QString name = QStringLiteral("pi_bench_%1").arg(QCoreApplication::applicationPid());
-    pi::server::ConnectionOptions admin;
-    admin.location = pg;
-    admin.connectionName = QStringLiteral("bench-admin");
-    QSqlDatabase adminDb = pi::server::openErpDatabase(admin);
-    run(adminDb, QStringLiteral("CREATE DATABASE %1").arg(name));
-    QUrl url(pg);
-    url.setPath(QLatin1Char('/') + name);
-    pi::server::ConnectionOptions o;
-    o.location = url.toString();
-    o.connectionName = QStringLiteral("bench-pg");
-    {
-      QSqlDatabase conn = pi::server::openErpDatabase(o);
-      pi::server::installSchema(conn);
-      pi::server::installDemoData(conn, conn.userName());
-      measure("PostgreSQL", conn, sizes);
-    }
-    pi::server::closeErpDatabase(o.connectionName);
-    run(adminDb, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
-    adminDb = QSqlDatabase();
-    pi::server::closeErpDatabase(admin.connectionName);
-  }
+  pi::bench::onEachBackend(QStringLiteral("pi_bench_reception"),
+                           [&](const char* backend, QSqlDatabase& conn, bool) { measure(backend, conn, sizes); });
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "import/undo.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/sql.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "session/helpers.h"
@@ -155,6 +156,33 @@ const QList<ItemColumn>& itemColumns() {
   return columns;
 }
 
+namespace {
+
+// Rows the items grid reads at a time, as it is scrolled to them.
+constexpr int kItemsPage = 500;
+
+const QString kFilesOfBatch = QStringLiteral(
+    "ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
+    "                                   WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
+
+// The items query for a grid: a page of the batch's boxes from the box after :PAGE_AFTER,
+// taken from the boxes alone (their files' index, in key order) before the joins, so a
+// page of a million-box batch reads a page, not the batch.
+QString itemsPageSql() {
+  const QString from = QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
+  QString sql = itensImportadosSql();
+  Q_ASSERT(sql.contains(from));
+  return sql.replace(
+      from, QStringLiteral("  FROM (SELECT I.* FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
+                           "         WHERE I.%1\n"
+                           "           AND I.ID_IMPORTACAO_PRODUTO_ITEM > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -9223372036854775807)\n"
+                           "         ORDER BY I.ID_IMPORTACAO_PRODUTO_ITEM LIMIT %2) IPI\n")
+                .arg(kFilesOfBatch)
+                .arg(kItemsPage));
+}
+
+}  // namespace
+
 // ---- The controller ------------------------------------------------------------------------
 
 BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QObject* parent)
@@ -256,9 +284,48 @@ void BatchDetailController::refreshItens() {
 }
 
 void BatchDetailController::reloadItens() {
-  itens_->close();
+  // A grid reads the boxes as it is scrolled to them and sums them on the server; without
+  // one (a printout, a command) they are read whole.
+  itens_->setSql(itemsShown_ ? itemsPageSql() : itensImportadosSql());
+  itens_->setPaging(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"));
   itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
+  itens_->totals = nullptr;
+  if (itemsShown_) {
+    itens_->totals = [this, id = batch_.value(kId).toLongLong(), sums = std::make_shared<QVariantMap>()](const QString& name) {
+      if (sums->isEmpty()) *sums = itemTotals(id);
+      return sums->value(name.toUpper());
+    };
+  }
   itens_->open();
+}
+
+QVariantMap BatchDetailController::itemTotals(qint64 id) const {
+  // One aggregate over the batch's boxes: the count and each quantity's sum, in whole
+  // thousandths so that SQLite's floating sum is exact, as the rows' own sum would be.
+  QStringList sums{QStringLiteral("COUNT(*)")};
+  QStringList names{QString()};
+  for (const Field* f : itens_->fields())
+    if (f->dataType() == FieldType::Decimal) {
+      sums << QStringLiteral("SUM(ROUND(IPI.%1 * 1000))").arg(f->fieldName());
+      names << f->fieldName().toUpper();
+    }
+  Sql q(db_, QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.%2")
+                 .arg(sums.join(QStringLiteral(", ")), kFilesOfBatch));
+  q.bind(kId, id);
+  QVariantMap out;
+  if (!q.first()) return out;
+  for (int i = 0; i < names.size(); ++i) {
+    const QVariant v = q.value(i);
+    if (i == 0 || v.isNull()) {
+      out.insert(names[i], v);
+      continue;
+    }
+    // SQLite answers a float, PostgreSQL exact text.
+    const qint64 milli = v.typeId() == QMetaType::Double ? qRound64(v.toDouble())
+                                                         : v.toString().section(QLatin1Char('.'), 0, 0).toLongLong();
+    out.insert(names[i], QVariant::fromValue(Decimal3::fromMilli(milli)));
+  }
+  return out;
 }
 
 void BatchDetailController::FormShow() {
@@ -613,8 +680,9 @@ void BatchDetailController::B_InconsistenciaClick() {
 void BatchDetailController::B_LayoutClick() { runReport(layoutReport_, *this); }
 
 void BatchDetailController::btnImprimirClick() {
-  // The printout lists the boxes even where no grid shows them.
+  // The printout lists every box, even where no grid shows them.
   if (!itemsShown_) reloadItens();
+  itens_->fetchAll();
   runReport(itemsReport_, *this);
 }
 

@@ -301,6 +301,8 @@ class BatchDetailController : public QObject, private Progress {
   Query& mainTable_;
   MainTableBatch batch_;
   Query* itens_;
+  // The items' count and quantity sums, by upper-case field name (the count under "").
+  QVariantMap itemTotals(qint64 id) const;
   InconsistencyList inconsistencias_;
   LookupRunner lookup_;
   std::function<void()> grava_;

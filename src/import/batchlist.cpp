@@ -1,5 +1,6 @@
 #include "import/batchlist.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include "import/batch.h"
@@ -97,6 +98,13 @@ SearchStatement buildSearchStatement(const QStringList& sqlAntiga, const ListFil
           << QStringLiteral(" WHERE %1 %2 %3")
                      .arg(expr, QLatin1String(comparisons[static_cast<int>(filter.operador)]), param) +
                  (like ? likepattern::kEscape : QString());
+    // The code equal to a number as written: that batch alone, found by its key (the text
+    // comparison stays, so the rows are the same).
+    static const QRegularExpression canonical(QStringLiteral("^[1-9][0-9]{0,17}$"));
+    if (column->field == kId && filter.operador == Op::Igual && canonical.match(value).hasMatch()) {
+      s.lote = value.toLongLong();
+      s.sql << QStringLiteral("   AND TMP.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT)");
+    }
     const QString typed = likepattern::typed(value);
     switch (filter.operador) {
       case Op::Contendo: s.conteudo = QLatin1Char('%') + typed + QLatin1Char('%'); break;
@@ -122,30 +130,88 @@ StatusColours statusColours(BatchStatus status, bool selected) {
   return {};
 }
 
-QStringList BatchListController::mainTableSql() {
-  return {
-      QStringLiteral("SELECT TMP.*"),
-      QStringLiteral("  FROM (SELECT IP.ID_IMPORTACAO_PRODUTO, IP.DATA_CRIACAO, IP.DATA_IMPORTACAO, IP.USUARIO_CRIACAO,"),
-      QStringLiteral("               IP.USUARIO_PROCESSAMENTO, IP.CODIGO_EMPRESA, IP.CODIGO_FORNECEDOR, IP.SEQUENCIAL_ROMANEIO,"),
-      QStringLiteral("               IT.NUMERO_DOCUMENTO, IT.SERIE, IP.STATUS, E.RAZAO_SOCIAL AS RAZAO_SOCIAL_EMPRESA,"),
-      QStringLiteral("               F.RAZAO_SOCIAL AS RAZAO_SOCIAL_FORNECEDOR, IP.LAYOUT"),
-      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO IP"),
-      QStringLiteral("          JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = IP.CODIGO_EMPRESA"),
-      QStringLiteral("          LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR"),
-      QStringLiteral("          LEFT JOIN (SELECT DISTINCT IPA.ID_IMPORTACAO_PRODUTO, IPI.NUMERO_DOCUMENTO, IPI.SERIE"),
-      QStringLiteral("                       FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
-      QStringLiteral("                       JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI"),
-      QStringLiteral("                         ON IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO) IT"),
-      QStringLiteral("            ON IT.ID_IMPORTACAO_PRODUTO = IP.ID_IMPORTACAO_PRODUTO"),
-      QStringLiteral("         WHERE IP.CODIGO_EMPRESA = CASE WHEN :CODIGO_EMPRESA = 0 THEN IP.CODIGO_EMPRESA"),
-      QStringLiteral("                                        ELSE :CODIGO_EMPRESA END"),
-      QStringLiteral("           AND velta_permissao_empresa(IP.CODIGO_EMPRESA) = 1"),
-      QStringLiteral("           AND COALESCE(IP.ORIGEM, 'P') <> 'R'"),
-      QStringLiteral("           AND ((:PENDENTES = 1 AND IP.STATUS = 'P')"),
-      QStringLiteral("             OR (:IMPORTADOS = 1 AND IP.STATUS = 'I')"),
-      QStringLiteral("             OR (:DIVERGENTES = 1 AND IP.STATUS = 'D')"),
-      QStringLiteral("             OR (:CANCELADOS = 1 AND IP.STATUS = 'C'))) TMP"),
+QStringList BatchListController::mainTableSql(bool postgres) {
+  // The batches the filter keeps, for the alias `b`: the list's own conditions and, for a
+  // search on one batch's code, that batch alone.
+  const auto chosen = [](const QString& b) {
+    return QStringList{
+        QStringLiteral("         WHERE %1.CODIGO_EMPRESA = CASE WHEN :CODIGO_EMPRESA = 0 THEN %1.CODIGO_EMPRESA").arg(b),
+        QStringLiteral("                                        ELSE :CODIGO_EMPRESA END"),
+        QStringLiteral("           AND COALESCE(%1.ORIGEM, 'P') <> 'R'").arg(b),
+        QStringLiteral("           AND ((:PENDENTES = 1 AND %1.STATUS = 'P')").arg(b),
+        QStringLiteral("             OR (:IMPORTADOS = 1 AND %1.STATUS = 'I')").arg(b),
+        QStringLiteral("             OR (:DIVERGENTES = 1 AND %1.STATUS = 'D')").arg(b),
+        QStringLiteral("             OR (:CANCELADOS = 1 AND %1.STATUS = 'C'))").arg(b),
+    };
   };
+  // Each listed file's distinct document and series, walked on the boxes' index a step per
+  // pair (first the file's lowest pair, then the next above it) instead of reading every
+  // box: the list costs what its batches' pairs cost, not what the database holds.
+  QStringList sql{
+      QStringLiteral("SELECT TMP.*"),
+      QStringLiteral("  FROM (WITH RECURSIVE DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS ("),
+      QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE"),
+      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
+      QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO"),
+  };
+  if (postgres) {
+    // PostgreSQL seeks on a key that orders NULL as a value (the index's own).
+    const QString key = QStringLiteral("(%1.NUMERO_DOCUMENTO IS NULL), COALESCE(%1.NUMERO_DOCUMENTO, 0), (%1.SERIE IS NULL), COALESCE(%1.SERIE, 0)");
+    const auto step = [&](const QString& from, const QString& after) {
+      return QStringList{
+          QStringLiteral("         CROSS JOIN LATERAL (SELECT I.NUMERO_DOCUMENTO, I.SERIE"),
+          QStringLiteral("                               FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I"),
+          QStringLiteral("                              WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = %1.ID_IMPORTACAO_PRODUTO_ARQUIVO").arg(from),
+          after.isEmpty() ? QString() : QStringLiteral("                                AND (%1) > (%2)").arg(key.arg(QStringLiteral("I")), key.arg(after)),
+          QStringLiteral("                              ORDER BY %1 LIMIT 1) N").arg(key.arg(QStringLiteral("I"))),
+      };
+    };
+    sql << step(QStringLiteral("IPA"), QString());
+    sql << chosen(QStringLiteral("B"));
+    sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))")
+        << QStringLiteral("        UNION ALL")
+        << QStringLiteral("        SELECT D.ID_IMPORTACAO_PRODUTO, D.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
+        << QStringLiteral("          FROM DOC D");
+    sql << step(QStringLiteral("D"), QStringLiteral("D"));
+  } else {
+    // SQLite sorts NULL first and seeks on IS: the next pair is the next series of the same
+    // document, else the first pair of the next document. -9e999 is below every number.
+    sql << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM N")
+        << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ITEM = (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
+        << QStringLiteral("                                                WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO")
+        << QStringLiteral("                                                ORDER BY I.NUMERO_DOCUMENTO, I.SERIE LIMIT 1)");
+    sql << chosen(QStringLiteral("B"));
+    sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))")
+        << QStringLiteral("        UNION ALL")
+        << QStringLiteral("        SELECT D.ID_IMPORTACAO_PRODUTO, D.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
+        << QStringLiteral("          FROM DOC D")
+        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM N")
+        << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ITEM = COALESCE(")
+        << QStringLiteral("               (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
+        << QStringLiteral("                 WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = D.ID_IMPORTACAO_PRODUTO_ARQUIVO")
+        << QStringLiteral("                   AND I.NUMERO_DOCUMENTO IS D.NUMERO_DOCUMENTO AND I.SERIE > COALESCE(D.SERIE, -9e999)")
+        << QStringLiteral("                 ORDER BY I.SERIE LIMIT 1),")
+        << QStringLiteral("               (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
+        << QStringLiteral("                 WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = D.ID_IMPORTACAO_PRODUTO_ARQUIVO")
+        << QStringLiteral("                   AND I.NUMERO_DOCUMENTO > COALESCE(D.NUMERO_DOCUMENTO, -9e999)")
+        << QStringLiteral("                 ORDER BY I.NUMERO_DOCUMENTO, I.SERIE LIMIT 1))");
+  }
+  sql.removeAll(QString());
+  sql << QStringLiteral("        )")
+      << QStringLiteral("        SELECT IP.ID_IMPORTACAO_PRODUTO, IP.DATA_CRIACAO, IP.DATA_IMPORTACAO, IP.USUARIO_CRIACAO,")
+      << QStringLiteral("               IP.USUARIO_PROCESSAMENTO, IP.CODIGO_EMPRESA, IP.CODIGO_FORNECEDOR, IP.SEQUENCIAL_ROMANEIO,")
+      << QStringLiteral("               IT.NUMERO_DOCUMENTO, IT.SERIE, IP.STATUS, E.RAZAO_SOCIAL AS RAZAO_SOCIAL_EMPRESA,")
+      << QStringLiteral("               F.RAZAO_SOCIAL AS RAZAO_SOCIAL_FORNECEDOR, IP.LAYOUT")
+      << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO IP")
+      << QStringLiteral("          JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = IP.CODIGO_EMPRESA")
+      << QStringLiteral("          LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = IP.CODIGO_FORNECEDOR")
+      << QStringLiteral("          LEFT JOIN (SELECT DISTINCT ID_IMPORTACAO_PRODUTO, NUMERO_DOCUMENTO, SERIE FROM DOC) IT")
+      << QStringLiteral("            ON IT.ID_IMPORTACAO_PRODUTO = IP.ID_IMPORTACAO_PRODUTO");
+  sql << chosen(QStringLiteral("IP"));
+  // The permission asked once per company, not once per batch.
+  sql << QStringLiteral("           AND IP.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM VELTA_FIS.EMPRESA P")
+      << QStringLiteral("                                      WHERE velta_permissao_empresa(P.CODIGO_EMPRESA) = 1)) TMP");
+  return sql;
 }
 
 QStringList BatchListController::empresasSql() {
@@ -171,7 +237,7 @@ BatchListController::BatchListController(Database& db, Query* mainTable, UpdateS
       empresas_(new Query(this, db.databaseName())) {
   Query& t = *mainTable_;
   t.close();
-  t.setSql(mainTableSql());
+  t.setSql(mainTableSql(db_.dialect().isPostgres()));
   sqlAntiga_ = t.sql();
 
   // Persistent fields: dates stay dates and codes numbers on both backends. Document and
@@ -229,7 +295,7 @@ BatchListController::~BatchListController() = default;
 void BatchListController::resetStatement() {
   Query& t = *mainTable_;
   t.close();
-  t.setSql(mainTableSql());
+  t.setSql(mainTableSql(db_.dialect().isPostgres()));
   for (const QString& name : t.paramNames()) t.param(name).clear();
 }
 
@@ -247,6 +313,7 @@ void BatchListController::B_LocalizaClick() {
   t.clearSql();
   t.setSql(s.sql);
   if (s.conteudo.isValid()) t.param(kConteudo).setAsString(s.conteudo.toString());
+  t.param(QStringLiteral("ID_LOTE")).setAsInteger(s.lote);
   t.param(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(filter_.empresa);
   t.param(QStringLiteral("PENDENTES")).setAsInteger(filter_.pendentes ? 1 : 0);
   t.param(QStringLiteral("IMPORTADOS")).setAsInteger(filter_.importados ? 1 : 0);

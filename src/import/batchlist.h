@@ -66,6 +66,7 @@ struct ListFilter {
 struct SearchStatement {
   QStringList sql;
   QVariant conteudo;  // invalid when there is no condition
+  qint64 lote = 0;    // bound to :ID_LOTE: the one batch a search on its code can find, 0 for any
 };
 // Pure: the saved statement trimmed, the condition on the chosen column when edtConteudo
 // holds text, and the ordering on the batch key. An unknown caption searches nothing.
@@ -123,8 +124,8 @@ class BatchListController : public QObject {
   ListFilter& filter() { return filter_; }
   const ListFilter& filter() const { return filter_; }
 
-  // Statement texts (portable SQL, one for both backends).
-  static QStringList mainTableSql();
+  // Statement texts. The list's walk over the boxes' index is written for each backend.
+  static QStringList mainTableSql(bool postgres = false);
   static QStringList empresasSql();
 
   // sqlAntiga: the statement as the window received it, saved at show.

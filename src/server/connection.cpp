@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "server/schema.h"
 #include "server/sqlite_functions.h"
 
 namespace pi::server {
@@ -145,6 +146,7 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                   QStringLiteral("dual"));
     }
     registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
+    if (!o.create) ensureIndexes(db);
   });
   return db;
 }
@@ -193,6 +195,11 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
     // The server's notices ("already exists, skipping") would reach stderr through the client
     // library; errors come back with the statement anyway.
     execOrThrow(db, QStringLiteral("SET client_min_messages TO error"), QStringLiteral("client_min_messages"));
+    // Compiling a plan pays off only for long analytical queries; the list's walk over the
+    // boxes' index is estimated far above its real cost and would spend most of its time
+    // compiling.
+    execOrThrow(db, QStringLiteral("SET jit TO off"), QStringLiteral("jit"));
+    if (!o.create) ensureIndexes(db);
   });
   return db;
 }

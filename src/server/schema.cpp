@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -31,6 +32,17 @@ QString columnType(const ColumnDef& c, Backend b) {
   return {};
 }
 
+QString indexDdl(const TableDef& t, const IndexDef& ix, Backend b) {
+  if (b != Backend::PostgreSQL)
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
+        .arg(QLatin1String(t.schema), QLatin1String(ix.name), QLatin1String(t.name), QLatin1String(ix.columns));
+  QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2.%3 (%4)")
+                    .arg(QLatin1String(ix.name), QLatin1String(t.schema), QLatin1String(t.name),
+                         QLatin1String(ix.pgColumns ? ix.pgColumns : ix.columns));
+  if (ix.pgInclude) sql += QStringLiteral(" INCLUDE (%1)").arg(QLatin1String(ix.pgInclude));
+  return sql;
+}
+
 QStringList tableDdl(const TableDef& t, Backend b) {
   const bool pg = b == Backend::PostgreSQL;
   const QString qualified = QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(t.name));
@@ -49,14 +61,7 @@ QStringList tableDdl(const TableDef& t, Backend b) {
   QStringList ddl;
   const QString tableName = privateSession ? qualified + QStringLiteral("_dados") : qualified;
   ddl << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(tableName, cols.join(QStringLiteral(", ")));
-  for (const IndexDef& ix : t.indexes) {
-    if (pg)
-      ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                 .arg(QLatin1String(ix.name), qualified, QLatin1String(ix.columns));
-    else
-      ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
-                 .arg(QLatin1String(t.schema), QLatin1String(ix.name), QLatin1String(t.name), QLatin1String(ix.columns));
-  }
+  for (const IndexDef& ix : t.indexes) ddl << indexDdl(t, ix, b);
   if (privateSession) {
     ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS velta_session_dados_pid ON velta.velta_session_dados (pid)");
     ddl << QStringLiteral(
@@ -189,6 +194,45 @@ void installSchema(QSqlDatabase& db) {
   for (const QString& s : ddl) run(db, s);
   if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
   rollback.dismiss();
+}
+
+void ensureIndexes(QSqlDatabase& db) {
+  const bool pg = backendOf(db) == Backend::PostgreSQL;
+  QSet<QString> present;
+  {
+    QSqlQuery q(db);
+    const QString sql = pg ? QStringLiteral("SELECT schemaname || '.' || indexname FROM pg_indexes")
+                           : QStringLiteral("SELECT '%1.' || name FROM %1.sqlite_master WHERE type = 'index'");
+    QStringList statements;
+    if (pg) {
+      statements << sql;
+    } else {
+      for (const char* s : kSchemas) statements << sql.arg(QLatin1String(s));
+    }
+    for (const QString& s : statements) {
+      if (!q.exec(s)) return;  // nothing to compare with: the database stays as it is
+      while (q.next()) present << q.value(0).toString().toLower();
+    }
+  }
+  QStringList missing;
+  for (const TableDef& t : erpTables())
+    for (const IndexDef& ix : t.indexes)
+      if (!present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
+        missing << indexDdl(t, ix, pg ? Backend::PostgreSQL : Backend::SQLite);
+  if (missing.isEmpty()) return;
+  // A database that cannot take an index now (read only, busy, owned by another role)
+  // opens without it: its answers are the same, only slower. Nobody waits long for it.
+  QSqlQuery q(db);
+  QString saved;
+  if (q.exec(pg ? QStringLiteral("SHOW lock_timeout") : QStringLiteral("PRAGMA busy_timeout")) && q.next())
+    saved = q.value(0).toString();
+  q.finish();
+  const auto set = [&](const QString& value) {
+    q.exec(pg ? QStringLiteral("SET lock_timeout TO '%1'").arg(value) : QStringLiteral("PRAGMA busy_timeout = %1").arg(value));
+  };
+  if (!saved.isEmpty()) set(pg ? QStringLiteral("1s") : QStringLiteral("0"));
+  for (const QString& s : missing) q.exec(s);
+  if (!saved.isEmpty()) set(saved);
 }
 
 void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password) {

@@ -12,6 +12,10 @@ namespace pi::server {
 // Throws ConnectionError naming the statement that failed.
 void installSchema(QSqlDatabase& db);
 
+// Creates the indexes of the ERP schema missing from an installed database (added since it
+// was installed). Never fails: a database that cannot take them now keeps working without.
+void ensureIndexes(QSqlDatabase& db);
+
 // Companies, suppliers, products, stock, parameters, a reception and the demo user.
 // Idempotent. `demoUser` is granted every company.
 void installDemoData(QSqlDatabase& db, const QString& demoUser);

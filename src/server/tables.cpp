@@ -104,6 +104,13 @@ const std::vector<TableDef>& erpTables() {
         num("tara_pallet"), num("tara_rack"), num("tara_strech"), num("tara_cantoneira")},
        "id_importacao_produto_item",
        {{"ix_importacao_item_arquivo", "id_importacao_produto_arquivo"},
+        // A file's distinct document and series in a few steps each: the batch list walks
+        // it without reading every box. PostgreSQL sorts NULL last and cannot seek on
+        // NULL-safe equality, so its key orders NULL as a value of its own.
+        {"ix_importacao_item_documento", "id_importacao_produto_arquivo, numero_documento, serie",
+         "id_importacao_produto_arquivo, (numero_documento IS NULL), COALESCE(numero_documento, 0), "
+         "(serie IS NULL), COALESCE(serie, 0)",
+         "numero_documento, serie"},
         {"ix_importacao_item_caixa", "numero_caixa"}}},
       {"velta_ven", "consistencia_item_recepcao",
        {key("id_consistencia_item_recepcao", true), key("codigo_empresa_origem"), key("codigo_empresa_destino"),

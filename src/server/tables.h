@@ -29,6 +29,9 @@ struct ColumnDef {
 struct IndexDef {
   const char* name;
   const char* columns;  // comma separated
+  // PostgreSQL's own key and carried columns, where they differ (null: `columns`, none).
+  const char* pgColumns = nullptr;
+  const char* pgInclude = nullptr;
 };
 
 struct TableDef {

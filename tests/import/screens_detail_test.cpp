@@ -73,6 +73,36 @@ class DetailTest : public ScreensTest {
   QStringList captions_;
 };
 
+// The grid holds the first page of a large batch, reads on as it is walked, and its
+// footer totals count and sum every box on the server.
+TEST_P(DetailTest, ItemsAreReadAPageAtATimeWithServerTotals) {
+  batch(40, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"), {{1, 1}});
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_caixa, quantidade, peso_liquido) WITH RECURSIVE s(i) AS "
+                      "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 1202) "
+                      "SELECT 90000 + i, 40, 'C' || CAST(i AS VARCHAR(10)), 1, 0.125 FROM s"));
+  list_->filter() = {0, true, true, true, true, QStringLiteral("Código"), import::SearchOperator::Igual, QStringLiteral("40")};
+  list_->B_LocalizaClick();
+  detail_->FormShow();
+  Query& items = detail_->itens();
+  EXPECT_EQ(items.recordCount(), 500);
+  EXPECT_TRUE(items.canFetchMore());
+  ASSERT_TRUE(items.totals);
+  EXPECT_EQ(items.totals(QString()).toLongLong(), 1203);
+  EXPECT_EQ(items.totals(QStringLiteral("PESO_LIQUIDO")).value<Decimal3>(), Decimal3::fromMilli(150250));
+  EXPECT_EQ(items.totals(QStringLiteral("QUANTIDADE")).value<Decimal3>(), Decimal3::fromUnits(1202));
+  QStringList boxes;
+  for (items.first(); !items.eof(); items.next()) boxes << items.field(QStringLiteral("NUMERO_CAIXA")).asString();
+  ASSERT_EQ(boxes.size(), 1203);
+  EXPECT_EQ(boxes.first(), QStringLiteral("CX4001"));
+  EXPECT_EQ(boxes.last(), QStringLiteral("C1202"));
+  // Without a grid the boxes are read whole, and nothing is totalled on the side.
+  detail_->setItemsShown(false);
+  detail_->reloadItens();
+  EXPECT_EQ(items.recordCount(), 1203);
+  EXPECT_FALSE(items.totals);
+}
+
 TEST_P(DetailTest, CompanyAndSupplierLookups) {
   newBatch();
   answers_ = {2};

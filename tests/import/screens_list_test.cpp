@@ -205,6 +205,84 @@ TEST_P(ListTest, RefusesCancelAndDeleteOutsidePendingAndDivergent) {
   EXPECT_EQ(count(QStringLiteral("SELECT * FROM velta_ven.importacao_produto WHERE id_importacao_produto = 11")), 0);
 }
 
+// Each file's distinct document and series, NULLs and repeats included, and nothing for a
+// file without boxes: the rows a plain DISTINCT over every box gives.
+TEST_P(ListTest, ListsEachDistinctDocumentAndSeriesOnce) {
+  for (qint64 id : {30, 31, 32, 33})
+    batch(id, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"));
+  const struct {
+    qint64 arquivo, lote;
+    QList<std::pair<const char*, const char*>> boxes;  // document, series
+  } files[] = {
+      {3001, 30, {{"NULL", "NULL"}, {"NULL", "NULL"}, {"5", "NULL"}, {"5", "1"}, {"5", "2"}, {"5", "2"}, {"7", "1"},
+                  {"NULL", "3"}, {"123456789012", "0"}}},
+      {3002, 30, {{"5", "1"}, {"8", "NULL"}, {"-1", "0"}}},
+      {3003, 30, {}},
+      {3101, 31, {{"NULL", "NULL"}}},
+      {3201, 32, {}},
+      {3301, 33, {{"0", "0"}, {"0", "0"}}},
+  };
+  int box = 0;
+  for (const auto& f : files) {
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                        "id_importacao_produto, nome_arquivo) VALUES (%1, %2, 'f%1.txt')")
+             .arg(f.arquivo)
+             .arg(f.lote));
+    for (const auto& [documento, serie] : f.boxes)
+      exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                          "id_importacao_produto_arquivo, numero_caixa, numero_documento, serie) "
+                          "VALUES (%1, %2, 'CX%1', %3, %4)")
+               .arg(700000 + ++box)
+               .arg(f.arquivo)
+               .arg(QLatin1String(documento), QLatin1String(serie)));
+  }
+  const auto text = [](const QVariant& v) { return v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble(), 'f', 0); };
+  QStringList expected;
+  QSqlQuery q(conn());
+  ASSERT_TRUE(q.exec(QStringLiteral(
+      "SELECT IP.id_importacao_produto, IT.numero_documento, IT.serie FROM velta_ven.importacao_produto IP "
+      "LEFT JOIN (SELECT DISTINCT IPA.id_importacao_produto, IPI.numero_documento, IPI.serie "
+      "             FROM velta_ven.importacao_produto_arquivo IPA JOIN velta_ven.importacao_produto_item IPI "
+      "               ON IPI.id_importacao_produto_arquivo = IPA.id_importacao_produto_arquivo) IT "
+      "  ON IT.id_importacao_produto = IP.id_importacao_produto WHERE IP.id_importacao_produto BETWEEN 30 AND 33")));
+  while (q.next()) expected << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), text(q.value(1)), text(q.value(2)));
+  ASSERT_EQ(expected.size(), 12);
+  expected.sort();
+
+  // The whole list, and each batch found by its code as a command finds it.
+  list_->FormShow();
+  const auto rows = [&](qint64 from, qint64 to) {
+    QStringList out;
+    Query& t = list_->mainTable();
+    for (t.first(); !t.eof(); t.next()) {
+      const qint64 id = t.field(QStringLiteral("ID_IMPORTACAO_PRODUTO")).asInteger();
+      if (id >= from && id <= to)
+        out << QStringLiteral("%1 %2 %3").arg(id).arg(text(t.field(QStringLiteral("NUMERO_DOCUMENTO")).value()),
+                                              text(t.field(QStringLiteral("SERIE")).value()));
+    }
+    out.sort();
+    return out;
+  };
+  searchAll();
+  EXPECT_EQ(rows(30, 33), expected);
+  QStringList one;
+  for (qint64 id : {30, 31, 32, 33}) {
+    list_->filter() = {0, true, true, true, true, QStringLiteral("Código"), Op::Igual, QString::number(id)};
+    list_->B_LocalizaClick();
+    one << rows(0, 1LL << 40);
+  }
+  one.sort();
+  EXPECT_EQ(one, expected);
+  // The code compared as text, as before: a leading zero finds nothing.
+  list_->filter().conteudo = QStringLiteral("031");
+  list_->B_LocalizaClick();
+  EXPECT_TRUE(listed().isEmpty());
+  // A search on the document still sees every pair.
+  list_->filter() = {0, true, true, true, true, QStringLiteral("Série"), Op::Igual, QStringLiteral("3")};
+  list_->B_LocalizaClick();
+  EXPECT_EQ(listed(), QList<qint64>{30});
+}
+
 PI_DB_TEST_SUITE(ListTest);
 
 TEST(ListRules, StatusColours) {

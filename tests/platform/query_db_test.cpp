@@ -1,5 +1,8 @@
+#include <QSignalSpy>
 #include <QSqlQuery>
 
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/query.h"
 #include "support/dbtest.h"
@@ -225,6 +228,55 @@ TEST_P(QueryDb, ExecSqlAndDatabaseErrors) {
   missing.setSql(QStringLiteral("SELECT id FROM velta_ven.pi_teste_ds"));
   missing.addField(QStringLiteral("NOME"), FieldType::String);
   EXPECT_THROW(missing.open(), DbError);
+}
+
+// A paged query holds its first page; a model reads on as a view scrolls, and walking the
+// rows, last() and locate() see every stored row, in order.
+TEST_P(QueryDb, PagedQueryReadsOnAsItIsWalked) {
+  exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_ds (id, nome) WITH RECURSIVE s(i) AS "
+                      "(SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 1203) SELECT i, 'N' FROM s"));
+  Query q;
+  q.setSql(QStringList{QStringLiteral("SELECT T.ID, T.NOME FROM velta_ven.pi_teste_ds T"),
+                       QStringLiteral(" WHERE T.ID > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -1)"),
+                       QStringLiteral(" ORDER BY T.ID")});
+  q.addField(QStringLiteral("ID"), FieldType::Integer);
+  q.addField(QStringLiteral("NOME"), FieldType::String, 40);
+  q.setPaging(500, QStringLiteral("ID"));
+  q.open();
+  EXPECT_EQ(q.recordCount(), 500);
+  ASSERT_TRUE(q.canFetchMore());
+
+  DataSource source(nullptr, &q);
+  DataSetModel model(&source);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  ASSERT_TRUE(model.canFetchMore({}));
+  model.fetchMore({});
+  EXPECT_EQ(model.rowCount(), 1000);
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 500);
+  EXPECT_EQ(model.data(model.index(500, 0)).toString(), QStringLiteral("501"));
+
+  qint64 expected = 1;
+  int rows = 0;
+  for (q.first(); !q.eof(); q.next(), ++rows) ASSERT_EQ(q.field(QStringLiteral("ID")).asInteger(), expected++);
+  EXPECT_EQ(rows, 1203);
+  EXPECT_FALSE(q.canFetchMore());
+  EXPECT_FALSE(model.canFetchMore({}));
+
+  q.close();
+  q.open();
+  EXPECT_EQ(q.recordCount(), 500);
+  EXPECT_TRUE(q.locate(QStringLiteral("ID"), 1100));
+  EXPECT_EQ(q.recNo(), 1099);
+  q.close();
+  q.open();
+  q.last();
+  EXPECT_EQ(q.field(QStringLiteral("ID")).asInteger(), 1203);
+  // Unpaged, the same statement reads every row at open.
+  q.setPaging(0, QString());
+  q.open();
+  EXPECT_EQ(q.recordCount(), 1203);
+  EXPECT_FALSE(q.canFetchMore());
 }
 
 PI_DB_TEST_SUITE(QueryDb);

@@ -15,6 +15,21 @@ TEST_P(SchemaTest, InstallIsIdempotent) {
   EXPECT_EQ(count(QStringLiteral("velta_fis.empresa")), 1);
 }
 
+// A database installed before an index was added gets it when opened.
+TEST_P(SchemaTest, MissingIndexIsCreatedOnOpen) {
+  const QString present = isPostgres()
+                              ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'velta_ven' "
+                                               "AND indexname = 'ix_importacao_item_documento'")
+                              : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'index' "
+                                               "AND name = 'ix_importacao_item_documento'");
+  exec(QStringLiteral("DROP INDEX velta_ven.ix_importacao_item_documento"));
+  EXPECT_EQ(scalar(present).toInt(), 0);
+  pi::server::ensureIndexes(conn());
+  EXPECT_EQ(scalar(present).toInt(), 1);
+  pi::server::ensureIndexes(conn());
+  EXPECT_EQ(scalar(present).toInt(), 1);
+}
+
 TEST_P(SchemaTest, ServerFunctionsAnswerOnBothBackends) {
   exec(QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'A')"));
   EXPECT_EQ(scalar(QStringLiteral("SELECT velta_permissao_empresa(7) FROM dual")).toInt(), 1);

@@ -121,6 +121,20 @@ void DataSet::addRow(QVector<QVariant> values) {
   rows_.append(std::move(r));
 }
 
+void DataSet::appendFetched(QList<QVector<QVariant>> rows) {
+  if (rows.isEmpty()) return;
+  const int first = static_cast<int>(rows_.size());
+  for (QVector<QVariant>& r : rows) addRow(std::move(r));
+  if (controlsDisabled())
+    resetWhileDisabled_ = true;
+  else
+    emit rowsFetched(first, static_cast<int>(rows_.size()) - 1);
+}
+
+void DataSet::fetchAll() {
+  while (isActive() && canFetchMore()) fetchMore();
+}
+
 // ---------------------------------------------------------------- open / close
 
 void DataSet::open() {
@@ -200,6 +214,7 @@ void DataSet::first() {
 void DataSet::last() {
   requireActive();
   checkBrowseMode();
+  fetchAll();
   const int old = cur_;
   cur_ = static_cast<int>(rows_.size()) - 1;
   eof_ = true;
@@ -211,6 +226,7 @@ void DataSet::next() {
   requireActive();
   checkBrowseMode();
   const int old = cur_;
+  if (cur_ + 1 >= rows_.size() && canFetchMore()) fetchMore();
   if (cur_ + 1 < rows_.size()) {
     ++cur_;
     bof_ = eof_ = false;
@@ -267,6 +283,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
 bool DataSet::locate(const QStringList& fieldNames, const QVariantList& values, bool caseInsensitive) {
   requireActive();
   checkBrowseMode();
+  fetchAll();
   QList<Field*> fs;
   QVariantList wanted;
   for (int i = 0; i < fieldNames.size(); ++i) {

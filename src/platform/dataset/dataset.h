@@ -138,6 +138,17 @@ class DataSet : public QObject {
   void enableControls();
   bool controlsDisabled() const { return disableCount_ > 0; }
 
+  // --- rows read as they are needed
+  // A data set may hold only its first rows: canFetchMore() says more are stored and
+  // fetchMore() reads the next ones (rowsFetched tells bound models). next() at the last
+  // held row, last() and locate() read on, so walking the rows sees all of them.
+  virtual bool canFetchMore() const { return false; }
+  virtual void fetchMore() {}
+  void fetchAll();
+  // When set, a field's total over every stored row (the row count for an empty name),
+  // for footers of a data set that holds only its first rows.
+  std::function<QVariant(const QString& fieldName)> totals;
+
   // Value of any row (the edit buffer for the row being edited), for models and grids.
   QVariant valueAt(int row, int column) const;
   UpdateStatus updateStatusAt(int row) const;
@@ -148,6 +159,8 @@ class DataSet : public QObject {
   // Rows replaced wholesale (open, close, cancelUpdates, enableControls).
   void rowsReset();
   void rowInserted(int row);
+  // Rows first..last were read and appended after the held ones.
+  void rowsFetched(int first, int last);
   void rowRemoved(int row);
   // Values of a row changed (posted, cancelled, or a field of the buffer assigned).
   void rowChanged(int row);
@@ -177,6 +190,8 @@ class DataSet : public QObject {
   // `types` gives a type for columns nobody declared.
   void setColumns(const QStringList& names, const QList<FieldType>& types);
   void addRow(QVector<QVariant> values);  // converted to the field types
+  // After open: appends the rows read by fetchMore() and tells bound models.
+  void appendFetched(QList<QVector<QVariant>> rows);
 
  private:
   friend class Field;

@@ -12,6 +12,10 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
     beginInsertRows({}, row, row);
     endInsertRows();
   });
+  connect(source, &DataSource::rowsFetched, this, [this](int first, int last) {
+    beginInsertRows({}, first, last);
+    endInsertRows();
+  });
   connect(source, &DataSource::rowRemoved, this, [this](int row) {
     if (row < 0) return;
     beginRemoveRows({}, row, row);
@@ -108,6 +112,16 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags fl = QAbstractTableModel::flags(index);
   if (!readOnly_ && index.isValid()) fl |= Qt::ItemIsEditable;
   return fl;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+  DataSet* ds = source_ ? source_->dataSet() : nullptr;
+  return !parent.isValid() && ds && ds->isActive() && ds->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  runGuarded([&] { source_->dataSet()->fetchMore(); });
 }
 
 void DataSetModel::followCurrentRow(QItemSelectionModel* selection) {

@@ -203,13 +203,40 @@ void prepareAndBind(QSqlQuery& q, Database& db, const QString& text, const QStri
 }
 }  // namespace
 
+namespace {
+// Hands each row of an executed statement to `take`; returns how many there were.
+template <typename F>
+int readRows(QSqlQuery& q, F&& take) {
+  const int n = q.record().count();
+  int read = 0;
+  while (q.next()) {
+    QVector<QVariant> values(n);
+    for (int i = 0; i < n; ++i) values[i] = q.value(i);
+    take(std::move(values));
+    ++read;
+  }
+  if (q.lastError().isValid()) throw DbError::from(q.lastError());
+  return read;
+}
+}  // namespace
+
+void Query::setPaging(int rows, const QString& keyField) {
+  close();
+  pageRows_ = std::max(0, rows);
+  pageKey_ = keyField;
+}
+
 void Query::doOpen() {
   if (sqlText().trimmed().isEmpty()) throw DbError(QStringLiteral("%1: Nenhum comando SQL.").arg(objectName()));
+  more_ = false;
+  // Every open reads from the first row.
+  if (pageRows_ > 0 || hasParam(QStringLiteral("PAGE_AFTER"))) param(QStringLiteral("PAGE_AFTER")).setNull(FieldType::Integer);
   Database& db = database();
   QSqlQuery q(db.connection());
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  prepareAndBind(q, db, sqlText(), paramOrder_, params_);
+  const QString text = pageRows_ > 0 ? sqlText() + QStringLiteral("\n LIMIT %1").arg(pageRows_) : sqlText();
+  prepareAndBind(q, db, text, paramOrder_, params_);
   if (!q.exec()) throw DbError::from(q.lastError());
   const QSqlRecord rec = q.record();
   QStringList names;
@@ -219,13 +246,24 @@ void Query::doOpen() {
     types << typeOfColumn(rec.field(i));
   }
   setColumns(names, types);
-  const int n = rec.count();
-  while (q.next()) {
-    QVector<QVariant> values(n);
-    for (int i = 0; i < n; ++i) values[i] = q.value(i);
-    addRow(std::move(values));
-  }
-  if (q.lastError().isValid()) throw DbError::from(q.lastError());
+  const int read = readRows(q, [this](QVector<QVariant> values) { addRow(std::move(values)); });
+  more_ = pageRows_ > 0 && read == pageRows_;
+}
+
+void Query::fetchMore() {
+  if (!more_ || !isActive() || isEmpty()) return;
+  // The statement is run anew from the last key held: no cursor stays open between pages,
+  // so no lock is held while the rows are looked at.
+  param(QStringLiteral("PAGE_AFTER")).setAsInteger(valueAt(recordCount() - 1, field(pageKey_).index()).toLongLong());
+  Database& db = database();
+  QSqlQuery q(db.connection());
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  prepareAndBind(q, db, sqlText() + QStringLiteral("\n LIMIT %1").arg(pageRows_), paramOrder_, params_);
+  if (!q.exec()) throw DbError::from(q.lastError());
+  QList<QVector<QVariant>> rows;
+  more_ = readRows(q, [&rows](QVector<QVariant> values) { rows << std::move(values); }) == pageRows_;
+  appendFetched(std::move(rows));
 }
 
 int Query::execSQL() {

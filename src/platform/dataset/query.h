@@ -91,6 +91,13 @@ class Query : public DataSet {
   // Names in the statement, in order of first appearance, without the colon.
   QStringList paramNames() const;
 
+  // Reads `rows` rows at a time (0: all at open). The statement is ordered by the integer
+  // key `keyField`, unique, and keeps only the rows after :PAGE_AFTER (null: from the
+  // first), which the query binds to the key of the last row it holds.
+  void setPaging(int rows, const QString& keyField);
+  bool canFetchMore() const override { return more_; }
+  void fetchMore() override;
+
   // Runs a statement that returns no rows; the query stays closed. Returns rows affected.
   int execSQL();
 
@@ -116,6 +123,9 @@ class Query : public DataSet {
   QStringList sql_;
   QStringList paramOrder_;
   QMap<QString, Param> params_;  // by upper-case name
+  int pageRows_ = 0;
+  QString pageKey_;
+  bool more_ = false;
 };
 
 // Parameter names of a statement (`:NAME`), outside quotes and comments, in order of

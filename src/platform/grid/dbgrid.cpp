@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include "platform/dataset/format.h"
+#include "platform/ui/guarded.h"
 
 namespace pi {
 
@@ -72,7 +74,10 @@ void DbGrid::setDataSource(DataSource* source) {
     updateColumns();
   });
   connect(model_, &QAbstractItemModel::dataChanged, this, &DbGrid::refreshFooter);
-  connect(model_, &QAbstractItemModel::rowsInserted, this, &DbGrid::refreshFooter);
+  // Rows read as they are scrolled to change no total.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (DataSet* ds = dataSet(); !ds || !ds->totals) refreshFooter();
+  });
   connect(model_, &QAbstractItemModel::rowsRemoved, this, &DbGrid::refreshFooter);
   updateColumns();
 }
@@ -182,10 +187,18 @@ QString DbGrid::footerText(int column) const {
     return QString();
   DataSet* ds = dataSet();
   if (!ds || !ds->isActive()) return QString();
-  if (columns_[column].footerCount) return formatNumber(columns_[column].footerFormat, double(ds->recordCount()));
+  // A data set holding only its first rows gives its totals over every stored row.
+  if (columns_[column].footerCount)
+    return formatNumber(columns_[column].footerFormat,
+                        ds->totals ? ds->totals(QString()).toDouble() : double(ds->recordCount()));
   Field* f = ds->findField(columns_[column].fieldName);
   if (!f) return QString();
   const QString& format = columns_[column].footerFormat.isEmpty() ? f->displayFormat() : columns_[column].footerFormat;
+  if (ds->totals) {
+    const QVariant total = ds->totals(f->fieldName());
+    if (f->dataType() == FieldType::Decimal) return formatNumber(format, total.isNull() ? Decimal3() : total.value<Decimal3>());
+    return formatNumber(format, total.toDouble());
+  }
   if (f->dataType() == FieldType::Decimal) {
     Decimal3 sum;
     for (int r = 0; r < ds->recordCount(); ++r) {
@@ -208,8 +221,23 @@ void DbGrid::refreshFooter() {
     l->setFrameShadow(QFrame::Sunken);
     footerLabels_ << l;
   }
-  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(footerText(i));
   layoutFooter();
+  // Totals asked of the server come after the first rows are on screen.
+  if (DataSet* ds = dataSet(); ds && ds->totals) {
+    if (footerPending_) return;
+    footerPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      footerPending_ = false;
+      runGuarded([this] { fillFooter(); });
+    });
+    return;
+  }
+  fillFooter();
+}
+
+void DbGrid::fillFooter() {
+  if (!footer_ || !footerVisible_) return;
+  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(footerText(i));
 }
 
 void DbGrid::layoutFooter() {

@@ -99,6 +99,7 @@ class DbGrid : public QTableView {
 
  private:
   void refreshFooter();
+  void fillFooter();
   void layoutFooter();
   DataSetModel* model_ = nullptr;
   QList<GridColumn> columns_;
@@ -108,6 +109,7 @@ class DbGrid : public QTableView {
   QList<QLabel*> footerLabels_;
   CellColorHook colorHook_;
   bool inGeometries_ = false;
+  bool footerPending_ = false;
   int focusedColumnWhenEmpty_ = 0;
 };
 
