@@ -124,23 +124,8 @@ int main(int argc, char** argv) {
     measure(binary, QStringLiteral("SQLite"), dir.filePath(QStringLiteral("db")), sizes, layouts, dir);
     const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
     if (!pg.isEmpty()) {
-      const QString name = QStringLiteral("pi_bench_check_%1").arg(QCoreApplication::applicationPid());
-      ConnectionOptions admin;
-      admin.location = pg;
-      admin.connectionName = QStringLiteral("bench-admin");
-      QSqlDatabase a = openErpDatabase(admin);
-      QSqlQuery(a).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-      QUrl url(pg);
-      url.setPath(QLatin1Char('/') + name);
-      try {
-        measure(binary, QStringLiteral("PostgreSQL"), url.toString(), sizes, layouts, dir);
-      } catch (...) {
-        QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-        throw;
-      }
-      QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-      a = QSqlDatabase();
-      closeErpDatabase(admin.connectionName);
+      const bench::ScratchPgDatabase scratch(pg, QStringLiteral("pi_bench_check"));
+      measure(binary, QStringLiteral("PostgreSQL"), scratch.location(), sizes, layouts, dir);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_check: %s\n", e.what());

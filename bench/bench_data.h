@@ -21,6 +21,45 @@
 
 namespace pi::bench {
 
+// A database of its own on the PostgreSQL server `server` (a URL) for one benchmark run,
+// created now and dropped, whatever happened, when the object goes.
+class ScratchPgDatabase {
+ public:
+  ScratchPgDatabase(const QString& server, const QString& prefix)
+      : name_(QStringLiteral("%1_%2").arg(prefix, QString::number(QCoreApplication::applicationPid()))) {
+    admin_.location = server;
+    admin_.connectionName = prefix + QStringLiteral("-admin");
+    adminExec(QStringLiteral("CREATE DATABASE %1").arg(name_));
+    url_ = QUrl(server);
+    url_.setPath(QLatin1Char('/') + name_);
+  }
+  ~ScratchPgDatabase() {
+    try {
+      adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+    } catch (...) {
+      // A server gone away takes the database with it; nothing to report from here.
+    }
+  }
+  ScratchPgDatabase(const ScratchPgDatabase&) = delete;
+  ScratchPgDatabase& operator=(const ScratchPgDatabase&) = delete;
+
+  QString location() const { return url_.toString(); }
+  QString user() const { return url_.userName(); }
+
+ private:
+  void adminExec(const QString& sql) {
+    {
+      QSqlDatabase a = server::openErpDatabase(admin_);
+      QSqlQuery(a).exec(sql);
+    }
+    server::closeErpDatabase(admin_.connectionName);
+  }
+
+  QString name_;
+  server::ConnectionOptions admin_;
+  QUrl url_;
+};
+
 // Runs `measure(backend name, connection, is PostgreSQL)` on a fresh SQLite database and, when
 // PRODIMPORT_TEST_PG names a server, on a fresh PostgreSQL database; each holds the schema and
 // the demo data, and is removed afterwards.
@@ -43,16 +82,9 @@ void onEachBackend(const QString& prefix, F&& measure) {
   }
   const QString pg = qEnvironmentVariable("PRODIMPORT_TEST_PG");
   if (pg.isEmpty()) return;
-  const QString name = QStringLiteral("%1_%2").arg(prefix, QString::number(QCoreApplication::applicationPid()));
-  server::ConnectionOptions admin;
-  admin.location = pg;
-  admin.connectionName = prefix + QStringLiteral("-admin");
-  QSqlDatabase adminDb = server::openErpDatabase(admin);
-  QSqlQuery(adminDb).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-  QUrl url(pg);
-  url.setPath(QLatin1Char('/') + name);
+  const ScratchPgDatabase scratch(pg, prefix);
   server::ConnectionOptions o;
-  o.location = url.toString();
+  o.location = scratch.location();
   o.connectionName = prefix + QStringLiteral("-pg");
   {
     QSqlDatabase conn = server::openErpDatabase(o);
@@ -61,9 +93,6 @@ void onEachBackend(const QString& prefix, F&& measure) {
     measure("PostgreSQL", conn, true);
   }
   server::closeErpDatabase(o.connectionName);
-  QSqlQuery(adminDb).exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
-  adminDb = QSqlDatabase();
-  server::closeErpDatabase(admin.connectionName);
 }
 
 // A list of numbers given as "1,2,3" on the command line.

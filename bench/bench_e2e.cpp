@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -446,8 +447,7 @@ int main(int argc, char** argv) {
       Bench b;
       b.prodimport = QFileInfo(prodimport).absoluteFilePath();
       b.work = dir.path();
-      ConnectionOptions admin;
-      QString dbName;
+      std::optional<bench::ScratchPgDatabase> scratch;
       if (which == QLatin1String("sqlite")) {
         b.backend = QStringLiteral("SQLite");
         b.location = dir.filePath(QStringLiteral("db"));
@@ -455,16 +455,9 @@ int main(int argc, char** argv) {
       } else {
         if (pg.isEmpty()) throw AppError(QStringLiteral("PRODIMPORT_TEST_PG is not set"));
         b.backend = QStringLiteral("PostgreSQL");
-        dbName = QStringLiteral("pi_bench_e2e_%1").arg(QCoreApplication::applicationPid());
-        admin.location = pg;
-        admin.connectionName = QStringLiteral("bench-admin");
-        QSqlDatabase a = openErpDatabase(admin);
-        QSqlQuery(a).exec(QStringLiteral("CREATE DATABASE %1").arg(dbName));
-        a = QSqlDatabase();
-        QUrl url(pg);
-        url.setPath(QLatin1Char('/') + dbName);
-        b.location = url.toString();
-        b.user = url.userName();
+        scratch.emplace(pg, QStringLiteral("pi_bench_e2e"));
+        b.location = scratch->location();
+        b.user = scratch->user();
       }
       b.cli({QStringLiteral("init")});
       ConnectionOptions o;
@@ -475,12 +468,6 @@ int main(int argc, char** argv) {
       run(b, sizes, layouts, reps, withImport, list);
       b.conn = QSqlDatabase();
       closeErpDatabase(o.connectionName);
-      if (!dbName.isEmpty()) {
-        QSqlDatabase a = openErpDatabase(admin);
-        QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
-        a = QSqlDatabase();
-        closeErpDatabase(admin.connectionName);
-      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_e2e: %s\n", e.what());

@@ -272,16 +272,9 @@ int main(int argc, char** argv) {
       closeErpDatabase(o.connectionName);
     } else {
       if (pg.isEmpty()) throw AppError(QStringLiteral("PRODIMPORT_TEST_PG is not set"));
-      const QString name = QStringLiteral("pi_bench_%1").arg(QCoreApplication::applicationPid());
-      ConnectionOptions admin;
-      admin.location = pg;
-      admin.connectionName = QStringLiteral("bench-admin");
-      QSqlDatabase a = openErpDatabase(admin);
-      QSqlQuery(a).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-      QUrl url(pg);
-      url.setPath(QLatin1Char('/') + name);
+      const bench::ScratchPgDatabase scratch(pg, QStringLiteral("pi_bench"));
       ConnectionOptions o;
-      o.location = url.toString();
+      o.location = scratch.location();
       o.connectionName = QStringLiteral("bench-pg");
       {
         QSqlDatabase conn = openErpDatabase(o);
@@ -290,9 +283,6 @@ int main(int argc, char** argv) {
         if (allBadMb > 0) runAllBad(conn, QStringLiteral("PostgreSQL"), layouts, dir, allBadMb);
       }
       closeErpDatabase(o.connectionName);
-      QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-      a = QSqlDatabase();
-      closeErpDatabase(admin.connectionName);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_ingest: %s\n", e.what());
