@@ -119,7 +119,13 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     // into the files mid-transaction, which would take the exclusive lock for the rest of
     // it: readers then read on while a long file is stored, and wait only for the commit.
     execOrThrow(db, QStringLiteral("PRAGMA cache_spill = OFF"), QStringLiteral("cache"));
-    for (const char* schema : kSchemas) {
+    // SQLite locks a statement's files in the order they were attached, and a writer's
+    // commit takes them in that order too. The server functions read `velta` from inside a
+    // statement, after its other files are locked: attached last, it is also locked last,
+    // so a reader and a committing writer never each hold what the other waits for.
+    QList<const char*> order(std::begin(kSchemas), std::end(kSchemas));
+    std::stable_partition(order.begin(), order.end(), [](const char* s) { return qstrcmp(s, "velta") != 0; });
+    for (const char* schema : order) {
       QSqlQuery q(db);
       q.prepare(QStringLiteral("ATTACH DATABASE :file AS %1").arg(QLatin1String(schema)));
       q.bindValue(QStringLiteral(":file"), dir.filePath(QLatin1String(schema) + QStringLiteral(".db")));

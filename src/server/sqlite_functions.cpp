@@ -32,12 +32,22 @@ void resultText(sqlite3_context* ctx, const QString& s) {
   sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
-// Runs one read on the same connection from inside a function; the first column of the
-// first row, or a null QVariant.
-QVariant lookup(sqlite3* db, const char* sql, const QVariantList& args, bool* ok = nullptr) {
+// One read on the same connection from inside a function: the first column of the first
+// row (null when there is none), or the engine's failure.
+struct Lookup {
+  QVariant value;
+  int rc = SQLITE_OK;
+  QByteArray error;
+  bool failed() const { return rc != SQLITE_OK; }
+};
+
+Lookup lookup(sqlite3* db, const char* sql, const QVariantList& args) {
+  Lookup out;
   sqlite3_stmt* st = nullptr;
-  if (ok) *ok = false;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return {};
+  if ((out.rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr)) != SQLITE_OK) {
+    out.error = sqlite3_errmsg(db);
+    return out;
+  }
   for (int i = 0; i < args.size(); ++i) {
     const QVariant& a = args[i];
     if (a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::Int)
@@ -47,33 +57,46 @@ QVariant lookup(sqlite3* db, const char* sql, const QVariantList& args, bool* ok
       sqlite3_bind_text(st, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
     }
   }
-  QVariant out;
   const int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
     switch (sqlite3_column_type(st, 0)) {
-      case SQLITE_INTEGER: out = QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, 0))); break;
-      case SQLITE_FLOAT: out = sqlite3_column_double(st, 0); break;
+      case SQLITE_INTEGER: out.value = QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, 0))); break;
+      case SQLITE_FLOAT: out.value = sqlite3_column_double(st, 0); break;
       case SQLITE_NULL: break;
-      default: out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); break;
+      default: out.value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); break;
     }
+  } else if (rc != SQLITE_DONE) {
+    out.rc = rc;
+    out.error = sqlite3_errmsg(db);
   }
-  if (ok) *ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
   sqlite3_finalize(st);
   return out;
 }
 
-QDateTime serverNow(sqlite3* db) {
-  const QVariant offset =
-      lookup(db, "SELECT valor FROM velta.parametro_servidor WHERE nome = 'CLOCK_OFFSET_SECONDS'", {});
-  return QDateTime::currentDateTime().addSecs(offset.toString().trimmed().toLongLong());
+// A lookup that could not read (another workstation's lock, above all) fails the calling
+// statement with the engine's own code: never an answer made up from a missing row.
+bool failWith(sqlite3_context* ctx, const Lookup& l) {
+  if (!l.failed()) return false;
+  sqlite3_result_error(ctx, l.error.constData(), l.error.size());
+  sqlite3_result_error_code(ctx, l.rc);
+  return true;
+}
+
+bool serverNow(sqlite3_context* ctx, QDateTime* now) {
+  const Lookup offset = lookup(sqlite3_context_db_handle(ctx),
+                               "SELECT valor FROM velta.parametro_servidor WHERE nome = 'CLOCK_OFFSET_SECONDS'", {});
+  if (failWith(ctx, offset)) return false;
+  *now = QDateTime::currentDateTime().addSecs(offset.value.toString().trimmed().toLongLong());
+  return true;
 }
 
 void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
-  const QVariant hit = lookup(sqlite3_context_db_handle(ctx),
-                              "SELECT 1 FROM velta.usuario_empresa WHERE upper(usuario) = upper(?1) AND codigo_empresa = ?2",
-                              {QString::fromUtf8(state(ctx)->user), static_cast<qlonglong>(sqlite3_value_double(argv[0]))});
-  sqlite3_result_int(ctx, hit.isValid() ? 1 : 0);
+  const Lookup hit = lookup(sqlite3_context_db_handle(ctx),
+                            "SELECT 1 FROM velta.usuario_empresa WHERE upper(usuario) = upper(?1) AND codigo_empresa = ?2",
+                            {QString::fromUtf8(state(ctx)->user), static_cast<qlonglong>(sqlite3_value_double(argv[0]))});
+  if (failWith(ctx, hit)) return;
+  sqlite3_result_int(ctx, hit.value.isValid() ? 1 : 0);
 }
 
 void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -96,7 +119,9 @@ void fnRestricao(sqlite3_context* ctx, int, sqlite3_value**) {
       "SELECT no_update FROM velta.usuario_restricao WHERE upper(usuario) = upper(?1)",
       "SELECT no_delete FROM velta.usuario_restricao WHERE upper(usuario) = upper(?1)",
   };
-  const QVariant v = lookup(sqlite3_context_db_handle(ctx), sql[Column], {QString::fromUtf8(state(ctx)->user)});
+  const Lookup l = lookup(sqlite3_context_db_handle(ctx), sql[Column], {QString::fromUtf8(state(ctx)->user)});
+  if (failWith(ctx, l)) return;
+  const QVariant& v = l.value;
   if (!v.isValid() || v.isNull()) return sqlite3_result_null(ctx);
   sqlite3_result_int64(ctx, v.toLongLong());
 }
@@ -104,11 +129,12 @@ void fnRestricao(sqlite3_context* ctx, int, sqlite3_value**) {
 void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   const QString message = argText(argv[0]);
-  const QVariant hit = lookup(sqlite3_context_db_handle(ctx),
-                              "SELECT mensagem FROM velta.mensagem_erro WHERE instr(?1, padrao) > 0 "
-                              "ORDER BY id_mensagem_erro LIMIT 1",
-                              {message});
-  resultText(ctx, hit.isValid() && !hit.isNull() ? hit.toString() : message);
+  const Lookup hit = lookup(sqlite3_context_db_handle(ctx),
+                            "SELECT mensagem FROM velta.mensagem_erro WHERE instr(?1, padrao) > 0 "
+                            "ORDER BY id_mensagem_erro LIMIT 1",
+                            {message});
+  if (failWith(ctx, hit)) return;
+  resultText(ctx, hit.value.isValid() && !hit.value.isNull() ? hit.value.toString() : message);
 }
 
 void fnNoop(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 1); }
@@ -117,8 +143,12 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const QString role = argText(argv[0]).trimmed();
   const QString password = argText(argv[1]);
   sqlite3* db = sqlite3_context_db_handle(ctx);
-  const QVariant salt = lookup(db, "SELECT salt FROM velta.role_senha WHERE upper(role) = upper(?1)", {role});
-  const QVariant hash = lookup(db, "SELECT hash FROM velta.role_senha WHERE upper(role) = upper(?1)", {role});
+  const Lookup saltRow = lookup(db, "SELECT salt FROM velta.role_senha WHERE upper(role) = upper(?1)", {role});
+  if (failWith(ctx, saltRow)) return;
+  const Lookup hashRow = lookup(db, "SELECT hash FROM velta.role_senha WHERE upper(role) = upper(?1)", {role});
+  if (failWith(ctx, hashRow)) return;
+  const QVariant& salt = saltRow.value;
+  const QVariant& hash = hashRow.value;
   const QByteArray given =
       QCryptographicHash::hash((salt.toString() + password).toUtf8(), QCryptographicHash::Sha256).toHex();
   if (!hash.isValid() || hash.isNull() || given != hash.toString().toLatin1()) {
@@ -129,11 +159,13 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
-  resultText(ctx, serverNow(sqlite3_context_db_handle(ctx)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  QDateTime now;
+  if (serverNow(ctx, &now)) resultText(ctx, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void fnSysdateTrunc(sqlite3_context* ctx, int, sqlite3_value**) {
-  resultText(ctx, serverNow(sqlite3_context_db_handle(ctx)).date().toString(Qt::ISODate));
+  QDateTime now;
+  if (serverNow(ctx, &now)) resultText(ctx, now.date().toString(Qt::ISODate));
 }
 
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, QString::fromUtf8(state(ctx)->user)); }

@@ -1,6 +1,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <future>
+#include <thread>
 
+#include "base/backend.h"
 #include "server/connection.h"
 #include "server/schema.h"
 #include "support/dbtest.h"
@@ -88,6 +92,104 @@ TEST_P(SchemaTest, SessionRowsArePrivateToTheConnection) {
     EXPECT_EQ(q.value(0).toInt(), isPostgres() ? 0 : 1);
   }
   pi::server::closeErpDatabase(o.connectionName);
+}
+
+// A reader whose statement calls a server function first while another workstation commits:
+// the reader answers, the writer commits, and neither waits out the busy timeout for the
+// other. A lookup that cannot read fails its statement instead of answering "no permission".
+TEST_P(SchemaTest, ServerFunctionInAReadDoesNotDeadlockACommit) {
+  exec(QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'A')"));
+  for (int id = 1; id <= 3; ++id)
+    exec(QStringLiteral("INSERT INTO velta_ven.recepcao_produto (id_recepcao_produto, data_recepcao) "
+                        "VALUES (%1, '2024-03-15 00:00:00')").arg(id));
+  pi::server::ConnectionOptions o;
+  o.location = location();
+  o.user = user();
+  o.busyTimeoutSeconds = 3;
+  o.lockTimeoutSeconds = 3;
+
+  std::promise<void> written, go;
+  std::promise<QString> committed;
+  std::thread writer([&, goSignal = go.get_future()]() mutable {
+    pi::server::ConnectionOptions w = o;
+    w.connectionName = QStringLiteral("writer");
+    QString outcome;
+    {
+      QSqlDatabase wdb = pi::server::openErpDatabase(w);
+      QSqlQuery q(wdb);
+      // Both the catalogue the functions read and the reader's table change.
+      const bool ok = q.exec(isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) &&
+                      q.exec(QStringLiteral("INSERT INTO velta.mensagem_erro (id_mensagem_erro, padrao, mensagem) "
+                                            "VALUES (9, 'X', 'Y')")) &&
+                      q.exec(QStringLiteral("INSERT INTO velta_ven.recepcao_produto (id_recepcao_produto, data_recepcao) "
+                                            "VALUES (4, '2024-03-15 00:00:00')"));
+      written.set_value();
+      goSignal.wait();
+      outcome = ok && q.exec(QStringLiteral("COMMIT")) ? QString() : q.lastError().text();
+    }
+    pi::server::closeErpDatabase(w.connectionName);
+    committed.set_value(outcome);
+  });
+  written.get_future().wait();
+
+  pi::server::ConnectionOptions r = o;
+  r.connectionName = QStringLiteral("reader");
+  QStringList answers;
+  QString readError;
+  {
+    QSqlDatabase rdb = pi::server::openErpDatabase(r);
+    QSqlQuery q(rdb);
+    q.setForwardOnly(true);
+    // The function runs from the second row on: after the writer has begun its commit.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT id_recepcao_produto, CASE WHEN id_recepcao_produto > 1 "
+                                      "THEN velta_permissao_empresa(7) END FROM velta_ven.recepcao_produto")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    go.set_value();
+    QThread::msleep(300);
+    while (q.next()) answers << q.value(1).toString();
+    readError = q.lastError().isValid() ? q.lastError().text() : QString();
+  }
+  pi::server::closeErpDatabase(r.connectionName);
+  auto commitFuture = committed.get_future();
+  const QString commitError = commitFuture.get();
+  writer.join();
+
+  EXPECT_EQ(readError.toStdString(), "");
+  EXPECT_EQ(answers.join(QLatin1Char(',')).toStdString(), "1,1");
+  EXPECT_EQ(commitError.toStdString(), "");
+  EXPECT_EQ(count(QStringLiteral("velta_ven.recepcao_produto")), 4);
+}
+
+// The embedded functions read the catalogue from inside a statement: when another
+// workstation holds it, the statement fails busy rather than answer "not permitted".
+TEST_P(SchemaTest, ServerFunctionThatCannotReadFailsItsStatement) {
+  if (isPostgres()) GTEST_SKIP() << "the server's own functions";
+  exec(QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'A')"));
+  pi::server::ConnectionOptions o;
+  o.location = location();
+  o.user = user();
+  o.busyTimeoutSeconds = 1;
+  o.connectionName = QStringLiteral("blocked-reader");
+  const QString holder = QStringLiteral("catalogue-holder");
+  {
+    QSqlDatabase r = pi::server::openErpDatabase(o);
+    QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+    h.setDatabaseName(location() + QStringLiteral("/velta.db"));
+    ASSERT_TRUE(h.open());
+    QSqlQuery lock(h);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    {
+      QSqlQuery q(r);
+      const bool answered =
+          q.exec(QStringLiteral("SELECT velta_permissao_empresa(CODIGO_EMPRESA) FROM velta_fis.empresa")) && q.next();
+      EXPECT_FALSE(answered) << q.value(0).toString().toStdString();
+      EXPECT_TRUE(pi::isBusyError(q.lastError())) << q.lastError().text().toStdString();
+    }
+    lock.exec(QStringLiteral("ROLLBACK"));
+  }
+  pi::server::closeErpDatabase(o.connectionName);
+  QSqlDatabase::removeDatabase(holder);
 }
 
 PI_DB_TEST_SUITE(SchemaTest);
