@@ -112,7 +112,7 @@ int cmdBatchList(Context& c) {
     writeErr(QStringLiteral("%1: %2 page(s)\n").arg(path).arg(doc.pageCount()));
     return ExitDone;
   }
-  writeOut(renderTable(tableFromDataSet(s.list.mainTable(), listFields()), c.format));
+  writeOut(renderDataSet(s.list.mainTable(), listFields(), c.format));
   return ExitDone;
 }
 
@@ -126,24 +126,23 @@ int cmdBatchShow(Context& c) {
   fields.append({QStringLiteral("LAYOUT"), QStringLiteral("Leiaute")});
   fields.append({QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("Romaneio")});
   // One row per document and series of the batch's boxes, as the list shows it.
-  const Table batch = tableFromDataSet(s.list.mainTable(), fields);
+  const QString batch = renderDataSet(s.list.mainTable(), fields, c.format);
   if (!c.inv.has(QStringLiteral("items"))) {
-    writeOut(renderTable(batch, c.format));
+    writeOut(batch);
     return ExitDone;
   }
   s.detail.reloadItens();
   if (c.inv.has(QStringLiteral("pdf"))) return writeItemsPrintout(c, s.detail.itens());
-  const Table items = tableFromDataSet(s.detail.itens(), itemFields());
+  const QString items = renderDataSet(s.detail.itens(), itemFields(), c.format);
   switch (c.format) {
     case Format::Text:
-      writeOut(renderTable(batch, c.format) + QLatin1Char('\n') + renderTable(items, c.format));
+      writeOut(batch + QLatin1Char('\n') + items);
       break;
     case Format::Csv:
-      writeOut(renderTable(items, c.format));
+      writeOut(items);
       break;
     case Format::Json:
-      writeOut(QStringLiteral("{\"importacao\": %1, \"itens\": %2}\n")
-                   .arg(renderTable(batch, c.format).trimmed(), renderTable(items, c.format).trimmed()));
+      writeOut(QStringLiteral("{\"importacao\": %1, \"itens\": %2}\n").arg(batch.trimmed(), items.trimmed()));
       break;
   }
   return ExitDone;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/decimal.h"
@@ -31,9 +32,14 @@ QString displayOf(const QVariant& v) {
   }
 }
 
+bool hasTerminalControl(QStringView s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return isTerminalControl(c); });
+}
+
 // A cell of the text table stays on one line, and no character of a supplier's file can
-// drive the terminal.
+// drive the terminal. Most cells hold no such character and are kept as they are.
 QString oneLine(QString s) {
+  if (!hasTerminalControl(s)) return s;
   s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   s.replace(QLatin1Char('\r'), QLatin1Char(' '));
   s.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -68,25 +74,95 @@ QString jsonString(const QString& s) {
   return out + QLatin1Char('"');
 }
 
-QString jsonObject(const Table& t, qsizetype row, const QList<std::pair<QString, QString>>& nested = {}) {
+QString jsonObject(const QList<Column>& columns, const QVariantList& values,
+                   const QList<std::pair<QString, QString>>& nested = {}) {
   QStringList members;
-  const QVariantList& values = t.values(row);
-  for (qsizetype c = 0; c < t.columns().size(); ++c)
-    members << jsonString(t.columns().at(c).key) + QStringLiteral(": ") + jsonValue(values.value(c));
+  for (qsizetype c = 0; c < columns.size(); ++c)
+    members << jsonString(columns.at(c).key) + QStringLiteral(": ") + jsonValue(values.value(c));
   for (const auto& [key, json] : nested) members << jsonString(key) + QStringLiteral(": ") + json;
   return QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString csvHeader(const Table& t) {
+QString csvHeader(const QList<Column>& columns) {
   QStringList keys;
-  for (const Column& c : t.columns()) keys << csvField(c.key);
+  for (const Column& c : columns) keys << csvField(c.key);
   return keys.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
-QString csvRow(const Table& t, qsizetype row) {
+QString csvRow(const QVariantList& values) {
   QStringList cells;
-  for (const QVariant& v : t.values(row)) cells << csvField(canonicalText(v));
+  for (const QVariant& v : values) cells << csvField(canonicalText(v));
   return cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+// The aligned text of `cells`: the header's then each row's, `columns.size()` a row, each
+// already on one line. Numbers are right-aligned; the last column has no trailing blanks.
+QString textTable(const QList<Column>& columns, const QList<QString>& cells) {
+  const qsizetype n = columns.size();
+  if (n == 0) return QString();
+  QList<qsizetype> width(n, 0);
+  for (qsizetype c = 0; c < n; ++c) width[c] = columns.at(c).caption.size();
+  for (qsizetype i = n; i < cells.size(); ++i) width[i % n] = std::max(width[i % n], cells.at(i).size());
+  // Every line is as wide as the widths say but for a last text column, which ends at its
+  // text: the size is known before anything is written, and the text is written in place.
+  const bool lastIsText = !columns.last().numeric;
+  qsizetype total = 0;
+  for (qsizetype c = 0; c < n; ++c) total += width[c] + 2;
+  total = (total - 1) * (cells.size() / n);
+  if (lastIsText)
+    for (qsizetype i = n - 1; i < cells.size(); i += n) total -= width[n - 1] - cells.at(i).size();
+  QString out(total, Qt::Uninitialized);
+  QChar* p = out.data();
+  const auto blanks = [&p](qsizetype count) { p = std::fill_n(p, count, QLatin1Char(' ')); };
+  const auto text = [&p](const QString& cell) { p = std::copy(cell.cbegin(), cell.cend(), p); };
+  for (qsizetype i = 0; i < cells.size(); i += n) {
+    for (qsizetype c = 0; c < n; ++c) {
+      const QString& cell = cells.at(i + c);
+      const bool last = c + 1 == n;
+      if (columns.at(c).numeric) {
+        blanks(width[c] - cell.size());
+        text(cell);
+      } else {
+        text(cell);
+        if (!last) blanks(width[c] - cell.size());
+      }
+      if (!last) blanks(2);
+    }
+    *p++ = QLatin1Char('\n');
+  }
+  Q_ASSERT(p == out.data() + out.size());
+  return out;
+}
+
+// `rows` rows in a format: `values(r)` gives a row's values (CSV, JSON), `display(r, c)` a
+// cell's text as the screen shows it (text table).
+template <typename Values, typename Display>
+QString renderRows(const QList<Column>& columns, qsizetype rows, Values&& values, Display&& display, Format format) {
+  QString out;
+  switch (format) {
+    case Format::Json: {
+      if (rows == 0) return QStringLiteral("[]\n");
+      out = QStringLiteral("[\n");
+      for (qsizetype r = 0; r < rows; ++r)
+        out += QStringLiteral("  ") + jsonObject(columns, values(r)) + (r + 1 < rows ? QStringLiteral(",\n") : QStringLiteral("\n"));
+      return out + QStringLiteral("]\n");
+    }
+    case Format::Csv:
+      out = csvHeader(columns);
+      for (qsizetype r = 0; r < rows; ++r) out += csvRow(values(r));
+      return out;
+    case Format::Text:
+      break;
+  }
+  if (rows == 0) return out;
+  // Every cell made printable once, then the widths, then the text built in one buffer.
+  const qsizetype n = columns.size();
+  QList<QString> cells;
+  cells.reserve((rows + 1) * n);
+  for (const Column& c : columns) cells << oneLine(c.caption);
+  for (qsizetype r = 0; r < rows; ++r)
+    for (qsizetype c = 0; c < n; ++c) cells << oneLine(display(r, c));
+  return textTable(columns, cells);
 }
 
 }  // namespace
@@ -152,63 +228,27 @@ QString jsonValue(const QVariant& v) {
   return jsonString(canonicalText(v));
 }
 
-void Table::addRow(const QVariantList& values, const QStringList& display) {
-  QStringList shown = display;
-  if (shown.isEmpty())
-    for (const QVariant& v : values) shown << displayOf(v);
-  values_.append(values);
-  display_.append(shown);
+void Table::addRow(QVariantList values, QStringList display) {
+  if (display.isEmpty())
+    for (const QVariant& v : values) display << displayOf(v);
+  values_.append(std::move(values));
+  display_.append(std::move(display));
 }
 
+
 QString renderTable(const Table& t, Format format) {
-  QString out;
-  switch (format) {
-    case Format::Json: {
-      if (t.rowCount() == 0) return QStringLiteral("[]\n");
-      out = QStringLiteral("[\n");
-      for (qsizetype r = 0; r < t.rowCount(); ++r)
-        out += QStringLiteral("  ") + jsonObject(t, r) + (r + 1 < t.rowCount() ? QStringLiteral(",\n") : QStringLiteral("\n"));
-      return out + QStringLiteral("]\n");
-    }
-    case Format::Csv:
-      out = csvHeader(t);
-      for (qsizetype r = 0; r < t.rowCount(); ++r) out += csvRow(t, r);
-      return out;
-    case Format::Text:
-      break;
-  }
-  if (t.rowCount() == 0) return out;
-  const qsizetype n = t.columns().size();
-  QList<qsizetype> width(n, 0);
-  for (qsizetype c = 0; c < n; ++c) width[c] = t.columns().at(c).caption.size();
-  for (qsizetype r = 0; r < t.rowCount(); ++r)
-    for (qsizetype c = 0; c < n; ++c) width[c] = std::max(width[c], oneLine(t.display(r).value(c)).size());
-  auto line = [&](const QStringList& cells) {
-    QString l;
-    for (qsizetype c = 0; c < n; ++c) {
-      const QString cell = oneLine(cells.value(c));
-      if (c + 1 == n && !t.columns().at(c).numeric)
-        l += cell;  // no trailing blanks after the last column
-      else
-        l += t.columns().at(c).numeric ? cell.rightJustified(width[c]) : cell.leftJustified(width[c]);
-      if (c + 1 < n) l += QStringLiteral("  ");
-    }
-    return l + QLatin1Char('\n');
-  };
-  QStringList header;
-  for (const Column& c : t.columns()) header << c.caption;
-  out += line(header);
-  for (qsizetype r = 0; r < t.rowCount(); ++r) out += line(t.display(r));
-  return out;
+  return renderRows(
+      t.columns(), t.rowCount(), [&](qsizetype r) -> const QVariantList& { return t.values(r); },
+      [&](qsizetype r, qsizetype c) { return t.display(r).value(c); }, format);
 }
 
 QString renderRecord(const Table& t, Format format, const QList<std::pair<QString, QString>>& nested) {
   if (t.rowCount() == 0) return QString();
   switch (format) {
     case Format::Json:
-      return jsonObject(t, 0, nested) + QLatin1Char('\n');
+      return jsonObject(t.columns(), t.values(0), nested) + QLatin1Char('\n');
     case Format::Csv:
-      return csvHeader(t) + csvRow(t, 0);
+      return csvHeader(t.columns()) + csvRow(t.values(0));
     case Format::Text:
       break;
   }
@@ -221,7 +261,7 @@ QString renderRecord(const Table& t, Format format, const QList<std::pair<QStrin
   return out;
 }
 
-Table tableFromDataSet(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions) {
+QString renderDataSet(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions, Format format) {
   QList<Column> columns;
   QList<const Field*> fields;
   for (const auto& [name, caption] : fieldsAndCaptions) {
@@ -229,18 +269,20 @@ Table tableFromDataSet(const DataSet& data, const QList<std::pair<QString, QStri
     fields << &f;
     columns << Column{name.toLower(), caption, f.isNumeric()};
   }
-  Table t(columns);
-  for (int r = 0; r < data.recordCount(); ++r) {
-    QVariantList values;
-    QStringList display;
-    for (const Field* f : fields) {
-      const QVariant v = data.valueAt(r, f->index());
-      values << v;
-      display << f->displayTextOf(v);
-    }
-    t.addRow(values, display);
-  }
-  return t;
+  // Each cell converted once, for the one format printed.
+  QVariantList row;
+  return renderRows(
+      columns, data.recordCount(),
+      [&](qsizetype r) -> const QVariantList& {
+        row.clear();
+        for (const Field* f : fields) row << data.valueAt(int(r), f->index());
+        return row;
+      },
+      [&](qsizetype r, qsizetype c) {
+        const Field* f = fields.at(c);
+        return f->displayTextOf(data.valueAt(int(r), f->index()));
+      },
+      format);
 }
 
 }  // namespace pi::cli

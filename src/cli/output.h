@@ -33,7 +33,7 @@ class Table {
 
   // `display` (the text the screen shows) is used by the text format; when empty it is
   // made from the values.
-  void addRow(const QVariantList& values, const QStringList& display = {});
+  void addRow(QVariantList values, QStringList display = {});
 
   const QList<Column>& columns() const { return columns_; }
   qsizetype rowCount() const { return values_.size(); }
@@ -52,9 +52,10 @@ QString renderTable(const Table& table, Format format);
 // `nested` as extra members holding already rendered JSON).
 QString renderRecord(const Table& record, Format format, const QList<std::pair<QString, QString>>& nested = {});
 
-// The rows of an open dataset, for the given fields ("FIELD" keys become lower-case JSON
-// members); the display text is the field's, with its display format.
-Table tableFromDataSet(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions);
+// The rows of an open dataset as renderTable prints them, for the given fields ("FIELD" keys
+// become lower-case JSON members); the text table shows each field's display text, with its
+// display format.
+QString renderDataSet(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions, Format format);
 
 // Control characters (C0, DEL, C1) and the marks that reorder text on screen, which a file
 // could use to drive the operator's terminal.

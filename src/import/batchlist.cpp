@@ -147,13 +147,7 @@ QStringList BatchListController::mainTableSql(bool postgres) {
   // Each listed file's distinct document and series, walked on the boxes' index a step per
   // pair (first the file's lowest pair, then the next above it) instead of reading every
   // box: the list costs what its batches' pairs cost, not what the database holds.
-  QStringList sql{
-      QStringLiteral("SELECT TMP.*"),
-      QStringLiteral("  FROM (WITH RECURSIVE DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS ("),
-      QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE"),
-      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
-      QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO"),
-  };
+  QStringList sql{QStringLiteral("SELECT TMP.*")};
   if (postgres) {
     // PostgreSQL seeks on a key that orders NULL as a value (the index's own).
     const QString key = QStringLiteral("(%1.NUMERO_DOCUMENTO IS NULL), COALESCE(%1.NUMERO_DOCUMENTO, 0), (%1.SERIE IS NULL), COALESCE(%1.SERIE, 0)");
@@ -166,6 +160,10 @@ QStringList BatchListController::mainTableSql(bool postgres) {
           QStringLiteral("                              ORDER BY %1 LIMIT 1) N").arg(key.arg(QStringLiteral("I"))),
       };
     };
+    sql << QStringLiteral("  FROM (WITH RECURSIVE DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS (")
+        << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
+        << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
+        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO");
     sql << step(QStringLiteral("IPA"), QString());
     sql << chosen(QStringLiteral("B"));
     sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))")
@@ -176,14 +174,33 @@ QStringList BatchListController::mainTableSql(bool postgres) {
   } else {
     // SQLite sorts NULL first and seeks on IS: the next pair is the next series of the same
     // document, else the first pair of the next document. -9e999 is below every number.
-    sql << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM N")
-        << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ITEM = (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
-        << QStringLiteral("                                                WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO")
-        << QStringLiteral("                                                ORDER BY I.NUMERO_DOCUMENTO, I.SERIE LIMIT 1)");
+    // The file's lowest and highest pairs are read from the index alone (its pages are read
+    // anyway, the boxes' own pages are not), and the walk stops at the highest pair without
+    // seeking past it: a file of one pair costs a few seeks on one index page.
+    const auto edge = [](const QString& column, const char* direction) {
+      return QStringLiteral("(SELECT I.%1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I"
+                            " WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO"
+                            " ORDER BY I.NUMERO_DOCUMENTO%2, I.SERIE%2 LIMIT 1)")
+          .arg(column, QLatin1String(direction));
+    };
+    sql << QStringLiteral("  FROM (WITH RECURSIVE DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE,")
+        << QStringLiteral("                            ULTIMO_DOCUMENTO, ULTIMA_SERIE) AS (")
+        << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO,")
+        << QStringLiteral("               %1,").arg(edge(QStringLiteral("NUMERO_DOCUMENTO"), ""))
+        << QStringLiteral("               %1,").arg(edge(QStringLiteral("SERIE"), ""))
+        << QStringLiteral("               %1,").arg(edge(QStringLiteral("NUMERO_DOCUMENTO"), " DESC"))
+        << QStringLiteral("               %1").arg(edge(QStringLiteral("SERIE"), " DESC"))
+        << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
+        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO");
     sql << chosen(QStringLiteral("B"));
-    sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))")
+    // The one batch as a range on the key, which SQLite seeks on (it cannot on an OR), so
+    // the file's emptiness check runs for that batch's files alone.
+    sql << QStringLiteral("           AND B.ID_IMPORTACAO_PRODUTO BETWEEN COALESCE(NULLIF(CAST(:ID_LOTE AS BIGINT), 0), -9223372036854775808)")
+        << QStringLiteral("                                           AND COALESCE(NULLIF(CAST(:ID_LOTE AS BIGINT), 0), 9223372036854775807)")
+        << QStringLiteral("           AND %1 IS NOT NULL").arg(edge(QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), ""))
         << QStringLiteral("        UNION ALL")
-        << QStringLiteral("        SELECT D.ID_IMPORTACAO_PRODUTO, D.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
+        << QStringLiteral("        SELECT D.ID_IMPORTACAO_PRODUTO, D.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE,")
+        << QStringLiteral("               D.ULTIMO_DOCUMENTO, D.ULTIMA_SERIE")
         << QStringLiteral("          FROM DOC D")
         << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM N")
         << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ITEM = COALESCE(")
@@ -194,7 +211,8 @@ QStringList BatchListController::mainTableSql(bool postgres) {
         << QStringLiteral("               (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
         << QStringLiteral("                 WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = D.ID_IMPORTACAO_PRODUTO_ARQUIVO")
         << QStringLiteral("                   AND I.NUMERO_DOCUMENTO > COALESCE(D.NUMERO_DOCUMENTO, -9e999)")
-        << QStringLiteral("                 ORDER BY I.NUMERO_DOCUMENTO, I.SERIE LIMIT 1))");
+        << QStringLiteral("                 ORDER BY I.NUMERO_DOCUMENTO, I.SERIE LIMIT 1))")
+        << QStringLiteral("         WHERE NOT (D.NUMERO_DOCUMENTO IS D.ULTIMO_DOCUMENTO AND D.SERIE IS D.ULTIMA_SERIE)");
   }
   sql.removeAll(QString());
   sql << QStringLiteral("        )")

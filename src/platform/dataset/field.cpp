@@ -183,16 +183,18 @@ bool Field::modified() const {
 
 QString Field::textOf(const QVariant& v) const {
   if (isNullValue(v)) return QString();
-  QLocale loc = displayLocale();
-  loc.setNumberOptions(QLocale::OmitGroupSeparator);
+  // The locale only where a number's text needs it: a list converts many cells.
   switch (type_) {
     case FieldType::Integer:
       return QString::number(v.toLongLong());
-    case FieldType::Float:
+    case FieldType::Float: {
+      QLocale loc = displayLocale();
+      loc.setNumberOptions(QLocale::OmitGroupSeparator);
       return loc.toString(v.toDouble(), 'g', 15);
+    }
     case FieldType::Decimal: {
       QString t = v.value<Decimal3>().toString();
-      t.replace(QLatin1Char('.'), loc.decimalPoint());
+      t.replace(QLatin1Char('.'), displayLocale().decimalPoint());
       return t;
     }
     case FieldType::Date:
