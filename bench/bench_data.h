@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include "import/batch.h"
@@ -96,6 +97,25 @@ void onEachBackend(const QString& prefix, F&& measure) {
 }
 
 // A list of numbers given as "1,2,3" on the command line.
+// The steady state autovacuum reaches on PostgreSQL after a bulk insert: statistics and the
+// visibility map of the new boxes. A VACUUM marks rows all-visible only when no snapshot older
+// than their insert is left (an autovacuum ANALYZE started meanwhile holds one); until then
+// every index-only seek on the boxes also reads the table. Repeated until the map is set.
+inline void settleBoxes(QSqlDatabase& db) {
+  const auto exec = [&db](const QString& sql) {
+    QSqlQuery q(db);
+    return q.exec(sql) && (!q.isSelect() || (q.next() && q.value(0).toBool()));
+  };
+  exec(QStringLiteral("VACUUM ANALYZE"));
+  for (int i = 0; i < 20; ++i) {
+    if (exec(QStringLiteral("SELECT relallvisible >= relpages FROM pg_class "
+                            "WHERE oid = 'velta_ven.importacao_produto_item'::regclass")))
+      return;
+    QThread::msleep(250);
+    exec(QStringLiteral("VACUUM velta_ven.importacao_produto_item"));
+  }
+}
+
 inline QList<int> intList(const QString& text) {
   QList<int> out;
   for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();

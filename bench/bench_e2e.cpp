@@ -390,7 +390,7 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
                        "'10001', 1, CAST(600000000 + i AS VARCHAR(20)), 123, 1, 1, 21.358 FROM %1")
             .arg(series.arg(999999)));
   // The steady state autovacuum reaches: statistics and the visibility map of the new rows.
-  if (b.pg()) b.sql(QStringLiteral("VACUUM ANALYZE"));
+  if (b.pg()) bench::settleBoxes(b.conn);
   b.nextBatch += 10000;
   std::vector<double> listTimes, showTimes;
   for (int rep = 0; rep < std::max(reps, 3); ++rep) {

@@ -63,7 +63,7 @@ void measureList(const char* backend, QSqlDatabase& conn, bool pg, pi::Database&
     createBatch(conn, pg, 100000 + i, 40000000000LL + i * 100LL, 100);
     if (i % 1000 == 999) run(conn, QStringLiteral("COMMIT"));
   }
-  if (pg) run(conn, QStringLiteral("VACUUM ANALYZE"));
+  if (pg) pi::bench::settleBoxes(conn);
   pi::import::BatchListController list(db);
   pi::DataSource source(nullptr, &list.mainTable());
   pi::DbGrid grid;
@@ -89,7 +89,7 @@ void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool f
   createBatch(conn, pg, 501, 10000000000LL, boxes / 4);
   createBatch(conn, pg, 502, 20000000000LL, boxes);
   createBatch(conn, pg, 503, 30000000000LL, boxes / 4);
-  if (pg) run(conn, QStringLiteral("VACUUM ANALYZE"));
+  if (pg) pi::bench::settleBoxes(conn);
 
   pi::import::BatchListController list(db);
   pi::import::BatchDetailController detail(db, list.mainTable());

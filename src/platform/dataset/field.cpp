@@ -70,11 +70,13 @@ QVariant convertToFieldType(const QVariant& value, FieldType type) {
   switch (type) {
     case FieldType::String:
     case FieldType::Clob:
+      if (id == QMetaType::QString) return value;
       if (id == QMetaType::QByteArray) return QString::fromUtf8(value.toByteArray());
       if (id == qMetaTypeId<Decimal3>()) return value.value<Decimal3>().toString();
       if (id == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
       return value.toString();
     case FieldType::Integer: {
+      if (id == QMetaType::LongLong) return value;
       if (id == qMetaTypeId<Decimal3>()) return QVariant::fromValue<qlonglong>(value.value<Decimal3>().milli() / 1000);
       if (id == QMetaType::Double || id == QMetaType::Float) return QVariant::fromValue<qlonglong>(std::llround(value.toDouble()));
       if (isText) {
