@@ -13,18 +13,11 @@
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/decimal.h"
+#include "platform/dataset/nativehandle.h"
 
 namespace pi {
 
 namespace {
-
-// The driver's own connection (the backend's driver decides its kind).
-template <class Handle>
-Handle* nativeHandle(Database& db) {
-  const QVariant h = db.connection().driver()->handle();
-  if (!h.isValid() || !h.constData()) return nullptr;
-  return *static_cast<Handle* const*>(h.constData());
-}
 
 // "53.5", "-0.642", "22": the form Decimal3::toString gives, without a QString.
 int decimalText(Decimal3 d, char* buf) {
