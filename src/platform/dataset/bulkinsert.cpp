@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/dataset/database.h"
@@ -19,19 +20,38 @@ namespace pi {
 
 namespace {
 
+// The digits of `v` at `buf` (room for 20); returns how many.
+int unsignedText(unsigned long long v, char* buf) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = 0; i < n; ++i) buf[i] = tmp[n - 1 - i];
+  return n;
+}
+
+int integerText(long long v, char* buf) {
+  if (v >= 0) return unsignedText(static_cast<unsigned long long>(v), buf);
+  buf[0] = '-';
+  return 1 + unsignedText(0ULL - static_cast<unsigned long long>(v), buf + 1);
+}
+
 // "53.5", "-0.642", "22": the form Decimal3::toString gives, without a QString.
 int decimalText(Decimal3 d, char* buf) {
   const qint64 m = d.milli();
   const unsigned long long a = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
-  int n = std::snprintf(buf, 32, "%s%llu", m < 0 ? "-" : "", a / 1000);
+  int n = 0;
+  if (m < 0) buf[n++] = '-';
+  n += unsignedText(a / 1000, buf + n);
   unsigned frac = static_cast<unsigned>(a % 1000);
   if (frac) {
-    int digits = 3;
-    while (frac % 10 == 0) {
-      frac /= 10;
-      --digits;
-    }
-    n += std::snprintf(buf + n, 32 - n, ".%0*u", digits, frac);
+    buf[n++] = '.';
+    const char digits[3] = {char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10)};
+    int last = 2;
+    while (digits[last] == '0') --last;
+    for (int i = 0; i <= last; ++i) buf[n++] = digits[i];
   }
   return n;
 }
@@ -148,7 +168,7 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
   if (type == qMetaTypeId<Decimal3>()) {
     out.append(buf, decimalText(v.value<Decimal3>(), buf));
   } else if (isInteger(type) && type != QMetaType::Bool) {
-    out += QByteArray::number(v.toLongLong());
+    out.append(buf, integerText(v.toLongLong(), buf));
   } else if (const int n = type == QMetaType::QDate ? dateText(v.toDate(), buf) : 0; n > 0) {
     out.append(buf, n);
   } else {
@@ -163,7 +183,13 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
       text = Dialect(Backend::PostgreSQL).bindValue(v).toString();
     }
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 8);
+    // Most texts need no escape: copied whole.
+    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(utf8.cbegin(), utf8.cend(), special)) {
+      out += utf8;
+      return;
+    }
+    out.reserve(out.size() + utf8.size() * 2);
     for (const char c : utf8) {
       switch (c) {
         case '\\': out += "\\\\"; break;
