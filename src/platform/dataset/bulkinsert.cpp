@@ -101,10 +101,15 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
   SqliteBackend(Database& db, sqlite3* handle, const QString& sql, qsizetype columns)
       : db_(db), handle_(handle), columns_(static_cast<int>(columns)) {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr) != SQLITE_OK)
-      throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    if (const int rc = sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr);
+        rc != SQLITE_OK)
+      throw error(rc);
   }
   ~SqliteBackend() override { sqlite3_finalize(stmt_); }
+
+  DbError error(int rc) const {
+    return DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(rc & 0xff));
+  }
 
   void bind(int i, const QVariant& v) {
     if (isNullValue(v)) {
@@ -145,7 +150,7 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
     for (int i = 0; i < columns_; ++i) bind(i + 1, values[i]);
     const int rc = sqlite3_step(stmt_);
     sqlite3_reset(stmt_);
-    if (rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    if (rc != SQLITE_DONE) throw error(rc);
   }
 
   void finish() override { sqlite3_clear_bindings(stmt_); }

@@ -3,8 +3,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <QRegularExpression>
-#include <QSqlError>
 #include <atomic>
 #include <cmath>
 
@@ -13,15 +11,6 @@
 #include "platform/dataset/nativehandle.h"
 
 namespace pi {
-
-namespace {
-
-// Classified as the driver's errors are: a lock that was not free reads as the busy message.
-DbError engineError(const QString& text, const QString& code) {
-  return DbError::from(QSqlError(QString(), text, QSqlError::StatementError, code));
-}
-
-}  // namespace
 
 struct NativeRows::Backend {
   virtual ~Backend() = default;
@@ -51,7 +40,7 @@ struct NativeRows::SqliteBackend final : NativeRows::Backend {
   ~SqliteBackend() override { sqlite3_finalize(stmt_); }
 
   DbError error(int rc) const {
-    return engineError(QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(rc & 0xff));
+    return DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(rc & 0xff));
   }
 
   bool nextPart() override {
@@ -137,7 +126,7 @@ struct NativeRows::CursorBackend final : NativeRows::Backend {
       const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
       const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
       PQclear(r);
-      throw engineError(message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : message, code);
+      throw DbError::fromEngine(message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : message, code);
     }
     return r;
   }
