@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "import/reception_values.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/decimal.h"
+#include "platform/dataset/nativerows.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
@@ -77,14 +79,22 @@ double ParametroDesmontarPallet(Database& db, double codigoEmpresa) {
 
 namespace {
 
-// Columns of itensImportadosSql(), in order.
-enum ItemColumn {
-  cIdItem, cIdArquivo, cIdConsistencia, cCodigoProdutoArquivo, cSequencialProduto, cSequenciaPesagem, cNumeroCaixa,
-  cDataProducao, cDataValidade, cQuantidade, cPesoBruto, cPesoLiquido, cTaraInterna, cTaraExterna, cTaraTotal,
-  cSerie, cNumeroDocumento, cNomeArquivo, cCodigoProduto, cDescricaoProduto, cBanda, cSequenciaAbate, cDataAbate,
-  cIdEspecie, cSexo, cIdIdade, cDia, cIdRegistroAbate, cCnpjFornecedor, cIdPallet, cTaraPallet, cTaraRack,
-  cTaraCantoneira, cTaraStrech, cCodigoSif
+// The box columns Importar reads, in order.
+enum BoxColumn {
+  cIdItem, cNumeroCaixa, cDataProducao, cDataValidade, cSequencialProduto, cPesoLiquido, cQuantidade, cTaraTotal,
+  cTaraInterna, cTaraExterna, cNumeroDocumento, cSerie, cBanda, cSequenciaAbate, cDataAbate, cIdEspecie, cSexo,
+  cIdIdade, cDia, cIdRegistroAbate, cCnpjFornecedor, cIdPallet, cTaraPallet, cTaraRack, cTaraStrech,
+  cTaraCantoneira, cCodigoSif
 };
+
+QString boxColumns() {
+  return QStringLiteral(
+      "IPI.ID_IMPORTACAO_PRODUTO_ITEM, IPI.NUMERO_CAIXA, IPI.DATA_PRODUCAO, IPI.DATA_VALIDADE, IPI.SEQUENCIAL_PRODUTO,\n"
+      "       IPI.PESO_LIQUIDO, IPI.QUANTIDADE, IPI.TARA_TOTAL, IPI.TARA_INTERNA, IPI.TARA_EXTERNA,\n"
+      "       IPI.NUMERO_DOCUMENTO, IPI.SERIE, IPI.BANDA, IPI.SEQUENCIA_ABATE, IPI.DATA_ABATE, IPI.ID_ESPECIE, IPI.SEXO,\n"
+      "       IPI.ID_IDADE, IPI.DIA, IPI.ID_REGISTRO_ABATE, IPI.CNPJ_FORNECEDOR, IPI.ID_PALLET, IPI.TARA_PALLET,\n"
+      "       IPI.TARA_RACK, IPI.TARA_STRECH, IPI.TARA_CANTONEIRA, IPI.CODIGO_SIF");
+}
 
 // A null date of a column that is not passed on as null becomes the zero date.
 const QString& zeroDate() {
@@ -110,97 +120,136 @@ struct Box {
   bool onPallet() const { return idPallet && values::identifierPositive(*idPallet); }
 };
 
-std::optional<Decimal3> readNumber(const QVariant& v) {
-  if (v.isNull()) return std::nullopt;
-  const std::optional<Decimal3> n = Decimal3::fromVariant(v);
-  if (!n) throw AppError(QStringLiteral("Valor numérico inválido na caixa: \"%1\".").arg(v.toString()));
+std::optional<Decimal3> readNumber(const NativeRows& r, int c) {
+  bool ok = true;
+  const std::optional<Decimal3> n = r.number(c, &ok);
+  if (!ok) throw AppError(QStringLiteral("Valor numérico inválido na caixa: \"%1\".").arg(r.string(c)));
   return n;
 }
 
-QString readDate(const QVariant& v) {
-  const QString d = values::dateTimeText(v);
-  if (!d.isNull() && d.isEmpty()) throw AppError(QStringLiteral("Data inválida na caixa: \"%1\".").arg(v.toString()));
+QString readDate(const NativeRows& r, int c) {
+  if (r.isNull(c)) return QString();
+  const QString d = values::dateTimeText(r.text(c));
+  if (d.isEmpty()) throw AppError(QStringLiteral("Data inválida na caixa: \"%1\".").arg(r.string(c)));
   return d;
 }
 
 // A null text becomes an empty one; the driver must see a non-null empty string or it
 // binds NULL.
-QString textOrEmpty(const QVariant& v) {
-  const QString t = v.toString();
-  return t.isNull() ? QStringLiteral("") : t;
+QString textOrEmpty(const NativeRows& r, int c) {
+  return r.isNull(c) ? QStringLiteral("") : r.string(c);
 }
 
-std::optional<QString> readText(const QVariant& v) {
-  if (v.isNull()) return std::nullopt;
-  return v.toString();
+std::optional<QString> readText(const NativeRows& r, int c) {
+  if (r.isNull(c)) return std::nullopt;
+  return r.string(c);
 }
 
-// Boxes read per statement: an Importar of a million boxes holds a tenth of them at a time.
-// Each part reads the batch's boxes after the last one read again (top-N sort), so the part
-// stays large to keep that rereading small.
-constexpr int kCaixasPorParte = 100000;
+// Boxes read per part: the rows of one part are in memory at a time, and on PostgreSQL a part
+// is one fetch of the batch's cursor.
+constexpr int kCaixasPorParte = 10000;
 
-// The next boxes of the batch after item id `after`, in item order.
+// The batch's boxes in item order, a part at a time. Each file's boxes come through their
+// file's index in item order; where the files' items interleave (never, when each file's ids
+// were taken in one block) or on PostgreSQL, one statement sorts the batch's boxes.
 class BoxReader {
  public:
-  BoxReader(Database& db, qint64 idImportacaoProduto)
-      : q_(db, itensImportadosSql().replace(
-                   QStringLiteral("\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM"),
-                   QStringLiteral("\n   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM > :ULTIMO\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM "
-                                  "LIMIT %1")
-                       .arg(kCaixasPorParte))) {
-    q_.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
+  BoxReader(Database& db, qint64 idImportacaoProduto) : db_(db) {
+    const QString select = QStringLiteral("SELECT ") + boxColumns() +
+                           QStringLiteral("\n  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
+    const QString order = QStringLiteral("\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
+    if (!db.dialect().isPostgres()) {
+      Sql files(db, QStringLiteral(
+                        "SELECT IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO,\n"
+                        "       (SELECT MIN(I.ID_IMPORTACAO_PRODUTO_ITEM) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
+                        "         WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO) AS PRIMEIRO,\n"
+                        "       (SELECT MAX(I.ID_IMPORTACAO_PRODUTO_ITEM) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
+                        "         WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO) AS ULTIMO\n"
+                        "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                        " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
+                        " ORDER BY 2"));
+      files.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
+      std::optional<qint64> last;
+      bool apart = true;
+      std::vector<qint64> ids;
+      while (files.next()) {
+        if (files.value(1).isNull()) continue;  // a file without boxes
+        if (last && files.value(1).toLongLong() <= *last) apart = false;
+        last = files.value(2).toLongLong();
+        ids.push_back(files.value(0).toLongLong());
+      }
+      files.query().finish();
+      if (apart) {
+        for (const qint64 id : ids)
+          statements_.push_back({select + QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = ?1") + order, id});
+        return;
+      }
+    }
+    statements_.push_back({select +
+                               QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                                              "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                                              " WHERE IPA.ID_IMPORTACAO_PRODUTO = ?1") +
+                               order,
+                           idImportacaoProduto});
   }
-  // False when no box is left.
+
+  // The next part's boxes; false when no box is left. Between calls the connection is free.
   bool next(std::vector<Box>& boxes);
 
  private:
-  Sql q_;
-  qint64 after_ = std::numeric_limits<qint64>::min();
+  Database& db_;
+  std::vector<std::pair<QString, qint64>> statements_;
+  size_t current_ = 0;
+  std::unique_ptr<NativeRows> rows_;
 };
 
 bool BoxReader::next(std::vector<Box>& boxes) {
   boxes.clear();
-  Sql& q = q_;
-  q.bind(QStringLiteral("ULTIMO"), after_);
-  q.exec();
-  while (q.next()) {
-    Box b;
-    b.id = q.value(cIdItem).toLongLong();
-    b.numeroCaixa = textOrEmpty(q.value(cNumeroCaixa));
-    b.dataProducao = readDate(q.value(cDataProducao));
-    b.dataValidade = readDate(q.value(cDataValidade));
-    b.sequencialProduto = readNumber(q.value(cSequencialProduto));
-    b.pesoLiquido = readNumber(q.value(cPesoLiquido));
-    b.quantidade = readNumber(q.value(cQuantidade));
-    b.taraTotal = readNumber(q.value(cTaraTotal));
-    b.taraInterna = readNumber(q.value(cTaraInterna));
-    b.taraExterna = readNumber(q.value(cTaraExterna));
-    b.numeroDocumento = readNumber(q.value(cNumeroDocumento));
-    b.serie = readNumber(q.value(cSerie));
-    // BANDA is a number on the box and a text on the consistency row.
-    if (const auto banda = readNumber(q.value(cBanda))) b.banda = banda->toString();
-    b.sequenciaAbate = readNumber(q.value(cSequenciaAbate));
-    if (const QString abate = readDate(q.value(cDataAbate)); !abate.isNull()) b.dataAbate = abate.left(10);
-    b.idEspecie = readNumber(q.value(cIdEspecie));
-    b.sexo = readText(q.value(cSexo));
-    b.idIdade = readNumber(q.value(cIdIdade));
-    b.dia = readText(q.value(cDia));
-    b.idRegistroAbate = readNumber(q.value(cIdRegistroAbate));
-    b.cnpjFornecedor = textOrEmpty(q.value(cCnpjFornecedor));
-    b.idPallet = values::readIdentifier(q.value(cIdPallet));
-    b.taraPallet = readNumber(q.value(cTaraPallet));
-    b.taraRack = readNumber(q.value(cTaraRack));
-    b.taraStrech = readNumber(q.value(cTaraStrech));
-    b.taraCantoneira = readNumber(q.value(cTaraCantoneira));
-    b.codigoSif = textOrEmpty(q.value(cCodigoSif));
-    boxes.push_back(std::move(b));
+  for (;;) {
+    if (!rows_) {
+      if (current_ == statements_.size()) return false;
+      const auto& [sql, key] = statements_[current_++];
+      rows_ = std::make_unique<NativeRows>(db_, sql, std::vector<std::int64_t>{key}, kCaixasPorParte);
+    }
+    if (!rows_->nextPart()) {
+      rows_.reset();
+      continue;
+    }
+    const NativeRows& r = *rows_;
+    while (rows_->next()) {
+      Box& b = boxes.emplace_back();
+      const std::string_view id = r.text(cIdItem);
+      std::from_chars(id.data(), id.data() + id.size(), b.id);
+      b.numeroCaixa = textOrEmpty(r, cNumeroCaixa);
+      b.dataProducao = readDate(r, cDataProducao);
+      b.dataValidade = readDate(r, cDataValidade);
+      b.sequencialProduto = readNumber(r, cSequencialProduto);
+      b.pesoLiquido = readNumber(r, cPesoLiquido);
+      b.quantidade = readNumber(r, cQuantidade);
+      b.taraTotal = readNumber(r, cTaraTotal);
+      b.taraInterna = readNumber(r, cTaraInterna);
+      b.taraExterna = readNumber(r, cTaraExterna);
+      b.numeroDocumento = readNumber(r, cNumeroDocumento);
+      b.serie = readNumber(r, cSerie);
+      // BANDA is a number on the box and a text on the consistency row.
+      if (const auto banda = readNumber(r, cBanda)) b.banda = banda->toString();
+      b.sequenciaAbate = readNumber(r, cSequenciaAbate);
+      if (const QString abate = readDate(r, cDataAbate); !abate.isNull()) b.dataAbate = abate.left(10);
+      b.idEspecie = readNumber(r, cIdEspecie);
+      b.sexo = readText(r, cSexo);
+      b.idIdade = readNumber(r, cIdIdade);
+      b.dia = readText(r, cDia);
+      b.idRegistroAbate = readNumber(r, cIdRegistroAbate);
+      b.cnpjFornecedor = textOrEmpty(r, cCnpjFornecedor);
+      if (!r.isNull(cIdPallet)) b.idPallet = values::readIdentifier(QVariant(r.string(cIdPallet)));
+      b.taraPallet = readNumber(r, cTaraPallet);
+      b.taraRack = readNumber(r, cTaraRack);
+      b.taraStrech = readNumber(r, cTaraStrech);
+      b.taraCantoneira = readNumber(r, cTaraCantoneira);
+      b.codigoSif = textOrEmpty(r, cCodigoSif);
+    }
+    if (!boxes.empty()) return true;
   }
-  // Nothing may still be reading on the connection when the rows go out.
-  q.query().finish();
-  if (boxes.empty()) return false;
-  after_ = boxes.back().id;
-  return true;
 }
 
 // Columns of a consistency row, in the order of its bulk insert. A loose box leaves the

@@ -63,6 +63,38 @@ QString dateTimeText(const QVariant& value) {
   return text(date, QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss")));
 }
 
+namespace {
+// Two or four ASCII digits at `p`; -1 when any is not a digit.
+int digitsAt(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+}  // namespace
+
+QString dateTimeText(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const char* p = text.data();
+  // The forms the databases write, read without building dates; anything else as before.
+  if ((text.size() == 10 || (text.size() >= 19 && (p[10] == ' ' || p[10] == 'T'))) && p[4] == '-' && p[7] == '-') {
+    const int y = digitsAt(p, 4), mo = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
+    if (y >= 0 && mo >= 0 && d >= 0 && QDate::isValid(y, mo, d)) {
+      if (text.size() == 10) return QString::fromLatin1(p, 10) + QLatin1String(" 00:00:00");
+      const int h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), s = digitsAt(p + 17, 2);
+      if (p[13] == ':' && p[16] == ':' && h >= 0 && mi >= 0 && s >= 0 && QTime::isValid(h, mi, s)) {
+        QString out = QString::fromLatin1(p, 19);
+        out[10] = QLatin1Char(' ');
+        return out;
+      }
+    }
+  }
+  return dateTimeText(QVariant(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+}
+
 QVariant numberParam(const std::optional<Decimal3>& value) {
   if (!value) return QVariant(QMetaType::fromType<double>());
   if (value->milli() % 1000 == 0) return QVariant(static_cast<qint64>(value->milli() / 1000));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <string_view>
 
 #include "platform/dataset/decimal.h"
 
@@ -26,6 +27,8 @@ QDateTime readDateTime(const QVariant& value);
 // either backend, worked out without any time-zone lookup (this runs once per box): null
 // when the value is null, empty when it is not a date.
 QString dateTimeText(const QVariant& value);
+// The same for a database's own text of a date ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss...").
+QString dateTimeText(std::string_view text);
 // Whole numbers bound as integers, others as exact decimals; null when absent.
 QVariant numberParam(const std::optional<Decimal3>& value);
 

@@ -88,6 +88,64 @@ TEST_P(ReceptionCoreTest, ImportWritesManifestRowsAndBatch) {
   for (const char* zero : {"estorno", "segunda_via", "reprocessamento", "reimpressao"}) EXPECT_EQ(c[zero].toInt(), 0) << zero;
 }
 
+// Rows take their ids in the boxes' order, whatever the files: two files whose boxes were
+// stored one after the other, and two whose boxes interleave, with more boxes than are read
+// at a time.
+TEST_P(ReceptionCoreTest, RowsFollowTheBoxesOrderAcrossFiles) {
+  struct Case {
+    const char* name;
+    int boxes;
+    bool interleaved;
+  } cases[] = {{"files one after the other", 6, false}, {"interleaved files, several parts", 10001, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 batch = createBatch(1);
+    const qint64 second = batch + 5000;
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                        "id_importacao_produto, nome_arquivo) VALUES (%1, %2, 'outro.txt')")
+             .arg(second)
+             .arg(batch));
+    const qint64 first = batch * 100000;
+    const QString file = c.interleaved ? QStringLiteral("CASE WHEN N.I % 2 = 0 THEN %1 ELSE %2 END").arg(batch).arg(second)
+                                       // The file added last holds the first boxes.
+                                       : QStringLiteral("CASE WHEN N.I <= %3 THEN %2 ELSE %1 END").arg(batch).arg(second).arg(c.boxes / 2);
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                        "id_importacao_produto_arquivo, sequencial_produto, numero_caixa, data_producao, quantidade, "
+                        "peso_liquido) "
+                        "WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                        "SELECT %2 + N.I, %3, 1, 'B%4-' || CAST(N.I AS VARCHAR(10)), '2024-03-01', 1, 2.5 FROM N")
+             .arg(c.boxes)
+             .arg(first)
+             .arg(file)
+             .arg(batch));
+    const import::OperationResult r = importar(batch);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.boxes, c.boxes);
+
+    QSqlQuery q(conn());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT I.id_importacao_produto_item, I.numero_caixa, C.id_consistencia_item_recepcao, "
+                                      "C.numero_caixa, C.peso FROM velta_ven.importacao_produto_item I "
+                                      "JOIN velta_ven.consistencia_item_recepcao C "
+                                      "  ON C.id_consistencia_item_recepcao = I.id_consistencia_item_recepcao "
+                                      "WHERE I.id_importacao_produto_item > %1 AND I.id_importacao_produto_item <= %2 "
+                                      "ORDER BY I.id_importacao_produto_item")
+                           .arg(first)
+                           .arg(first + c.boxes)));
+    int rows = 0;
+    qint64 previous = -1;
+    int outOfOrder = 0, mismatched = 0;
+    while (q.next()) {
+      ++rows;
+      if (q.value(2).toLongLong() <= previous) ++outOfOrder;
+      previous = q.value(2).toLongLong();
+      if (q.value(1).toString() != q.value(3).toString() || milli(q.value(4)) != 2500) ++mismatched;
+    }
+    EXPECT_EQ(rows, c.boxes);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(mismatched, 0);
+  }
+}
+
 // A box on a pallet gets the nine pallet columns; a loose box (ID_PALLET null or 0) none.
 // The dismantle flag follows the session's current company, not the batch's.
 TEST_P(ReceptionCoreTest, PalletAndLooseBoxes) {

@@ -54,6 +54,8 @@ TEST_P(BulkInsertDb, StoresWhatABoundInsertStores) {
       {QStringLiteral("tab\there, line\nbreak, back\\slash, r\r, ção"), QVariant::fromValue(Decimal3::fromMilli(1)),
        QVariant::fromValue(Decimal3::fromMilli(-1000)), QDate(1899, 12, 30), QStringLiteral("1899-12-30 00:00:00"),
        qint64(-5)},
+      {QStringLiteral("x"), QVariant::fromValue(Decimal3::fromMilli(50)), QVariant::fromValue(Decimal3::fromMilli(-120)),
+       QVariant(), QVariant(), qint64(-2147483647)},
   };
   const QStringList columns{QStringLiteral("ID"),   QStringLiteral("NOME"),    QStringLiteral("PESO"), QStringLiteral("N"),
                             QStringLiteral("DATA"), QStringLiteral("MOMENTO"), QStringLiteral("CHAVE")};

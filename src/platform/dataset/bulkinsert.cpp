@@ -8,37 +8,50 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/decimal.h"
+#include "platform/dataset/nativehandle.h"
 
 namespace pi {
 
 namespace {
 
-// The driver's own connection (the backend's driver decides its kind).
-template <class Handle>
-Handle* nativeHandle(Database& db) {
-  const QVariant h = db.connection().driver()->handle();
-  if (!h.isValid() || !h.constData()) return nullptr;
-  return *static_cast<Handle* const*>(h.constData());
+// The digits of `v` at `buf` (room for 20); returns how many.
+int unsignedText(unsigned long long v, char* buf) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = 0; i < n; ++i) buf[i] = tmp[n - 1 - i];
+  return n;
+}
+
+int integerText(long long v, char* buf) {
+  if (v >= 0) return unsignedText(static_cast<unsigned long long>(v), buf);
+  buf[0] = '-';
+  return 1 + unsignedText(0ULL - static_cast<unsigned long long>(v), buf + 1);
 }
 
 // "53.5", "-0.642", "22": the form Decimal3::toString gives, without a QString.
 int decimalText(Decimal3 d, char* buf) {
   const qint64 m = d.milli();
   const unsigned long long a = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
-  int n = std::snprintf(buf, 32, "%s%llu", m < 0 ? "-" : "", a / 1000);
+  int n = 0;
+  if (m < 0) buf[n++] = '-';
+  n += unsignedText(a / 1000, buf + n);
   unsigned frac = static_cast<unsigned>(a % 1000);
   if (frac) {
-    int digits = 3;
-    while (frac % 10 == 0) {
-      frac /= 10;
-      --digits;
-    }
-    n += std::snprintf(buf + n, 32 - n, ".%0*u", digits, frac);
+    buf[n++] = '.';
+    const char digits[3] = {char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10)};
+    int last = 2;
+    while (digits[last] == '0') --last;
+    for (int i = 0; i <= last; ++i) buf[n++] = digits[i];
   }
   return n;
 }
@@ -88,10 +101,15 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
   SqliteBackend(Database& db, sqlite3* handle, const QString& sql, qsizetype columns)
       : db_(db), handle_(handle), columns_(static_cast<int>(columns)) {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr) != SQLITE_OK)
-      throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    if (const int rc = sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr);
+        rc != SQLITE_OK)
+      throw error(rc);
   }
   ~SqliteBackend() override { sqlite3_finalize(stmt_); }
+
+  DbError error(int rc) const {
+    return DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(rc & 0xff));
+  }
 
   void bind(int i, const QVariant& v) {
     if (isNullValue(v)) {
@@ -132,7 +150,7 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
     for (int i = 0; i < columns_; ++i) bind(i + 1, values[i]);
     const int rc = sqlite3_step(stmt_);
     sqlite3_reset(stmt_);
-    if (rc != SQLITE_DONE) throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    if (rc != SQLITE_DONE) throw error(rc);
   }
 
   void finish() override { sqlite3_clear_bindings(stmt_); }
@@ -155,7 +173,7 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
   if (type == qMetaTypeId<Decimal3>()) {
     out.append(buf, decimalText(v.value<Decimal3>(), buf));
   } else if (isInteger(type) && type != QMetaType::Bool) {
-    out += QByteArray::number(v.toLongLong());
+    out.append(buf, integerText(v.toLongLong(), buf));
   } else if (const int n = type == QMetaType::QDate ? dateText(v.toDate(), buf) : 0; n > 0) {
     out.append(buf, n);
   } else {
@@ -170,7 +188,13 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
       text = Dialect(Backend::PostgreSQL).bindValue(v).toString();
     }
     const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 8);
+    // Most texts need no escape: copied whole.
+    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(utf8.cbegin(), utf8.cend(), special)) {
+      out += utf8;
+      return;
+    }
+    out.reserve(out.size() + utf8.size() * 2);
     for (const char c : utf8) {
       switch (c) {
         case '\\': out += "\\\\"; break;

@@ -15,6 +15,9 @@ class DbError : public AppError {
   explicit DbError(const QString& message, Kind kind = Kind::Other) : AppError(message), kind_(kind) {}
   // The error of a failed statement, classified.
   static DbError from(const QSqlError& error);
+  // An error the engine gave on its own handle: its text and its code (SQLite's number,
+  // PostgreSQL's SQLSTATE), classified as the driver's errors are.
+  static DbError fromEngine(const QString& text, const QString& code);
 
   Kind kind() const { return kind_; }
   bool busy() const { return kind_ == Kind::Busy; }

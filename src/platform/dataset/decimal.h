@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace pi {
 
@@ -18,6 +19,10 @@ class Decimal3 {
   // Parses "-12", "53.5", "0,642" (decimal separator `sep`); at most three decimals are
   // kept exactly, further digits are rounded half away from zero. Empty or not a number: nullopt.
   static std::optional<Decimal3> parse(const QString& text, QChar sep = QLatin1Char('.'));
+  // The same for a database's own text of a number (ASCII, '.' as separator).
+  static std::optional<Decimal3> parseAscii(std::string_view text);
+  // A double read back from a database.
+  static std::optional<Decimal3> fromDouble(double d);
   // Any value read back from a database (string, integer or double).
   static std::optional<Decimal3> fromVariant(const QVariant& v);
 

@@ -11,6 +11,10 @@ DbError DbError::from(const QSqlError& error) {
   return DbError(databaseMessage(error), isMissingObjectError(error) ? Kind::MissingObject : Kind::Other);
 }
 
+DbError DbError::fromEngine(const QString& text, const QString& code) {
+  return from(QSqlError(QString(), text, QSqlError::StatementError, code));
+}
+
 QString databaseMessage(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
   if (text.isEmpty()) text = error.text().trimmed();
