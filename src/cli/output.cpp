@@ -235,7 +235,6 @@ void Table::addRow(QVariantList values, QStringList display) {
   display_.append(std::move(display));
 }
 
-
 QString renderTable(const Table& t, Format format) {
   return renderRows(
       t.columns(), t.rowCount(), [&](qsizetype r) -> const QVariantList& { return t.values(r); },

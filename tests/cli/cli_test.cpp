@@ -877,6 +877,35 @@ TEST_P(CliTest, ListSearchesAsTheScreenDoes) {
   EXPECT_TRUE(text.out.contains(QStringLiteral("FRIGORIFICO BOM GADO LTDA"))) << describe(text);
 }
 
+// The text table is written in place from sizes worked out beforehand: every row as wide as
+// the header says, codes right-aligned, the status last without trailing blanks.
+TEST_P(CliTest, ListTextIsOneAlignedTable) {
+  for (int i = 0; i < 3; ++i) newBatch();
+  const QStringList args{QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("0"),
+                         QStringLiteral("--status"), QStringLiteral("PDIC")};
+  const Result csv = run(QStringList{QStringLiteral("--format"), QStringLiteral("csv")} + args);
+  const Result text = run(args);
+  ASSERT_EQ(csv.code, 0) << describe(csv);
+  ASSERT_EQ(text.code, 0) << describe(text);
+  QStringList ids;
+  for (const QString& l : csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1)) ids << l.section(QLatin1Char(','), 0, 0);
+  ASSERT_EQ(ids.size(), 4);
+  ASSERT_TRUE(text.out.endsWith(QLatin1Char('\n')));
+  const QStringList lines = text.out.chopped(1).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), ids.size() + 1) << describe(text);
+  const QString& header = lines.first();
+  const qsizetype status = header.indexOf(QStringLiteral("Situação"));
+  const qsizetype idWidth = header.indexOf(QStringLiteral("Documento")) - 2;
+  ASSERT_TRUE(header.startsWith(QStringLiteral("Código")) && status > 0 && idWidth >= 6) << describe(text);
+  EXPECT_TRUE(header.endsWith(QStringLiteral("Situação")));
+  for (qsizetype r = 1; r < lines.size(); ++r) {
+    const QString& line = lines.at(r);
+    EXPECT_EQ(line.size(), status + 1) << line.toStdString();
+    EXPECT_TRUE(QStringLiteral("PDIC").contains(line.back())) << line.toStdString();
+    EXPECT_EQ(line.left(idWidth), ids.at(r - 1).rightJustified(idWidth)) << line.toStdString();
+  }
+}
+
 TEST_P(CliTest, ListPdfWritesTheListingCtrlPPrints) {
   const qint64 mine = newBatch(QStringLiteral("206"), 100);
   const QString pdf = dir_.filePath(QStringLiteral("lista.pdf"));
