@@ -146,6 +146,9 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                   QStringLiteral("journal"));
       keepPages(QLatin1String(schema));
     }
+    // A number sets the bound of one schema but reads as a switch, cleared for any multiple of
+    // 256: spilling is switched on apart.
+    execOrThrow(db, QStringLiteral("PRAGMA cache_spill = ON"), QStringLiteral("cache"));
     // Opening writes nothing when `dual` is in place: a read-only database still opens, and
     // an opening never waits behind another workstation's writer.
     bool dualReady = false;
