@@ -84,9 +84,9 @@ void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
 }
 
-// Changed pages a writer keeps in memory per schema file before it spills them: 64 MiB of
+// Changed pages a writer keeps in memory per schema file before it spills them: 32 MiB of
 // 4 KiB pages.
-constexpr int kDirtyPagesKept = 16384;
+constexpr int kDirtyPagesKept = 8192;
 
 QSqlDatabase openSqlite(const ConnectionOptions& o) {
   const QDir dir(o.location);

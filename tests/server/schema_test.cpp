@@ -98,7 +98,7 @@ TEST_P(SchemaTest, SessionRowsArePrivateToTheConnection) {
 TEST_P(SchemaTest, WriterSpillsChangedPagesPastABound) {
   if (isPostgres()) GTEST_SKIP() << "the server keeps its own pages";
   for (const char* schema : {"main", "velta_ven", "velta"})
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA %1.cache_spill").arg(QLatin1String(schema))).toInt(), 16384) << schema;
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA %1.cache_spill").arg(QLatin1String(schema))).toInt(), 8192) << schema;
 }
 
 // A reader whose statement calls a server function first while another workstation commits:
