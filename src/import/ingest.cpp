@@ -355,13 +355,12 @@ class ItemInsert {
   std::unique_ptr<BulkInsert> bulk_;
 };
 
-// Characters of the stored file text sent in one statement. SQLite binds a text without
-// copying it, so it gets the whole text at once. The PostgreSQL driver sends a bound text as
-// an escaped literal and holds several copies of it meanwhile, so a large file goes in at
-// most eight parts appended to the row: memory stays near the file's size, and the server
-// rewrites the growing text a bounded number of times.
-qsizetype tamanhoParte(Database& db, qsizetype size) {
-  if (!db.dialect().isPostgres()) return std::max<qsizetype>(size, 1);
+// Characters of the stored file text sent in one statement on PostgreSQL. Its driver sends a
+// bound text as an escaped literal and holds several copies of it meanwhile, so a large file
+// goes in at most eight parts appended to the row: memory stays near the file's size, and the
+// server rewrites the growing text a bounded number of times. (SQLite stores the text apart,
+// after the boxes: storeFileText().)
+qsizetype tamanhoParte(qsizetype size) {
   constexpr qsizetype kMinimo = 1024 * 1024;
   return std::max(kMinimo, (size + 7) / 8);
 }
@@ -377,16 +376,18 @@ qsizetype fimDaParte(const QString& text, qsizetype from, qsizetype parte) {
 
 void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
                                const QString& arquivo) {
-  const qsizetype parte = tamanhoParte(db_, arquivo.size());
+  const bool postgres = db_.dialect().isPostgres();
+  const qsizetype parte = tamanhoParte(arquivo.size());
   qsizetype end = fimDaParte(arquivo, 0, parte);
   Sql insert(db_, insertFileSql(reader));
+  // SQLite: the text follows the boxes (storeFileText()).
   insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
       .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
       .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-      .bind(QStringLiteral(":ARQUIVO"), end == arquivo.size() ? arquivo : arquivo.left(end));
+      .bind(QStringLiteral(":ARQUIVO"), !postgres ? QStringLiteral("") : end == arquivo.size() ? arquivo : arquivo.left(end));
   if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
   insert.exec();
-  if (end == arquivo.size()) return;
+  if (!postgres || end == arquivo.size()) return;
   Sql append(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ARQUIVO || :PARTE\n"
                                  " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
   append.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
@@ -395,6 +396,20 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
     end = fimDaParte(arquivo, from, parte);
     append.bind(QStringLiteral(":PARTE"), arquivo.mid(from, end - from)).exec();
   }
+}
+
+void FileIngestion::storeFileText(qint64 idArquivo, QString arquivo) {
+  // The lines are no longer needed: only the text's UTF-8 form is held while SQLite copies it
+  // into the row, not the decoded text as well.
+  const QByteArray utf8 = arquivo.toUtf8();
+  arquivo = QString();
+  const std::unique_ptr<BulkInsert> update = BulkInsert::sqliteStatement(
+      db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ?"
+                          " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = ?"),
+      2);
+  const QVariant values[2] = {utf8, idArquivo};
+  update->add(values);
+  update->finish();
 }
 
 void LoteVerificado::save(const QVariantMap&) { throw std::logic_error("a check saves no batch"); }
@@ -491,7 +506,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         // never locks or changes a batch, and its transaction is always rolled back.
         transaction.emplace(db_);
       }
-      const SupplierFile file = readSupplierFile(caminho, options_.codePage);
+      SupplierFile file = readSupplierFile(caminho, options_.codePage);
       out.linhas = file.count();
       const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
       progress.setMaximum(count);
@@ -595,6 +610,13 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         items->finish();
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
+      }
+      if (!db_.dialect().isPostgres()) {
+        try {
+          storeFileText(idArquivo, file.takeArquivo());
+        } catch (const DbError& e) {
+          fail({msg::falhaGravarArquivo(e.message()), true});
+        }
       }
       transaction->commit();
       progress.setValue(0);

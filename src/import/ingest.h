@@ -160,6 +160,8 @@ class FileIngestion {
  private:
   // The file row with the whole file text.
   void insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome, const QString& arquivo);
+  // SQLite: the file's text into its row, once its boxes are stored.
+  void storeFileText(qint64 idArquivo, QString arquivo);
 
   Database& db_;
   BatchRecord& batch_;

@@ -370,7 +370,11 @@ class Links {
     Sql::run(op.db, QStringLiteral("DELETE FROM PI_VINCULO_RECEPCAO"));
   }
 
-  void add(qint64 item, qint64 consistencia) { pares_.push_back({item, consistencia}); }
+  void add(qint64 item, qint64 consistencia) {
+    pares_.push_back({item, consistencia});
+    primeiro_ = std::min(primeiro_, item);
+    ultimo_ = std::max(ultimo_, item);
+  }
 
   // Sends the links gathered since the last call (no other statement may run meanwhile).
   void flush() {
@@ -394,11 +398,17 @@ class Links {
                     QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
     if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
     sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM")
-        // Reaches the batch's boxes by their ids, not by a scan of every box.
-        << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
-    if (op_.db.dialect().isPostgres()) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
+        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+    // Reaches the batch's boxes by their ids, not by a scan of every box: PostgreSQL would
+    // otherwise join the whole table.
+    const bool postgres = op_.db.dialect().isPostgres();
+    if (postgres)
+      sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM BETWEEN :PRIMEIRO AND :ULTIMO");
+    else
+      sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
+    if (postgres) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
     Sql link(op_.db, sql);
+    if (postgres) link.bind(QStringLiteral(":PRIMEIRO"), primeiro_).bind(QStringLiteral(":ULTIMO"), ultimo_);
     if (header) {
       link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
           .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho));
@@ -409,6 +419,9 @@ class Links {
  private:
   Operation& op_;
   std::vector<std::pair<qint64, qint64>> pares_;
+  // The lowest and highest box linked.
+  qint64 primeiro_ = std::numeric_limits<qint64>::max();
+  qint64 ultimo_ = std::numeric_limits<qint64>::min();
 };
 
 void readMovementType(Operation& op) {

@@ -150,6 +150,15 @@ SupplierFile::SupplierFile(const QString& nome, QByteArray bytes, const QString&
   }
 }
 
+QString SupplierFile::takeArquivo() {
+  QString text = std::move(arquivo_);
+  arquivo_ = QString();
+  lines_ = QString();
+  starts_.clear();
+  lengths_.clear();
+  return text;
+}
+
 qsizetype SupplierFile::linhaComNulo() const {
   const qsizetype at = lines_.indexOf(QChar(0));
   if (at < 0) return -1;

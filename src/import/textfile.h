@@ -36,6 +36,8 @@ class SupplierFile {
   // Line i, counted from 0.
   QStringView linha(qsizetype i) const { return QStringView(lines_).mid(starts_[i], lengths_[i]); }
   const QString& arquivo() const { return arquivo_; }
+  // The file's text taken out, its lines released with it (none is read afterwards).
+  QString takeArquivo();
   // Index of the first line holding a NUL character; -1 when none does.
   qsizetype linhaComNulo() const;
 

@@ -84,6 +84,10 @@ void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
 }
 
+// Changed pages a writer keeps in memory per schema file before it spills them: 32 MiB of
+// 4 KiB pages.
+constexpr int kDirtyPagesKept = 8192;
+
 QSqlDatabase openSqlite(const ConnectionOptions& o) {
   const QDir dir(o.location);
   const QString mainFile = dir.filePath(QStringLiteral("main.db"));
@@ -118,7 +122,12 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     // A writer keeps its changed pages in memory until it commits instead of spilling them
     // into the files mid-transaction, which would take the exclusive lock for the rest of
     // it: readers then read on while a long file is stored, and wait only for the commit.
-    execOrThrow(db, QStringLiteral("PRAGMA cache_spill = OFF"), QStringLiteral("cache"));
+    // Up to a bound per file: past it (a file of several hundred thousand lines) the pages
+    // go to the file, so memory stays bounded, and readers wait for that commit.
+    const auto keepPages = [&](const QString& schema) {
+      execOrThrow(db, QStringLiteral("PRAGMA %1.cache_spill = %2").arg(schema).arg(kDirtyPagesKept), QStringLiteral("cache"));
+    };
+    keepPages(QStringLiteral("main"));
     // SQLite locks a statement's files in the order they were attached, and a writer's
     // commit takes them in that order too. The server functions read `velta` from inside a
     // statement, after its other files are locked: attached last, it is also locked last,
@@ -135,7 +144,11 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                               causeOf(db, q.lastError()));
       execOrThrow(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(QLatin1String(schema)),
                   QStringLiteral("journal"));
+      keepPages(QLatin1String(schema));
     }
+    // A number sets the bound of one schema but reads as a switch, cleared for any multiple of
+    // 256: spilling is switched on apart.
+    execOrThrow(db, QStringLiteral("PRAGMA cache_spill = ON"), QStringLiteral("cache"));
     // Opening writes nothing when `dual` is in place: a read-only database still opens, and
     // an opening never waits behind another workstation's writer.
     bool dualReady = false;

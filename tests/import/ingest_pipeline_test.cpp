@@ -432,6 +432,11 @@ TEST_P(IngestPipeline, LargeFileTextIsStoredWhole) {
                                                "id_importacao_produto_arquivo = %1").arg(out.idArquivo)).toString();
   EXPECT_EQ(stored.size(), line.size() + 2);
   EXPECT_TRUE(stored == line + QStringLiteral("\r\n"));
+  if (!isPostgres()) {
+    EXPECT_EQ(scalar(QStringLiteral("SELECT typeof(arquivo) FROM velta_ven.importacao_produto_arquivo WHERE "
+                                    "id_importacao_produto_arquivo = %1").arg(out.idArquivo)).toString(),
+              QStringLiteral("text"));
+  }
 }
 
 // ---- Removal --------------------------------------------------------------------------

@@ -94,6 +94,13 @@ TEST_P(SchemaTest, SessionRowsArePrivateToTheConnection) {
   pi::server::closeErpDatabase(o.connectionName);
 }
 
+// A writer keeps a bounded number of changed pages in memory per schema file, then spills.
+TEST_P(SchemaTest, WriterSpillsChangedPagesPastABound) {
+  if (isPostgres()) GTEST_SKIP() << "the server keeps its own pages";
+  for (const char* schema : {"main", "velta_ven", "velta"})
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA %1.cache_spill").arg(QLatin1String(schema))).toInt(), 8192) << schema;
+}
+
 // A reader whose statement calls a server function first while another workstation commits:
 // the reader answers, the writer commits, and neither waits out the busy timeout for the
 // other. A lookup that cannot read fails its statement instead of answering "no permission".

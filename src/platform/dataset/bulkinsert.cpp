@@ -129,6 +129,9 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
       const QString* s = static_cast<const QString*>(v.constData());
       // The row is stepped before add() returns, so the text may be used in place.
       sqlite3_bind_text16(stmt_, i, s->utf16(), static_cast<int>(s->size() * 2), SQLITE_STATIC);
+    } else if (type == QMetaType::QByteArray) {
+      const QByteArray* utf8 = static_cast<const QByteArray*>(v.constData());
+      sqlite3_bind_text(stmt_, i, utf8->constData(), static_cast<int>(utf8->size()), SQLITE_STATIC);
     } else if (isInteger(type)) {
       sqlite3_bind_int64(stmt_, i, v.toLongLong());
     } else if (type == QMetaType::Double || type == QMetaType::Float) {
@@ -163,6 +166,28 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
 
 // ---- PostgreSQL: COPY on the driver's connection ------------------------------------------
 
+namespace {
+// UTF-8 text in COPY's text format.
+void appendCopyText(QByteArray& out, const QByteArray& utf8) {
+  // Most texts need no escape: copied whole.
+  const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+  if (std::none_of(utf8.cbegin(), utf8.cend(), special)) {
+    out += utf8;
+    return;
+  }
+  out.reserve(out.size() + utf8.size() * 2);
+  for (const char c : utf8) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+}
+}  // namespace
+
 void appendCopyValue(QByteArray& out, const QVariant& v) {
   if (isNullValue(v)) {
     out += "\\N";
@@ -178,6 +203,10 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
     out.append(buf, n);
   } else {
     QString text;
+    if (type == QMetaType::QByteArray) {
+      appendCopyText(out, *static_cast<const QByteArray*>(v.constData()));
+      return;
+    }
     if (type == QMetaType::QString) {
       text = *static_cast<const QString*>(v.constData());
     } else if (type == QMetaType::Double || type == QMetaType::Float) {
@@ -187,23 +216,7 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
     } else {
       text = Dialect(Backend::PostgreSQL).bindValue(v).toString();
     }
-    const QByteArray utf8 = text.toUtf8();
-    // Most texts need no escape: copied whole.
-    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
-    if (std::none_of(utf8.cbegin(), utf8.cend(), special)) {
-      out += utf8;
-      return;
-    }
-    out.reserve(out.size() + utf8.size() * 2);
-    for (const char c : utf8) {
-      switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-      }
-    }
+    appendCopyText(out, text.toUtf8());
   }
 }
 
@@ -318,6 +331,17 @@ BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& co
       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
           .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
       columns.size());
+}
+
+BulkInsert::BulkInsert(std::unique_ptr<Backend> backend, qsizetype columns)
+    : columns_(columns), backend_(std::move(backend)) {}
+
+std::unique_ptr<BulkInsert> BulkInsert::sqliteStatement(Database& db, const QString& sql, qsizetype parameters) {
+  keepHeapForBulkWork();
+  sqlite3* handle = db.dialect().isPostgres() ? nullptr : nativeHandle<sqlite3>(db);
+  if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
+  return std::unique_ptr<BulkInsert>(
+      new BulkInsert(std::make_unique<SqliteBackend>(db, handle, sql, parameters), parameters));
 }
 
 BulkInsert::~BulkInsert() = default;

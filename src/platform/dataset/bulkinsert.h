@@ -14,10 +14,14 @@ class Database;
 // natively; on PostgreSQL a COPY on the connection the driver holds. Values are given as the
 // application holds them (integers, Decimal3, dates, texts, nulls) and are stored as a bound
 // INSERT of the same values would store them. Failures throw DbError with the database's
-// own message; on PostgreSQL a row the server refuses may only be known at finish().
+// own message; on PostgreSQL a row the server refuses may only be known at finish(). A
+// QByteArray is a UTF-8 text, bound as it is (a whole file's text is not converted again).
 class BulkInsert {
  public:
   BulkInsert(Database& db, const QString& table, const QStringList& columns);
+  // SQLite only: `sql`, with `parameters` placeholders, run once per add() in place of the
+  // insert.
+  static std::unique_ptr<BulkInsert> sqliteStatement(Database& db, const QString& sql, qsizetype parameters);
   ~BulkInsert();
   BulkInsert(const BulkInsert&) = delete;
   BulkInsert& operator=(const BulkInsert&) = delete;
@@ -32,6 +36,7 @@ class BulkInsert {
   struct Backend;
   struct SqliteBackend;
   struct CopyBackend;
+  BulkInsert(std::unique_ptr<Backend> backend, qsizetype columns);
   qsizetype columns_;
   std::unique_ptr<Backend> backend_;
 };
