@@ -208,7 +208,17 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
       return;
     }
     if (type == QMetaType::QString) {
-      text = *static_cast<const QString*>(v.constData());
+      const QString& s = *static_cast<const QString*>(v.constData());
+      // Plain ASCII without a character to escape (nearly every text): written byte by byte.
+      const auto plain = [](QChar c) { return c.unicode() < 0x80 && c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r'; };
+      if (std::all_of(s.cbegin(), s.cend(), plain)) {
+        const qsizetype at = out.size();
+        out.resize(at + s.size());
+        char* o = out.data() + at;
+        for (const QChar c : s) *o++ = static_cast<char>(c.unicode());
+        return;
+      }
+      text = s;
     } else if (type == QMetaType::Double || type == QMetaType::Float) {
       text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     } else if (type == QMetaType::Bool) {
