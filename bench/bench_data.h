@@ -96,7 +96,6 @@ void onEachBackend(const QString& prefix, F&& measure) {
   server::closeErpDatabase(o.connectionName);
 }
 
-// A list of numbers given as "1,2,3" on the command line.
 // The steady state autovacuum reaches on PostgreSQL after a bulk insert: statistics and the
 // visibility map of the new boxes. A VACUUM marks rows all-visible only when no snapshot older
 // than their insert is left (an autovacuum ANALYZE started meanwhile holds one); until then
@@ -116,6 +115,7 @@ inline void settleBoxes(QSqlDatabase& db) {
   }
 }
 
+// A list of numbers given as "1,2,3" on the command line.
 inline QList<int> intList(const QString& text) {
   QList<int> out;
   for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
