@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
@@ -107,9 +106,7 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
   }
   ~SqliteBackend() override { sqlite3_finalize(stmt_); }
 
-  DbError error(int rc) const {
-    return DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(rc & 0xff));
-  }
+  DbError error(int rc) const { return sqliteError(handle_, rc); }
 
   void bind(int i, const QVariant& v) {
     if (isNullValue(v)) {
@@ -235,12 +232,6 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
 
   CopyBackend(PGconn* conn, const QString& table, const QStringList& columns)
       : conn_(conn), columns_(columns.size()) {
-    // The driver reads a statement's outcome only when it needs to: a finished statement's
-    // status may still wait on the connection, and is of no use to anyone now.
-    if (PQtransactionStatus(conn_) == PQTRANS_ACTIVE)
-      while (PGresult* r = PQgetResult(conn_)) PQclear(r);
-    if (PQtransactionStatus(conn_) == PQTRANS_ACTIVE)
-      throw DbError(QStringLiteral("Conexão ocupada: não é possível iniciar a cópia."));
     const QByteArray sql =
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     PGresult* r = PQexec(conn_, sql.constData());
@@ -325,15 +316,10 @@ void keepHeapForBulkWork() {
 BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns) : columns_(columns.size()) {
   keepHeapForBulkWork();
   if (db.dialect().isPostgres()) {
-    PGconn* conn = nativeHandle<PGconn>(db);
-    if (!conn)
-      throw DbError(QStringLiteral("Conexão PostgreSQL sem handle nativo (%1).")
-                        .arg(QLatin1String(db.connection().driver()->handle().typeName())));
-    backend_ = std::make_unique<CopyBackend>(conn, table, columns);
+    backend_ = std::make_unique<CopyBackend>(postgresHandle(db), table, columns);
     return;
   }
-  sqlite3* handle = nativeHandle<sqlite3>(db);
-  if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
+  sqlite3* handle = sqliteHandle(db);
   QStringList params;
   for (qsizetype i = 0; i < columns.size(); ++i) params << QStringLiteral("?");
   backend_ = std::make_unique<SqliteBackend>(
@@ -348,10 +334,8 @@ BulkInsert::BulkInsert(std::unique_ptr<Backend> backend, qsizetype columns)
 
 std::unique_ptr<BulkInsert> BulkInsert::sqliteStatement(Database& db, const QString& sql, qsizetype parameters) {
   keepHeapForBulkWork();
-  sqlite3* handle = db.dialect().isPostgres() ? nullptr : nativeHandle<sqlite3>(db);
-  if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
   return std::unique_ptr<BulkInsert>(
-      new BulkInsert(std::make_unique<SqliteBackend>(db, handle, sql, parameters), parameters));
+      new BulkInsert(std::make_unique<SqliteBackend>(db, sqliteHandle(db), sql, parameters), parameters));
 }
 
 BulkInsert::~BulkInsert() = default;

@@ -1,19 +1,24 @@
 #pragma once
 
-#include <QSqlDriver>
-#include <QVariant>
+#include <QString>
 
-#include "platform/dataset/database.h"
+#include "platform/dataset/dberror.h"
+
+struct sqlite3;
+struct pg_conn;
 
 namespace pi {
 
-// The driver's own connection (the backend's driver decides its kind); null when the driver
-// gives none.
-template <class Handle>
-Handle* nativeHandle(Database& db) {
-  const QVariant h = db.connection().driver()->handle();
-  if (!h.isValid() || !h.constData()) return nullptr;
-  return *static_cast<Handle* const*>(h.constData());
-}
+class Database;
+
+// The driver's own connection of a SQLite or PostgreSQL database, for the bulk paths; throws
+// DbError when the driver gives none.
+sqlite3* sqliteHandle(Database& db);
+// The PostgreSQL connection, free for a new command: a finished statement's outcome the driver
+// has not read yet is read and dropped first. Throws DbError when a command is still running.
+pg_conn* postgresHandle(Database& db);
+
+// The last error of a SQLite handle, classified as the driver's errors are.
+DbError sqliteError(sqlite3* handle, int rc);
 
 }  // namespace pi

@@ -39,9 +39,7 @@ struct NativeRows::SqliteBackend final : NativeRows::Backend {
   }
   ~SqliteBackend() override { sqlite3_finalize(stmt_); }
 
-  DbError error(int rc) const {
-    return DbError::fromEngine(QString::fromUtf8(sqlite3_errmsg(handle_)), QString::number(rc & 0xff));
-  }
+  DbError error(int rc) const { return sqliteError(handle_, rc); }
 
   bool nextPart() override {
     if (done_) return false;
@@ -103,9 +101,6 @@ struct NativeRows::CursorBackend final : NativeRows::Backend {
       : conn_(conn), partRows_(partRows) {
     static std::atomic<int> serial{0};
     name_ = QByteArray("pi_rows_") + QByteArray::number(++serial);
-    // The driver reads a statement's outcome only when it needs to.
-    if (PQtransactionStatus(conn_) == PQTRANS_ACTIVE)
-      while (PGresult* r = PQgetResult(conn_)) PQclear(r);
     // The values are integers: written into the text as numbers.
     QString text = sql;
     for (size_t i = params.size(); i > 0; --i)
@@ -164,15 +159,10 @@ struct NativeRows::CursorBackend final : NativeRows::Backend {
 
 NativeRows::NativeRows(Database& db, const QString& sql, const std::vector<std::int64_t>& params, int partRows) {
   partRows = std::max(1, partRows);
-  if (db.dialect().isPostgres()) {
-    PGconn* conn = nativeHandle<PGconn>(db);
-    if (!conn) throw DbError(QStringLiteral("Conexão PostgreSQL sem handle nativo."));
-    backend_ = std::make_unique<CursorBackend>(conn, sql, params, partRows);
-  } else {
-    sqlite3* handle = nativeHandle<sqlite3>(db);
-    if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
-    backend_ = std::make_unique<SqliteBackend>(handle, sql, params, partRows);
-  }
+  if (db.dialect().isPostgres())
+    backend_ = std::make_unique<CursorBackend>(postgresHandle(db), sql, params, partRows);
+  else
+    backend_ = std::make_unique<SqliteBackend>(sqliteHandle(db), sql, params, partRows);
 }
 
 NativeRows::~NativeRows() = default;
