@@ -150,46 +150,56 @@ QStringList pgFunctions() {
 }
 
 // Each file's distinct document and series pairs on PostgreSQL, with how many boxes hold
-// each, kept by statement triggers on the boxes: the batch list reads a row per pair instead
-// of seeking the boxes' index twice per file, and the boxes need no index on the pair.
+// each, kept by triggers on the boxes: the batch list reads a row per pair instead of seeking
+// the boxes' index twice per file, and the boxes need no index on the pair. Inserts and
+// deletes count their rows' pairs once per statement. An update moves a box's pair row by row,
+// only where the pair changed and the writer has not said it moves the pairs itself
+// (`velta.pares_documento` = 'aplicacao', as Importar does for a whole batch at once: a
+// statement trigger would hold every old and new box row of it).
 // A database installed before the table gets it filled from its boxes, under a lock that
 // keeps writers out until the triggers are in place.
 QStringList pgDocumentPairs() {
   const QString pairs = QStringLiteral("velta_ven.importacao_produto_arquivo_doc");
-  // The pairs the rows of `rows` hold, counted with `sign`, added to the table's counts.
-  const auto rowsOf = [](const char* table, int sign) {
-    return QStringLiteral("SELECT id_importacao_produto_arquivo, numero_documento, serie, %1 AS n FROM %2")
-        .arg(sign)
-        .arg(QLatin1String(table));
+  const QString upsert = QStringLiteral(
+                             "INSERT INTO %1 AS d (id_importacao_produto_arquivo, numero_documento, serie, quantidade)\n"
+                             "  %2\n"
+                             "  ON CONFLICT (id_importacao_produto_arquivo, numero_documento, serie)\n"
+                             "  DO UPDATE SET quantidade = d.quantidade + EXCLUDED.quantidade;")
+                             .arg(pairs);
+  // The pairs the rows of `table` hold, counted with `sign`.
+  const auto counted = [&](const char* table, int sign) {
+    return upsert.arg(QStringLiteral("SELECT id_importacao_produto_arquivo, numero_documento, serie, %1 * COUNT(*)\n"
+                                     "    FROM %2 GROUP BY 1, 2, 3")
+                          .arg(sign)
+                          .arg(QLatin1String(table)));
   };
-  const auto add = [&](const QString& rows) {
-    return QStringLiteral(
-               "INSERT INTO %1 AS d (id_importacao_produto_arquivo, numero_documento, serie, quantidade)\n"
-               "  SELECT id_importacao_produto_arquivo, numero_documento, serie, SUM(n) FROM (%2) r\n"
-               "   GROUP BY 1, 2, 3 HAVING SUM(n) <> 0\n"
-               "  ON CONFLICT (id_importacao_produto_arquivo, numero_documento, serie)\n"
-               "  DO UPDATE SET quantidade = d.quantidade + EXCLUDED.quantidade;")
-        .arg(pairs, rows);
-  };
-  const QString function = QStringLiteral(
+  const QString statementFunction = QStringLiteral(
       "CREATE OR REPLACE FUNCTION velta_ven.importacao_produto_item_doc() RETURNS trigger\n"
-      "LANGUAGE plpgsql AS $f$ DECLARE mudou bigint; BEGIN\n"
+      "LANGUAGE plpgsql AS $f$ BEGIN\n"
       "  IF TG_OP = 'TRUNCATE' THEN DELETE FROM %1; RETURN NULL; END IF;\n"
       "  IF TG_OP = 'INSERT' THEN %2 RETURN NULL; END IF;\n"
-      "  IF TG_OP = 'UPDATE' THEN %3 ELSE %4 END IF;\n"
-      "  GET DIAGNOSTICS mudou = ROW_COUNT;\n"
-      "  IF mudou > 0 THEN\n"
-      "    DELETE FROM %1 d WHERE d.quantidade <= 0\n"
-      "       AND d.id_importacao_produto_arquivo IN (SELECT id_importacao_produto_arquivo FROM antigos);\n"
-      "  END IF;\n"
+      "  %3\n"
+      "  DELETE FROM %1 d WHERE d.quantidade <= 0\n"
+      "     AND d.id_importacao_produto_arquivo IN (SELECT id_importacao_produto_arquivo FROM antigos);\n"
       "  RETURN NULL; END $f$")
-      .arg(pairs, add(rowsOf("novos", 1)), add(rowsOf("antigos", -1) + QStringLiteral(" UNION ALL ") + rowsOf("novos", 1)),
-           add(rowsOf("antigos", -1)));
-  const QString trigger = QStringLiteral(
-      "CREATE TRIGGER %1 AFTER %2 ON velta_ven.importacao_produto_item %3 "
-      "FOR EACH STATEMENT EXECUTE FUNCTION velta_ven.importacao_produto_item_doc();");
+      .arg(pairs, counted("novos", 1), counted("antigos", -1));
+  const QString rowFunction = QStringLiteral(
+      "CREATE OR REPLACE FUNCTION velta_ven.importacao_produto_item_doc_linha() RETURNS trigger\n"
+      "LANGUAGE plpgsql AS $f$ BEGIN\n"
+      "  %2\n"
+      "  DELETE FROM %1 d WHERE d.id_importacao_produto_arquivo = OLD.id_importacao_produto_arquivo\n"
+      "     AND d.numero_documento IS NOT DISTINCT FROM OLD.numero_documento\n"
+      "     AND d.serie IS NOT DISTINCT FROM OLD.serie AND d.quantidade <= 0;\n"
+      "  RETURN NULL; END $f$")
+      .arg(pairs, upsert.arg(QStringLiteral(
+                      "VALUES (OLD.id_importacao_produto_arquivo, OLD.numero_documento, OLD.serie, -1),\n"
+                      "         (NEW.id_importacao_produto_arquivo, NEW.numero_documento, NEW.serie, 1)")));
+  const QString trigger = QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON velta_ven.importacao_produto_item %3;");
+  const QString perStatement =
+      QStringLiteral("%1 FOR EACH STATEMENT EXECUTE FUNCTION velta_ven.importacao_produto_item_doc()");
   return {
-      function,
+      statementFunction,
+      rowFunction,
       QStringLiteral("DO $d$ BEGIN\n"
                      "  IF to_regclass('%1') IS NOT NULL THEN RETURN; END IF;\n"
                      "  LOCK TABLE velta_ven.importacao_produto_item IN SHARE ROW EXCLUSIVE MODE;\n"
@@ -208,12 +218,18 @@ QStringList pgDocumentPairs() {
                      "END $d$")
           .arg(pairs,
                trigger.arg(QStringLiteral("tg_importacao_item_doc_ins"), QStringLiteral("INSERT"),
-                           QStringLiteral("REFERENCING NEW TABLE AS novos")),
-               trigger.arg(QStringLiteral("tg_importacao_item_doc_upd"), QStringLiteral("UPDATE"),
-                           QStringLiteral("REFERENCING OLD TABLE AS antigos NEW TABLE AS novos")),
+                           perStatement.arg(QStringLiteral("REFERENCING NEW TABLE AS novos"))),
                trigger.arg(QStringLiteral("tg_importacao_item_doc_del"), QStringLiteral("DELETE"),
-                           QStringLiteral("REFERENCING OLD TABLE AS antigos")),
-               trigger.arg(QStringLiteral("tg_importacao_item_doc_trunc"), QStringLiteral("TRUNCATE"), QString())),
+                           perStatement.arg(QStringLiteral("REFERENCING OLD TABLE AS antigos"))),
+               trigger.arg(QStringLiteral("tg_importacao_item_doc_trunc"), QStringLiteral("TRUNCATE"),
+                           perStatement.arg(QString())),
+               trigger.arg(QStringLiteral("tg_importacao_item_doc_upd"),
+                           QStringLiteral("UPDATE OF id_importacao_produto_arquivo, numero_documento, serie"),
+                           QStringLiteral(
+                               "FOR EACH ROW WHEN ((OLD.id_importacao_produto_arquivo, OLD.numero_documento, OLD.serie)\n"
+                               "    IS DISTINCT FROM (NEW.id_importacao_produto_arquivo, NEW.numero_documento, NEW.serie)\n"
+                               "    AND COALESCE(current_setting('velta.pares_documento', true), '') <> 'aplicacao')\n"
+                               "    EXECUTE FUNCTION velta_ven.importacao_produto_item_doc_linha()"))),
   };
 }
 
@@ -286,9 +302,11 @@ void ensureIndexes(QSqlDatabase& db) {
   }
   QStringList missing;
   for (const TableDef& t : erpTables())
-    for (const IndexDef& ix : t.indexes)
-      if (indexOn(ix, pg ? Backend::PostgreSQL : Backend::SQLite) && !present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
-        missing << indexDdl(t, ix, pg ? Backend::PostgreSQL : Backend::SQLite);
+    for (const IndexDef& ix : t.indexes) {
+      const Backend b = pg ? Backend::PostgreSQL : Backend::SQLite;
+      if (indexOn(ix, b) && !present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
+        missing << indexDdl(t, ix, b);
+    }
   if (missing.isEmpty()) return;
   // A database that cannot take an index now (read only, busy, owned by another role)
   // opens without it: its answers are the same, only slower. Nobody waits long for it.
@@ -305,15 +323,14 @@ void ensureIndexes(QSqlDatabase& db) {
   if (!saved.isEmpty()) set(saved);
 }
 
-bool hasDocumentPairs(QSqlDatabase& db) {
-  if (backendOf(db) != Backend::PostgreSQL) return false;
-  QSqlQuery q(db);
-  return q.exec(QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")) && q.next() &&
-         q.value(0).toBool();
-}
-
 void ensureDocumentPairs(QSqlDatabase& db) {
-  if (backendOf(db) != Backend::PostgreSQL || hasDocumentPairs(db)) return;
+  if (backendOf(db) != Backend::PostgreSQL) return;
+  {
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")) && q.next() &&
+        q.value(0).toBool())
+      return;
+  }
   // Filling the table holds the boxes' writers off: nobody waits long for it, and a
   // database that cannot take it now (busy, owned by another role) opens as it is.
   if (!db.transaction()) return;

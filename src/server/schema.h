@@ -21,9 +21,6 @@ void ensureIndexes(QSqlDatabase& db);
 // that cannot take them now keeps working without (the batch list then reads the boxes).
 void ensureDocumentPairs(QSqlDatabase& db);
 
-// Whether the table of document and series pairs is in place (never on SQLite).
-bool hasDocumentPairs(QSqlDatabase& db);
-
 // Companies, suppliers, products, stock, parameters, a reception and the demo user.
 // Idempotent. `demoUser` is granted every company.
 void installDemoData(QSqlDatabase& db, const QString& demoUser);
