@@ -6,6 +6,7 @@
 #include "import/batch.h"
 #include "import/batchdetail.h"
 #include "import/batchlock.h"
+#include "import/reception.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
@@ -148,7 +149,7 @@ QStringList BatchListController::mainTableSql(bool postgres, bool documentPairs)
   // pair (first the file's lowest pair, then the next above it) instead of reading every
   // box: the list costs what its batches' pairs cost, not what the database holds.
   QStringList sql{QStringLiteral("SELECT TMP.*")};
-  if (postgres && documentPairs) {
+  if (documentPairs) {
     // The pairs kept apart: a row per pair of each listed file.
     sql << QStringLiteral("  FROM (WITH DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS (")
         << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
@@ -264,10 +265,7 @@ BatchListController::BatchListController(Database& db, Query* mainTable, UpdateS
       mainTable_(mainTable ? mainTable : new Query(this, db.databaseName())),
       updateSql_(updateSql ? updateSql : new UpdateSql(this)),
       empresas_(new Query(this, db.databaseName())) {
-  if (db_.dialect().isPostgres()) {
-    Sql pairs(db_, QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL"));
-    documentPairs_ = pairs.first() && pairs.value(0).toBool();
-  }
+  documentPairs_ = hasDocumentPairs(db_);
   Query& t = *mainTable_;
   t.close();
   t.setSql(mainTableSql(db_.dialect().isPostgres(), documentPairs_));

@@ -124,8 +124,9 @@ class BatchListController : public QObject {
   ListFilter& filter() { return filter_; }
   const ListFilter& filter() const { return filter_; }
 
-  // Statement texts. The list's walk over the boxes' index is written for each backend;
-  // on PostgreSQL with `documentPairs` it reads the table of each file's pairs instead.
+  // Statement texts. With `documentPairs` the list reads the table of each file's pairs;
+  // without (a database that could not take it yet) it walks the boxes' index, written for
+  // each backend.
   static QStringList mainTableSql(bool postgres = false, bool documentPairs = false);
   static QStringList empresasSql();
 
@@ -160,7 +161,7 @@ class BatchListController : public QObject {
 
  private:
   Database& db_;
-  // PostgreSQL keeps each file's document and series pairs in a table of their own.
+  // Each file's document and series pairs are kept in a table of their own.
   bool documentPairs_ = false;
   Query* mainTable_;
   UpdateSql* updateSql_;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "import/batchlock.h"
+#include "import/reception.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
@@ -565,6 +566,9 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       // statement until it ends.
       for (int i = 0; i < count; ++i) consultas.produto(reader.codigoProduto(file.linha(i)));
       SequenceBlock sequence(db_, kSeqItem, count);
+      // SQLite's triggers would move the file's pairs box by box: they are counted once after.
+      const bool pairs = !db_.dialect().isPostgres() && hasDocumentPairs(db_);
+      if (pairs) movePairsByApplication(db_, true);
       std::unique_ptr<ItemInsert> items;
       try {
         items = std::make_unique<ItemInsert>(db_, reader);
@@ -591,6 +595,17 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       }
       try {
         items->finish();
+        if (pairs) {
+          Sql count(db_, QStringLiteral(
+                             "INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC\n"
+                             "       (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)\n"
+                             "SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, COUNT(*)\n"
+                             "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM\n"
+                             " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                             " GROUP BY ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE"));
+          count.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
+          movePairsByApplication(db_, false);
+        }
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
@@ -649,12 +664,18 @@ RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo)
     QVariant lote;
     if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
       return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
-    for (const char* table : {"IMPORTACAO_PRODUTO_ITEM", "IMPORTACAO_PRODUTO_ARQUIVO"}) {
+    // SQLite's triggers would take the file's pairs down box by box: they go at once.
+    const bool pairs = !db.dialect().isPostgres() && hasDocumentPairs(db);
+    if (pairs) movePairsByApplication(db, true);
+    QStringList tables{QStringLiteral("IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("IMPORTACAO_PRODUTO_ARQUIVO")};
+    if (pairs) tables << QStringLiteral("IMPORTACAO_PRODUTO_ARQUIVO_DOC");
+    for (const QString& table : tables) {
       Sql del(db, QStringLiteral(
                       "DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
-                      .arg(QLatin1String(table)));
+                      .arg(table));
       del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
     }
+    if (pairs) movePairsByApplication(db, false);
     transaction.commit();
   } catch (const std::exception& e) {
     return {RemovalOutcome::Failed, msg::falhaRemover(messageOf(e))};

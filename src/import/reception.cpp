@@ -45,23 +45,49 @@ QString itensImportadosSql() {
       " ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
 }
 
+bool hasDocumentPairs(Database& db) {
+  Sql q(db, db.dialect().isPostgres()
+                ? QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")
+                : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'table' "
+                                 "AND name = 'importacao_produto_arquivo_doc'"));
+  const bool present = q.first() && q.value(0).toBool();
+  q.query().finish();
+  return present;
+}
+
+void movePairsByApplication(Database& db, bool on) {
+  if (db.dialect().isPostgres())
+    Sql::run(db, QStringLiteral("SELECT set_config('velta.pares_documento', '%1', true)")
+                     .arg(on ? QStringLiteral("aplicacao") : QString()));
+  else
+    Sql::run(db, on ? QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_DOC_APLICACAO (ATIVO) VALUES (1)")
+                    : QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_DOC_APLICACAO"));
+}
+
 namespace {
+// The boxes of a batch: PostgreSQL adds its files' pair counts, without reading a box.
 qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
-  Sql q(db, QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n"
-                           "  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                           "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
+  const QString from = hasDocumentPairs(db)
+                           ? QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n")
+                           : QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
+  Sql q(db, from + QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                                  "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                                  " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
   return q.first() ? q.value(0).toLongLong() : 0;
 }
 }  // namespace
 
 bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
-  // The first box found is enough: a batch of a million boxes is not counted.
+  // The first box found is enough: a batch of a million boxes is not counted. PostgreSQL
+  // asks its table of pairs: on the boxes, a planner that has not seen a file's new boxes yet
+  // scans them all for the first one.
   Sql q(db, QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
                            " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
-                           "   AND EXISTS (SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n"
-                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)"));
+                           "   AND EXISTS (SELECT 1 FROM %1 IPI\n"
+                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)")
+                .arg(hasDocumentPairs(db) ? QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC")
+                                          : QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ITEM")));
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
   const bool found = q.first();
   q.query().finish();
@@ -377,11 +403,6 @@ class Links {
   }
 
   // Sends the links gathered since the last call (no other statement may run meanwhile).
-  bool hasDocumentPairs() {
-    Sql q(op_.db, QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL"));
-    return q.first() && q.value(0).toBool();
-  }
-
   void flush() {
     if (pares_.empty()) return;
     BulkInsert bulk(op_.db, QStringLiteral("PI_VINCULO_RECEPCAO"),
@@ -412,11 +433,24 @@ class Links {
     else
       sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
     if (postgres) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
-    // PostgreSQL keeps each file's document and series pairs apart; every box of the batch
-    // takes the header's pair here, so the pairs are moved once per file below instead of
-    // box by box by the table's trigger.
-    const bool pairs = header && postgres && hasDocumentPairs();
-    if (pairs) Sql::run(op_.db, QStringLiteral("SELECT set_config('velta.pares_documento', 'aplicacao', true)"));
+    // Every box of the batch takes the header's pair here: the files' pairs are moved once per
+    // file below instead of box by box by the table's triggers.
+    const bool pairs = header && hasDocumentPairs(op_.db);
+    std::vector<std::pair<qint64, qint64>> caixasPorArquivo;
+    if (pairs) {
+      movePairsByApplication(op_.db, true);
+      Sql files(op_.db, QStringList{
+                            QStringLiteral("SELECT P.ID_IMPORTACAO_PRODUTO_ARQUIVO, SUM(P.QUANTIDADE)"),
+                            QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC P"),
+                            QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO A"),
+                            QStringLiteral("    ON A.ID_IMPORTACAO_PRODUTO_ARQUIVO = P.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                            QStringLiteral(" WHERE A.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"),
+                            QStringLiteral(" GROUP BY P.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                        });
+      files.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), lote);
+      for (bool more = files.first(); more; more = files.next())
+        caixasPorArquivo.emplace_back(files.value(0).toLongLong(), files.value(1).toLongLong());
+    }
     Sql link(op_.db, sql);
     if (postgres) link.bind(QStringLiteral(":PRIMEIRO"), primeiro_).bind(QStringLiteral(":ULTIMO"), ultimo_);
     if (header) {
@@ -425,25 +459,20 @@ class Links {
     }
     link.exec();
     if (!pairs) return;
-    Sql move(op_.db,
-             QStringList{
-                 QStringLiteral("WITH ANTIGOS AS ("),
-                 QStringLiteral("  DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC P"),
-                 QStringLiteral("   USING VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO A"),
-                 QStringLiteral("   WHERE P.ID_IMPORTACAO_PRODUTO_ARQUIVO = A.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                 QStringLiteral("     AND A.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"),
-                 QStringLiteral("  RETURNING P.ID_IMPORTACAO_PRODUTO_ARQUIVO, P.QUANTIDADE)"),
-                 QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"),
-                 QStringLiteral("       (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)"),
-                 QStringLiteral("SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO, CAST(:NUMERO_DOCUMENTO AS NUMERIC), CAST(:SERIE AS NUMERIC),"),
-                 QStringLiteral("       SUM(QUANTIDADE)"),
-                 QStringLiteral("  FROM ANTIGOS GROUP BY ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-             });
-    move.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), lote)
-        .bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
-        .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho))
-        .exec();
-    Sql::run(op_.db, QStringLiteral("SELECT set_config('velta.pares_documento', '', true)"));
+    Sql drop(op_.db, QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
+                                    " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
+    Sql add(op_.db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
+                                   " (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)"
+                                   " VALUES (:ID_IMPORTACAO_PRODUTO_ARQUIVO, :NUMERO_DOCUMENTO, :SERIE, :QUANTIDADE)"));
+    for (const auto& [arquivo, caixas] : caixasPorArquivo) {
+      drop.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), arquivo).exec();
+      add.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), arquivo)
+          .bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
+          .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho))
+          .bind(QStringLiteral(":QUANTIDADE"), caixas)
+          .exec();
+    }
+    movePairsByApplication(op_.db, false);
   }
 
  private:

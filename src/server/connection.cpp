@@ -165,7 +165,10 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                   QStringLiteral("dual"));
     }
     registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
-    if (!o.create) ensureIndexes(db);
+    if (!o.create) {
+      ensureIndexes(db);
+      ensureDocumentPairs(db);
+    }
   });
   return db;
 }

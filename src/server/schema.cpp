@@ -40,8 +40,6 @@ QString indexDdl(const TableDef& t, const IndexDef& ix, Backend b) {
       .arg(QLatin1String(ix.name), QLatin1String(t.schema), QLatin1String(t.name), QLatin1String(ix.columns));
 }
 
-bool indexOn(const IndexDef& ix, Backend b) { return b != Backend::PostgreSQL || ix.onPostgres; }
-
 QStringList tableDdl(const TableDef& t, Backend b) {
   const bool pg = b == Backend::PostgreSQL;
   const QString qualified = QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(t.name));
@@ -62,8 +60,7 @@ QStringList tableDdl(const TableDef& t, Backend b) {
   QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(tableName, cols.join(QStringLiteral(", ")));
   if (pg && t.pgStorage) create += QStringLiteral(" WITH (%1)").arg(QLatin1String(t.pgStorage));
   ddl << create;
-  for (const IndexDef& ix : t.indexes)
-    if (indexOn(ix, b)) ddl << indexDdl(t, ix, b);
+  for (const IndexDef& ix : t.indexes) ddl << indexDdl(t, ix, b);
   if (privateSession) {
     ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS velta_session_dados_pid ON velta.velta_session_dados (pid)");
     ddl << QStringLiteral(
@@ -149,15 +146,16 @@ QStringList pgFunctions() {
   };
 }
 
-// Each file's distinct document and series pairs on PostgreSQL, with how many boxes hold
-// each, kept by triggers on the boxes: the batch list reads a row per pair instead of seeking
-// the boxes' index twice per file, and the boxes need no index on the pair. Inserts and
-// deletes count their rows' pairs once per statement. An update moves a box's pair row by row,
-// only where the pair changed and the writer has not said it moves the pairs itself
-// (`velta.pares_documento` = 'aplicacao', as Importar does for a whole batch at once: a
-// statement trigger would hold every old and new box row of it).
-// A database installed before the table gets it filled from its boxes, under a lock that
-// keeps writers out until the triggers are in place.
+// Each file's distinct document and series pairs, with how many boxes hold each, kept by
+// triggers on the boxes: the batch list reads a row per pair instead of seeking the boxes'
+// index twice per file, and the boxes need no index on the pair. A writer that moves many
+// boxes' pairs at once says so and moves the pairs itself, once per file, while the triggers
+// stand aside: `velta.pares_documento` = 'aplicacao' on PostgreSQL, a row in
+// importacao_produto_doc_aplicacao on SQLite (inside the writer's own transaction).
+// On PostgreSQL inserts and deletes count their rows' pairs once per statement, and an update
+// moves a box's pair row by row where it changed (a statement trigger would hold every old and
+// new box row of a whole batch). A database installed before the table gets it filled from its
+// boxes, under a lock that keeps writers out until the triggers are in place.
 QStringList pgDocumentPairs() {
   const QString pairs = QStringLiteral("velta_ven.importacao_produto_arquivo_doc");
   const QString upsert = QStringLiteral(
@@ -233,6 +231,68 @@ QStringList pgDocumentPairs() {
   };
 }
 
+const QString kPairsKey = QStringLiteral(
+    "id_importacao_produto_arquivo = %1.id_importacao_produto_arquivo AND numero_documento IS %1.numero_documento "
+    "AND serie IS %1.serie");
+
+QStringList sqlitePairsDdl() {
+  const auto add = [](const char* row) {
+    return QStringLiteral(
+               "UPDATE importacao_produto_arquivo_doc SET quantidade = quantidade + 1 WHERE %1;\n"
+               "  INSERT INTO importacao_produto_arquivo_doc (id_importacao_produto_arquivo, numero_documento, serie, "
+               "quantidade)\n"
+               "  SELECT %2.id_importacao_produto_arquivo, %2.numero_documento, %2.serie, 1\n"
+               "   WHERE NOT EXISTS (SELECT 1 FROM importacao_produto_arquivo_doc WHERE %1);")
+        .arg(kPairsKey.arg(QLatin1String(row)), QLatin1String(row));
+  };
+  const QString remove = QStringLiteral(
+                             "UPDATE importacao_produto_arquivo_doc SET quantidade = quantidade - 1 WHERE %1;\n"
+                             "  DELETE FROM importacao_produto_arquivo_doc WHERE %1 AND quantidade <= 0;")
+                             .arg(kPairsKey.arg(QStringLiteral("OLD")));
+  const QString standAside = QStringLiteral("NOT EXISTS (SELECT 1 FROM importacao_produto_doc_aplicacao)");
+  return {
+      QStringLiteral("CREATE TABLE IF NOT EXISTS velta_ven.importacao_produto_arquivo_doc (id_importacao_produto_arquivo "
+                     "INTEGER NOT NULL, numero_documento NUMERIC, serie NUMERIC, quantidade INTEGER NOT NULL)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS velta_ven.ix_importacao_arquivo_doc ON importacao_produto_arquivo_doc "
+                     "(id_importacao_produto_arquivo, numero_documento, serie)"),
+      QStringLiteral("CREATE TABLE IF NOT EXISTS velta_ven.importacao_produto_doc_aplicacao (ativo INTEGER)"),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS velta_ven.tg_importacao_item_doc_ins AFTER INSERT ON "
+                     "importacao_produto_item WHEN %1 BEGIN\n  %2\nEND")
+          .arg(standAside, add("NEW")),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS velta_ven.tg_importacao_item_doc_del AFTER DELETE ON "
+                     "importacao_produto_item WHEN %1 BEGIN\n  %2\nEND")
+          .arg(standAside, remove),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS velta_ven.tg_importacao_item_doc_upd AFTER UPDATE OF "
+                     "id_importacao_produto_arquivo, numero_documento, serie ON importacao_produto_item\n"
+                     "  WHEN (OLD.id_importacao_produto_arquivo IS NOT NEW.id_importacao_produto_arquivo\n"
+                     "        OR OLD.numero_documento IS NOT NEW.numero_documento OR OLD.serie IS NOT NEW.serie)\n"
+                     "   AND %1 BEGIN\n  %2\n  %3\nEND")
+          .arg(standAside, remove, add("NEW")),
+  };
+}
+
+// The pairs' table and triggers on SQLite, filled from the boxes when the table is new (and
+// the index that walked the boxes for the pairs before it dropped). Inside the caller's
+// transaction.
+void installSqlitePairs(QSqlDatabase& db) {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'table' "
+                             "AND name = 'importacao_produto_arquivo_doc'")) ||
+      !q.next())
+    throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + q.lastError().text());
+  const bool present = q.value(0).toInt() > 0;
+  q.finish();
+  QStringList ddl = sqlitePairsDdl();
+  if (!present)
+    ddl << QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo_doc (id_importacao_produto_arquivo, "
+                          "numero_documento, serie, quantidade) SELECT id_importacao_produto_arquivo, numero_documento, "
+                          "serie, COUNT(*) FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3")
+        << QStringLiteral("DROP INDEX IF EXISTS velta_ven.ix_importacao_item_documento");
+  for (const QString& s : ddl)
+    if (!q.exec(s))
+      throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: %1\n%2").arg(q.lastError().text(), s.left(300)));
+}
+
 QStringList pgGrants() {
   QStringList g;
   for (const char* s : kSchemas) {
@@ -269,8 +329,10 @@ QStringList schemaDdl(Backend b) {
 }  // namespace
 
 QString schemaFingerprint(Backend backend) {
+  QStringList ddl = schemaDdl(backend);
+  if (backend != Backend::PostgreSQL) ddl << sqlitePairsDdl();
   return QString::fromLatin1(
-      QCryptographicHash::hash(schemaDdl(backend).join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+      QCryptographicHash::hash(ddl.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
 }
 
 void installSchema(QSqlDatabase& db) {
@@ -278,6 +340,7 @@ void installSchema(QSqlDatabase& db) {
   if (!db.transaction()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
   auto rollback = qScopeGuard([&] { db.rollback(); });
   for (const QString& s : ddl) run(db, s);
+  if (backendOf(db) != Backend::PostgreSQL) installSqlitePairs(db);
   if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
   rollback.dismiss();
 }
@@ -302,11 +365,9 @@ void ensureIndexes(QSqlDatabase& db) {
   }
   QStringList missing;
   for (const TableDef& t : erpTables())
-    for (const IndexDef& ix : t.indexes) {
-      const Backend b = pg ? Backend::PostgreSQL : Backend::SQLite;
-      if (indexOn(ix, b) && !present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
-        missing << indexDdl(t, ix, b);
-    }
+    for (const IndexDef& ix : t.indexes)
+      if (!present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
+        missing << indexDdl(t, ix, pg ? Backend::PostgreSQL : Backend::SQLite);
   if (missing.isEmpty()) return;
   // A database that cannot take an index now (read only, busy, owned by another role)
   // opens without it: its answers are the same, only slower. Nobody waits long for it.
@@ -324,22 +385,40 @@ void ensureIndexes(QSqlDatabase& db) {
 }
 
 void ensureDocumentPairs(QSqlDatabase& db) {
-  if (backendOf(db) != Backend::PostgreSQL) return;
+  const bool pg = backendOf(db) == Backend::PostgreSQL;
   {
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")) && q.next() &&
-        q.value(0).toBool())
-      return;
+    const QString present =
+        pg ? QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")
+           : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'table' "
+                            "AND name = 'importacao_produto_arquivo_doc'");
+    if (!q.exec(present) || !q.next() || q.value(0).toBool()) return;
   }
   // Filling the table holds the boxes' writers off: nobody waits long for it, and a
-  // database that cannot take it now (busy, owned by another role) opens as it is.
-  if (!db.transaction()) return;
+  // database that cannot take it now (read only, busy, owned by another role) opens as it
+  // is; the batch list then reads the boxes.
   QSqlQuery q(db);
-  bool ok = q.exec(QStringLiteral("SET LOCAL lock_timeout TO '1s'")) &&
-            q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4242001)"));
-  for (const QString& s : pgDocumentPairs()) ok = ok && q.exec(s);
+  QString busy;
+  if (!pg && q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next()) busy = q.value(0).toString();
   q.finish();
-  if (!ok || !db.commit()) db.rollback();
+  if (!pg) q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+  if (db.transaction()) {
+    bool ok = true;
+    if (pg) {
+      ok = q.exec(QStringLiteral("SET LOCAL lock_timeout TO '1s'")) &&
+           q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4242001)"));
+      for (const QString& s : pgDocumentPairs()) ok = ok && q.exec(s);
+      q.finish();
+    } else {
+      try {
+        installSqlitePairs(db);
+      } catch (const ConnectionError&) {
+        ok = false;
+      }
+    }
+    if (!ok || !db.commit()) db.rollback();
+  }
+  if (!busy.isEmpty()) q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
 }
 
 void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password) {

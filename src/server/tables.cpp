@@ -103,12 +103,9 @@ const std::vector<TableDef>& erpTables() {
         text("dia", 30), num("id_registro_abate"), text("cnpj_fornecedor", 20), ident("id_pallet"),
         num("tara_pallet"), num("tara_rack"), num("tara_strech"), num("tara_cantoneira")},
        "id_importacao_produto_item",
-       {{"ix_importacao_item_arquivo", "id_importacao_produto_arquivo"},
-        // A file's distinct document and series in a few steps each: the batch list walks
-        // it without reading every box. PostgreSQL keeps the pairs in a table of their own
-        // instead, so that setting a box's link, document and series touches no index.
-        {"ix_importacao_item_documento", "id_importacao_produto_arquivo, numero_documento, serie", false},
-        {"ix_importacao_item_caixa", "numero_caixa"}},
+       // No index on the document and series: each file's pairs are kept in a table of their
+       // own (documentPairsDdl()), so setting a box's link, document and series touches none.
+       {{"ix_importacao_item_arquivo", "id_importacao_produto_arquivo"}, {"ix_importacao_item_caixa", "numero_caixa"}},
        // Room on each page for a new version of every box (Importar writes each box once
        // more): with no indexed column changed, PostgreSQL updates it in place of its page.
        "fillfactor = 50"},

@@ -29,7 +29,6 @@ struct ColumnDef {
 struct IndexDef {
   const char* name;
   const char* columns;  // comma separated
-  bool onPostgres = true;  // false: SQLite only
 };
 
 struct TableDef {

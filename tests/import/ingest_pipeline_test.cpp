@@ -362,6 +362,7 @@ TEST_P(IngestPipeline, DatabaseFailureOnThe500thItemLeavesNothing) {
     EXPECT_EQ(progress.caption_, QString());
     EXPECT_EQ(progress.value_, 0);
     expectNothingStored(out);
+    EXPECT_EQ(documentPairs(), documentPairs(true));
   }
 }
 
@@ -446,6 +447,15 @@ TEST_P(IngestPipeline, RemovingAFile) {
   const qint64 b = read(LayoutCSV, cleanLines(LayoutCSV, 2, 7000000101LL)).idArquivo;
   ASSERT_GT(a, 0);
   StoredBatch batch(db(), pi::test::kLote);
+  // Each file's pairs are counted as its boxes are stored and go with them.
+  const auto pairsFollow = [&](const char* after) {
+    EXPECT_EQ(documentPairs(), documentPairs(true)) << after;
+    if (!isPostgres()) {
+      EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_doc_aplicacao")), 0) << after;
+    }
+  };
+  pairsFollow("stored");
+  EXPECT_FALSE(documentPairs().empty());
 
   QSqlQuery search(conn());
   ASSERT_TRUE(search.exec(sqlPesquisaArquivos(pi::test::kLote)));
@@ -476,6 +486,7 @@ TEST_P(IngestPipeline, RemovingAFile) {
   EXPECT_TRUE(failed.message.contains(QStringLiteral("remocao negada")));
   EXPECT_EQ(storedItems(), 5);  // the items went back with the file
   EXPECT_FALSE(db().inTransaction());
+  pairsFollow("failed removal");
 
   exec(isPostgres() ? QStringLiteral("DROP TRIGGER trg_falha_importacao_produto_arquivo ON velta_ven.importacao_produto_arquivo")
                     : QStringLiteral("DROP TRIGGER velta_ven.trg_falha_importacao_produto_arquivo"));
@@ -484,6 +495,7 @@ TEST_P(IngestPipeline, RemovingAFile) {
   EXPECT_EQ(storedItems(), 2);
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_item WHERE id_importacao_produto_arquivo = %1").arg(b)), 2);
   EXPECT_EQ(status(), QStringLiteral("D"));  // removal never changes the status
+  pairsFollow("removed");
 }
 
 PI_DB_TEST_SUITE(IngestPipeline);

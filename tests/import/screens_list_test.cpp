@@ -283,18 +283,14 @@ TEST_P(ListTest, ListsEachDistinctDocumentAndSeriesOnce) {
   list_->B_LocalizaClick();
   EXPECT_EQ(listed(), QList<qint64>{30});
 
-  // A PostgreSQL database installed before the pairs' table lists the same rows from the
-  // boxes themselves.
-  if (isPostgres()) {
-    exec(QStringLiteral("DROP TABLE velta_ven.importacao_produto_arquivo_doc"));
-    for (const char* t : {"ins", "upd", "del", "trunc"})
-      exec(QStringLiteral("DROP TRIGGER tg_importacao_item_doc_%1 ON velta_ven.importacao_produto_item").arg(QLatin1String(t)));
-    import::BatchListController older(db());
-    older.FormShow();
-    older.filter() = import::ListFilter{0, true, true, true, true, {}, {}, {}};
-    older.B_LocalizaClick();
-    EXPECT_EQ(rowsOf(older, 30, 33), expected);
-  }
+  // A database installed before the pairs' table lists the same rows from the boxes
+  // themselves.
+  dropDocumentPairs();
+  import::BatchListController older(db());
+  older.FormShow();
+  older.filter() = import::ListFilter{0, true, true, true, true, {}, {}, {}};
+  older.B_LocalizaClick();
+  EXPECT_EQ(rowsOf(older, 30, 33), expected);
 }
 
 PI_DB_TEST_SUITE(ListTest);

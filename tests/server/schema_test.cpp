@@ -38,17 +38,9 @@ TEST_P(SchemaTest, MissingIndexIsCreatedOnOpen) {
 // boxes (NULLs as values of their own), and a database installed before it gets it filled
 // from its boxes when opened.
 TEST_P(SchemaTest, DocumentPairsFollowTheBoxes) {
-  if (!isPostgres()) GTEST_SKIP() << "PostgreSQL keeps the pairs apart";
-  const QString pairs = QStringLiteral(
-      "SELECT string_agg(t, ', ' ORDER BY t) FROM (SELECT concat_ws(' ', id_importacao_produto_arquivo, "
-      "COALESCE(CAST(numero_documento AS text), '-'), COALESCE(CAST(serie AS text), '-'), quantidade) AS t FROM (%1) p) q");
-  const QString kept = pairs.arg(QStringLiteral("SELECT * FROM velta_ven.importacao_produto_arquivo_doc"));
-  const QString boxes = pairs.arg(QStringLiteral(
-      "SELECT id_importacao_produto_arquivo, numero_documento, serie, COUNT(*) AS quantidade "
-      "FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3"));
   const auto same = [&](const char* after, const char* expected) {
-    const std::string now = scalar(kept).toString().toStdString();
-    EXPECT_EQ(now, scalar(boxes).toString().toStdString()) << after;
+    const std::string now = documentPairs();
+    EXPECT_EQ(now, documentPairs(true)) << after;
     EXPECT_EQ(now, expected) << after;
   };
   const char* const steps[][2] = {
@@ -68,17 +60,21 @@ TEST_P(SchemaTest, DocumentPairsFollowTheBoxes) {
       {"DELETE FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_item IN (1, 2, 3)",
        "10 123 1 1, 11 5 1 1, 12 - 2 1"},
       {"DELETE FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_arquivo = 10", "11 5 1 1, 12 - 2 1"},
-      {"TRUNCATE velta_ven.importacao_produto_item", ""},
+      {"DELETE FROM velta_ven.importacao_produto_item", ""},
   };
   for (const auto& [statement, expected] : steps) {
     exec(QString::fromUtf8(statement));
     same(statement, expected);
   }
+  if (isPostgres()) {
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                        "id_importacao_produto_arquivo) VALUES (1, 10)"));
+    exec(QStringLiteral("TRUNCATE velta_ven.importacao_produto_item"));
+    same("truncated", "");
+  }
 
   // An older database: no table, no triggers, boxes already stored.
-  exec(QStringLiteral("DROP TABLE velta_ven.importacao_produto_arquivo_doc"));
-  for (const char* t : {"ins", "upd", "del", "trunc"})
-    exec(QStringLiteral("DROP TRIGGER tg_importacao_item_doc_%1 ON velta_ven.importacao_produto_item").arg(QLatin1String(t)));
+  dropDocumentPairs();
   exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
                       "id_importacao_produto_arquivo, numero_documento, serie) VALUES (1, 20, 7, NULL), (2, 20, 7, NULL)"));
   pi::server::ensureDocumentPairs(conn());

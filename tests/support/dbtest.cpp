@@ -137,6 +137,35 @@ QVariant DbTest::scalar(const QString& sql) {
   return q.next() ? q.value(0) : QVariant();
 }
 
+std::string DbTest::documentPairs(bool fromBoxes) {
+  const QString from = fromBoxes ? QStringLiteral("SELECT id_importacao_produto_arquivo, numero_documento, serie, COUNT(*) "
+                                                  "FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3")
+                                 : QStringLiteral("SELECT id_importacao_produto_arquivo, numero_documento, serie, quantidade "
+                                                  "FROM velta_ven.importacao_produto_arquivo_doc");
+  QSqlQuery q(conn_);
+  if (!q.exec(QStringLiteral("SELECT * FROM (%1) p ORDER BY 1, 2 NULLS FIRST, 3 NULLS FIRST").arg(from))) {
+    ADD_FAILURE() << q.lastError().text().toStdString();
+    return {};
+  }
+  QStringList out;
+  const auto text = [](const QVariant& v) {
+    return v.isNull() ? QStringLiteral("-") : QString::number(v.toString().toDouble(), 'g', 15);
+  };
+  while (q.next())
+    out << QStringLiteral("%1 %2 %3 %4").arg(text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)));
+  return out.join(QStringLiteral(", ")).toStdString();
+}
+
+void DbTest::dropDocumentPairs() {
+  exec(QStringLiteral("DROP TABLE velta_ven.importacao_produto_arquivo_doc"));
+  for (const char* t : {"ins", "upd", "del", "trunc"}) {
+    if (isPostgres())
+      exec(QStringLiteral("DROP TRIGGER tg_importacao_item_doc_%1 ON velta_ven.importacao_produto_item").arg(QLatin1String(t)));
+    else if (QLatin1String(t) != QLatin1String("trunc"))
+      exec(QStringLiteral("DROP TRIGGER velta_ven.tg_importacao_item_doc_%1").arg(QLatin1String(t)));
+  }
+}
+
 qint64 DbTest::count(const QString& tableOrSelect) {
   const QString t = tableOrSelect.trimmed();
   const QString sql = t.startsWith(QLatin1String("select"), Qt::CaseInsensitive)

@@ -37,6 +37,12 @@ class DbTest : public ::testing::TestWithParam<Backend> {
   // First column of the first row (invalid QVariant when no row).
   QVariant scalar(const QString& sql);
   qint64 count(const QString& tableOrSelect);
+  // Each file's document and series pairs with their box counts, "file document series
+  // count" joined by ", " in order (a null as "-"): as the pairs' table keeps them, or as
+  // counted from the boxes themselves with `fromBoxes`.
+  std::string documentPairs(bool fromBoxes = false);
+  // Takes the pairs' table and its triggers away, as in a database installed before them.
+  void dropDocumentPairs();
   // The demo data of the server side (companies, suppliers, products, stock, parameters).
   void installDemo();
   // Grants `user()` every company and clears its restrictions (done by SetUp).
