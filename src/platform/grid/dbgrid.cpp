@@ -79,6 +79,7 @@ void DbGrid::setDataSource(DataSource* source) {
     if (DataSet* ds = dataSet(); !ds || !ds->totals) refreshFooter();
   });
   connect(model_, &QAbstractItemModel::rowsRemoved, this, &DbGrid::refreshFooter);
+  connect(source, &DataSource::totalsChanged, model_, [this] { refreshFooter(); });
   updateColumns();
 }
 
@@ -188,6 +189,7 @@ QString DbGrid::footerText(int column) const {
   DataSet* ds = dataSet();
   if (!ds || !ds->isActive()) return QString();
   // A data set holding only its first rows gives its totals over every stored row.
+  if (ds->totals && ds->totalsPending()) return kFooterCalculando;
   if (columns_[column].footerCount)
     return formatNumber(columns_[column].footerFormat,
                         ds->totals ? ds->totals(QString()).toDouble() : double(ds->recordCount()));
@@ -237,7 +239,17 @@ void DbGrid::refreshFooter() {
 
 void DbGrid::fillFooter() {
   if (!footer_ || !footerVisible_) return;
-  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(footerText(i));
+  QStringList texts;
+  try {
+    for (int i = 0; i < footerLabels_.size(); ++i) texts << footerText(i);
+  } catch (...) {
+    // Totals that could not be had are not left showing as numbers of other data.
+    for (int i = 0; i < footerLabels_.size(); ++i)
+      footerLabels_[i]->setText(i < columns_.size() && (columns_[i].footerSum || columns_[i].footerCount) ? kFooterErro
+                                                                                                         : QString());
+    throw;
+  }
+  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(texts[i]);
 }
 
 void DbGrid::layoutFooter() {

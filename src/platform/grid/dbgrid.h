@@ -41,6 +41,10 @@ struct GridCellStyle {
 };
 using CellColorHook = std::function<void(const GridCell&, GridCellStyle&)>;
 
+// What a footer shows in place of a total still being computed, and of one that could not be.
+inline const QString kFooterCalculando = QStringLiteral("Calculando...");
+inline const QString kFooterErro = QStringLiteral("Erro");
+
 // Table view over a data source: columns in a fixed order (captions, widths, hidden ones),
 // whole-row selection, centred headers, a footer row of sums, a cell-colouring hook, and
 // the current row following the data set both ways. A title click emits titleClicked;
@@ -78,7 +82,8 @@ class DbGrid : public QTableView {
 
   void setFooterVisible(bool visible);
   bool footerVisible() const { return footerVisible_; }
-  // Footer text of a grid column (the formatted sum, or empty).
+  // Footer text of a grid column (the formatted sum, kFooterCalculando while the data set's
+  // totals are pending, or empty).
   QString footerText(int column) const;
 
   void setCellColorHook(CellColorHook hook);
