@@ -13,6 +13,9 @@ namespace pi {
 
 namespace {
 
+// How long a footer stays blank for totals being computed before it says so.
+constexpr int kTotalsWaitMs = 200;
+
 // Paints cells with the colours the grid's hook gives them.
 class ColourDelegate : public QStyledItemDelegate {
  public:
@@ -57,6 +60,13 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
   connect(this, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { emit cellDoubleClicked(index.row(), index.column()); });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layoutFooter(); });
+  totalsWait_ = new QTimer(this);
+  totalsWait_->setSingleShot(true);
+  totalsWait_->setInterval(kTotalsWaitMs);
+  connect(totalsWait_, &QTimer::timeout, this, [this] {
+    totalsWaitedOut_ = true;
+    refreshFooter();
+  });
 }
 
 void DbGrid::setDataSource(DataSource* source) {
@@ -239,6 +249,16 @@ void DbGrid::refreshFooter() {
 
 void DbGrid::fillFooter() {
   if (!footer_ || !footerVisible_) return;
+  DataSet* ds = dataSet();
+  if (!ds || !ds->totals || !ds->totalsPending()) {
+    totalsWait_->stop();
+    totalsWaitedOut_ = false;
+  } else if (!totalsWaitedOut_) {
+    // Totals that come at once (most batches) show without a placeholder flashing first.
+    if (!totalsWait_->isActive()) totalsWait_->start();
+    for (QLabel* l : footerLabels_) l->clear();
+    return;
+  }
   QStringList texts;
   try {
     for (int i = 0; i < footerLabels_.size(); ++i) texts << footerText(i);

@@ -10,6 +10,7 @@
 #include "platform/dataset/sqlmarkers.h"
 
 class QLabel;
+class QTimer;
 
 namespace pi {
 
@@ -115,6 +116,9 @@ class DbGrid : public QTableView {
   CellColorHook colorHook_;
   bool inGeometries_ = false;
   bool footerPending_ = false;
+  // Totals pending: the footer is blank until the wait runs out, then shows kFooterCalculando.
+  QTimer* totalsWait_ = nullptr;
+  bool totalsWaitedOut_ = false;
   int focusedColumnWhenEmpty_ = 0;
 };
 
