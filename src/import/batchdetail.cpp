@@ -296,7 +296,6 @@ void BatchDetailController::refreshItens() {
 void BatchDetailController::reloadItens() {
   // Totals still being computed belong to what was shown before.
   totalsQuery_->cancel();
-  itens_->setTotalsPending(false);
   // A grid reads the boxes as it is scrolled to them and sums them on the server; without
   // one (a printout, a command) they are read whole.
   const qint64 id = batch_.value(kId).toLongLong();
@@ -318,10 +317,9 @@ void BatchDetailController::reloadItens() {
   itens_->open();
   // A batch larger than the rows held is summed on a second connection while the window
   // answers; the footer fills in when the sums arrive.
-  if (itemsShown_ && itens_->canFetchMore() && totalsQuery_->available()) {
-    totalsQuery_->start(itemTotalsSql(), {{kId, id}});
-    itens_->setTotalsPending(true);
-  }
+  const bool elsewhere = itemsShown_ && itens_->canFetchMore() && totalsQuery_->available();
+  if (elsewhere) totalsQuery_->start(itemTotalsSql(), {{kId, id}});
+  itens_->setTotalsPending(elsewhere);
 }
 
 void BatchDetailController::FormClose() {
