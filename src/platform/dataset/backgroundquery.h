@@ -39,8 +39,6 @@ class BackgroundQuery : public QObject {
   // A statement was started and its answer has not come yet.
   bool running() const { return current_ != nullptr; }
 
-  struct Job;
-
  signals:
   // The first row's values (an empty list when there is none).
   void finished(const QVariantList& row);
@@ -48,6 +46,7 @@ class BackgroundQuery : public QObject {
   void failed(const QString& message);
 
  private:
+  struct Job;
   struct Worker {
     QThread* thread;
     std::shared_ptr<Job> job;

@@ -198,8 +198,8 @@ QString DbGrid::footerText(int column) const {
     return QString();
   DataSet* ds = dataSet();
   if (!ds || !ds->isActive()) return QString();
-  // A data set holding only its first rows gives its totals over every stored row.
   if (ds->totals && ds->totalsPending()) return kFooterCalculando;
+  // A data set holding only its first rows gives its totals over every stored row.
   if (columns_[column].footerCount)
     return formatNumber(columns_[column].footerFormat,
                         ds->totals ? ds->totals(QString()).toDouble() : double(ds->recordCount()));
