@@ -130,7 +130,7 @@ StatusColours statusColours(BatchStatus status, bool selected) {
   return {};
 }
 
-QStringList BatchListController::mainTableSql(bool postgres) {
+QStringList BatchListController::mainTableSql(bool postgres, bool documentPairs) {
   // The batches the filter keeps, for the alias `b`: the list's own conditions and, for a
   // search on one batch's code, that batch alone.
   const auto chosen = [](const QString& b) {
@@ -148,8 +148,19 @@ QStringList BatchListController::mainTableSql(bool postgres) {
   // pair (first the file's lowest pair, then the next above it) instead of reading every
   // box: the list costs what its batches' pairs cost, not what the database holds.
   QStringList sql{QStringLiteral("SELECT TMP.*")};
-  if (postgres) {
-    // PostgreSQL seeks on a key that orders NULL as a value (the index's own).
+  if (postgres && documentPairs) {
+    // The pairs kept apart: a row per pair of each listed file.
+    sql << QStringLiteral("  FROM (WITH DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS (")
+        << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
+        << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
+        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO")
+        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC N")
+        << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO");
+    sql << chosen(QStringLiteral("B"));
+    sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))");
+  } else if (postgres) {
+    // A database installed before the pairs' table: PostgreSQL seeks on the index of that
+    // time, whose key orders NULL as a value.
     const QString key = QStringLiteral("(%1.NUMERO_DOCUMENTO IS NULL), COALESCE(%1.NUMERO_DOCUMENTO, 0), (%1.SERIE IS NULL), COALESCE(%1.SERIE, 0)");
     const auto step = [&](const QString& from, const QString& after) {
       return QStringList{
@@ -253,9 +264,13 @@ BatchListController::BatchListController(Database& db, Query* mainTable, UpdateS
       mainTable_(mainTable ? mainTable : new Query(this, db.databaseName())),
       updateSql_(updateSql ? updateSql : new UpdateSql(this)),
       empresas_(new Query(this, db.databaseName())) {
+  if (db_.dialect().isPostgres()) {
+    Sql pairs(db_, QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL"));
+    documentPairs_ = pairs.first() && pairs.value(0).toBool();
+  }
   Query& t = *mainTable_;
   t.close();
-  t.setSql(mainTableSql(db_.dialect().isPostgres()));
+  t.setSql(mainTableSql(db_.dialect().isPostgres(), documentPairs_));
   sqlAntiga_ = t.sql();
 
   // Persistent fields: dates stay dates and codes numbers on both backends. Document and
@@ -313,7 +328,7 @@ BatchListController::~BatchListController() = default;
 void BatchListController::resetStatement() {
   Query& t = *mainTable_;
   t.close();
-  t.setSql(mainTableSql(db_.dialect().isPostgres()));
+  t.setSql(mainTableSql(db_.dialect().isPostgres(), documentPairs_));
   for (const QString& name : t.paramNames()) t.param(name).clear();
 }
 

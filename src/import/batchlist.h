@@ -124,8 +124,9 @@ class BatchListController : public QObject {
   ListFilter& filter() { return filter_; }
   const ListFilter& filter() const { return filter_; }
 
-  // Statement texts. The list's walk over the boxes' index is written for each backend.
-  static QStringList mainTableSql(bool postgres = false);
+  // Statement texts. The list's walk over the boxes' index is written for each backend;
+  // on PostgreSQL with `documentPairs` it reads the table of each file's pairs instead.
+  static QStringList mainTableSql(bool postgres = false, bool documentPairs = false);
   static QStringList empresasSql();
 
   // sqlAntiga: the statement as the window received it, saved at show.
@@ -159,6 +160,8 @@ class BatchListController : public QObject {
 
  private:
   Database& db_;
+  // PostgreSQL keeps each file's document and series pairs in a table of their own.
+  bool documentPairs_ = false;
   Query* mainTable_;
   UpdateSql* updateSql_;
   Query* empresas_;

@@ -355,47 +355,30 @@ class ItemInsert {
   std::unique_ptr<BulkInsert> bulk_;
 };
 
-// Characters of the stored file text sent in one statement on PostgreSQL. Its driver sends a
-// bound text as an escaped literal and holds several copies of it meanwhile, so a large file
-// goes in at most eight parts appended to the row: memory stays near the file's size, and the
-// server rewrites the growing text a bounded number of times. (SQLite stores the text apart,
-// after the boxes: storeFileText().)
-qsizetype tamanhoParte(qsizetype size) {
-  constexpr qsizetype kMinimo = 1024 * 1024;
-  return std::max(kMinimo, (size + 7) / 8);
-}
-
-// The end of the part starting at `from`, never between the two halves of a surrogate pair.
-qsizetype fimDaParte(const QString& text, qsizetype from, qsizetype parte) {
-  qsizetype end = std::min(text.size(), from + parte);
-  if (end < text.size() && text.at(end - 1).isHighSurrogate()) --end;
-  return end;
-}
-
 }  // namespace
 
 void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
                                const QString& arquivo) {
-  const bool postgres = db_.dialect().isPostgres();
-  const qsizetype parte = tamanhoParte(arquivo.size());
-  qsizetype end = fimDaParte(arquivo, 0, parte);
-  Sql insert(db_, insertFileSql(reader));
+  if (db_.dialect().isPostgres()) {
+    // The row goes out as a one-row copy, its text streamed a piece at a time: the server
+    // writes the text once, and no whole second copy of it is held here.
+    QStringList columns{QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO"),
+                        QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ARQUIVO")};
+    QVariant values[5] = {idArquivo, batch_.id(), nome, arquivo, reader.layoutArquivo()};
+    if (!reader.layoutArquivo().isEmpty()) columns << QStringLiteral("LAYOUT");
+    BulkInsert row(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"), columns);
+    row.add(values);
+    row.finish();
+    return;
+  }
   // SQLite: the text follows the boxes (storeFileText()).
+  Sql insert(db_, insertFileSql(reader));
   insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
       .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
       .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-      .bind(QStringLiteral(":ARQUIVO"), !postgres ? QStringLiteral("") : end == arquivo.size() ? arquivo : arquivo.left(end));
+      .bind(QStringLiteral(":ARQUIVO"), QStringLiteral(""));
   if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
   insert.exec();
-  if (!postgres || end == arquivo.size()) return;
-  Sql append(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ARQUIVO || :PARTE\n"
-                                 " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
-  append.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
-  while (end < arquivo.size()) {
-    const qsizetype from = end;
-    end = fimDaParte(arquivo, from, parte);
-    append.bind(QStringLiteral(":PARTE"), arquivo.mid(from, end - from)).exec();
-  }
 }
 
 void FileIngestion::storeFileText(qint64 idArquivo, QString arquivo) {

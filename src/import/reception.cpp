@@ -377,6 +377,11 @@ class Links {
   }
 
   // Sends the links gathered since the last call (no other statement may run meanwhile).
+  bool hasDocumentPairs() {
+    Sql q(op_.db, QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL"));
+    return q.first() && q.value(0).toBool();
+  }
+
   void flush() {
     if (pares_.empty()) return;
     BulkInsert bulk(op_.db, QStringLiteral("PI_VINCULO_RECEPCAO"),
@@ -391,7 +396,7 @@ class Links {
     pares_.clear();
   }
 
-  void apply() {
+  void apply(qint64 lote) {
     flush();
     const bool header = op_.request.layout != LayoutERP;
     QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI"),
@@ -407,6 +412,11 @@ class Links {
     else
       sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
     if (postgres) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
+    // PostgreSQL keeps each file's document and series pairs apart; every box of the batch
+    // takes the header's pair here, so the pairs are moved once per file below instead of
+    // box by box by the table's trigger.
+    const bool pairs = header && postgres && hasDocumentPairs();
+    if (pairs) Sql::run(op_.db, QStringLiteral("SELECT set_config('velta.pares_documento', 'aplicacao', true)"));
     Sql link(op_.db, sql);
     if (postgres) link.bind(QStringLiteral(":PRIMEIRO"), primeiro_).bind(QStringLiteral(":ULTIMO"), ultimo_);
     if (header) {
@@ -414,6 +424,26 @@ class Links {
           .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho));
     }
     link.exec();
+    if (!pairs) return;
+    Sql move(op_.db,
+             QStringList{
+                 QStringLiteral("WITH ANTIGOS AS ("),
+                 QStringLiteral("  DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC P"),
+                 QStringLiteral("   USING VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO A"),
+                 QStringLiteral("   WHERE P.ID_IMPORTACAO_PRODUTO_ARQUIVO = A.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                 QStringLiteral("     AND A.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"),
+                 QStringLiteral("  RETURNING P.ID_IMPORTACAO_PRODUTO_ARQUIVO, P.QUANTIDADE)"),
+                 QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"),
+                 QStringLiteral("       (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)"),
+                 QStringLiteral("SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO, CAST(:NUMERO_DOCUMENTO AS NUMERIC), CAST(:SERIE AS NUMERIC),"),
+                 QStringLiteral("       SUM(QUANTIDADE)"),
+                 QStringLiteral("  FROM ANTIGOS GROUP BY ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+             });
+    move.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), lote)
+        .bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
+        .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho))
+        .exec();
+    Sql::run(op_.db, QStringLiteral("SELECT set_config('velta.pares_documento', '', true)"));
   }
 
  private:
@@ -495,7 +525,7 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
     rows.finish();
     links.flush();
   }
-  links.apply();
+  links.apply(batch.id());
 
   batch.save({{QStringLiteral("STATUS"), kImportado},
               {QStringLiteral("DATA_IMPORTACAO"), DataHoraServidor(op.db)},

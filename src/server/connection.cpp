@@ -218,7 +218,10 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
     // boxes' index is estimated far above its real cost and would spend most of its time
     // compiling.
     execOrThrow(db, QStringLiteral("SET jit TO off"), QStringLiteral("jit"));
-    if (!o.create) ensureIndexes(db);
+    if (!o.create) {
+      ensureIndexes(db);
+      ensureDocumentPairs(db);
+    }
   });
   return db;
 }

@@ -36,12 +36,11 @@ QString indexDdl(const TableDef& t, const IndexDef& ix, Backend b) {
   if (b != Backend::PostgreSQL)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
         .arg(QLatin1String(t.schema), QLatin1String(ix.name), QLatin1String(t.name), QLatin1String(ix.columns));
-  QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2.%3 (%4)")
-                    .arg(QLatin1String(ix.name), QLatin1String(t.schema), QLatin1String(t.name),
-                         QLatin1String(ix.pgColumns ? ix.pgColumns : ix.columns));
-  if (ix.pgInclude) sql += QStringLiteral(" INCLUDE (%1)").arg(QLatin1String(ix.pgInclude));
-  return sql;
+  return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2.%3 (%4)")
+      .arg(QLatin1String(ix.name), QLatin1String(t.schema), QLatin1String(t.name), QLatin1String(ix.columns));
 }
+
+bool indexOn(const IndexDef& ix, Backend b) { return b != Backend::PostgreSQL || ix.onPostgres; }
 
 QStringList tableDdl(const TableDef& t, Backend b) {
   const bool pg = b == Backend::PostgreSQL;
@@ -60,8 +59,11 @@ QStringList tableDdl(const TableDef& t, Backend b) {
   if (t.primaryKey) cols << QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(t.primaryKey));
   QStringList ddl;
   const QString tableName = privateSession ? qualified + QStringLiteral("_dados") : qualified;
-  ddl << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(tableName, cols.join(QStringLiteral(", ")));
-  for (const IndexDef& ix : t.indexes) ddl << indexDdl(t, ix, b);
+  QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(tableName, cols.join(QStringLiteral(", ")));
+  if (pg && t.pgStorage) create += QStringLiteral(" WITH (%1)").arg(QLatin1String(t.pgStorage));
+  ddl << create;
+  for (const IndexDef& ix : t.indexes)
+    if (indexOn(ix, b)) ddl << indexDdl(t, ix, b);
   if (privateSession) {
     ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS velta_session_dados_pid ON velta.velta_session_dados (pid)");
     ddl << QStringLiteral(
@@ -147,6 +149,90 @@ QStringList pgFunctions() {
   };
 }
 
+// Each file's distinct document and series pairs on PostgreSQL, with how many boxes hold
+// each, kept by triggers on the boxes: the batch list reads a row per pair instead of seeking
+// the boxes' index twice per file, and the boxes need no index on the pair. Inserts and
+// deletes count their rows' pairs once per statement. An update moves a box's pair row by row,
+// only where the pair changed and the writer has not said it moves the pairs itself
+// (`velta.pares_documento` = 'aplicacao', as Importar does for a whole batch at once: a
+// statement trigger would hold every old and new box row of it).
+// A database installed before the table gets it filled from its boxes, under a lock that
+// keeps writers out until the triggers are in place.
+QStringList pgDocumentPairs() {
+  const QString pairs = QStringLiteral("velta_ven.importacao_produto_arquivo_doc");
+  const QString upsert = QStringLiteral(
+                             "INSERT INTO %1 AS d (id_importacao_produto_arquivo, numero_documento, serie, quantidade)\n"
+                             "  %2\n"
+                             "  ON CONFLICT (id_importacao_produto_arquivo, numero_documento, serie)\n"
+                             "  DO UPDATE SET quantidade = d.quantidade + EXCLUDED.quantidade;")
+                             .arg(pairs);
+  // The pairs the rows of `table` hold, counted with `sign`.
+  const auto counted = [&](const char* table, int sign) {
+    return upsert.arg(QStringLiteral("SELECT id_importacao_produto_arquivo, numero_documento, serie, %1 * COUNT(*)\n"
+                                     "    FROM %2 GROUP BY 1, 2, 3")
+                          .arg(sign)
+                          .arg(QLatin1String(table)));
+  };
+  const QString statementFunction = QStringLiteral(
+      "CREATE OR REPLACE FUNCTION velta_ven.importacao_produto_item_doc() RETURNS trigger\n"
+      "LANGUAGE plpgsql AS $f$ BEGIN\n"
+      "  IF TG_OP = 'TRUNCATE' THEN DELETE FROM %1; RETURN NULL; END IF;\n"
+      "  IF TG_OP = 'INSERT' THEN %2 RETURN NULL; END IF;\n"
+      "  %3\n"
+      "  DELETE FROM %1 d WHERE d.quantidade <= 0\n"
+      "     AND d.id_importacao_produto_arquivo IN (SELECT id_importacao_produto_arquivo FROM antigos);\n"
+      "  RETURN NULL; END $f$")
+      .arg(pairs, counted("novos", 1), counted("antigos", -1));
+  const QString rowFunction = QStringLiteral(
+      "CREATE OR REPLACE FUNCTION velta_ven.importacao_produto_item_doc_linha() RETURNS trigger\n"
+      "LANGUAGE plpgsql AS $f$ BEGIN\n"
+      "  %2\n"
+      "  DELETE FROM %1 d WHERE d.id_importacao_produto_arquivo = OLD.id_importacao_produto_arquivo\n"
+      "     AND d.numero_documento IS NOT DISTINCT FROM OLD.numero_documento\n"
+      "     AND d.serie IS NOT DISTINCT FROM OLD.serie AND d.quantidade <= 0;\n"
+      "  RETURN NULL; END $f$")
+      .arg(pairs, upsert.arg(QStringLiteral(
+                      "VALUES (OLD.id_importacao_produto_arquivo, OLD.numero_documento, OLD.serie, -1),\n"
+                      "         (NEW.id_importacao_produto_arquivo, NEW.numero_documento, NEW.serie, 1)")));
+  const QString trigger = QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON velta_ven.importacao_produto_item %3;");
+  const QString perStatement =
+      QStringLiteral("%1 FOR EACH STATEMENT EXECUTE FUNCTION velta_ven.importacao_produto_item_doc()");
+  return {
+      statementFunction,
+      rowFunction,
+      QStringLiteral("DO $d$ BEGIN\n"
+                     "  IF to_regclass('%1') IS NOT NULL THEN RETURN; END IF;\n"
+                     "  LOCK TABLE velta_ven.importacao_produto_item IN SHARE ROW EXCLUSIVE MODE;\n"
+                     "  CREATE TABLE %1 (id_importacao_produto_arquivo bigint NOT NULL, numero_documento numeric,\n"
+                     "    serie numeric, quantidade bigint NOT NULL, CONSTRAINT uq_importacao_arquivo_doc\n"
+                     "    UNIQUE NULLS NOT DISTINCT (id_importacao_produto_arquivo, numero_documento, serie));\n"
+                     "  %2\n  %3\n  %4\n  %5\n"
+                     "  INSERT INTO %1 (id_importacao_produto_arquivo, numero_documento, serie, quantidade)\n"
+                     "    SELECT id_importacao_produto_arquivo, numero_documento, serie, COUNT(*)\n"
+                     "      FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3;\n"
+                     "  DROP INDEX IF EXISTS velta_ven.ix_importacao_item_documento;\n"
+                     "  ALTER TABLE velta_ven.importacao_produto_item SET (fillfactor = 50);\n"
+                     "  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'velta_user') THEN\n"
+                     "    GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO velta_user;\n"
+                     "  END IF;\n"
+                     "END $d$")
+          .arg(pairs,
+               trigger.arg(QStringLiteral("tg_importacao_item_doc_ins"), QStringLiteral("INSERT"),
+                           perStatement.arg(QStringLiteral("REFERENCING NEW TABLE AS novos"))),
+               trigger.arg(QStringLiteral("tg_importacao_item_doc_del"), QStringLiteral("DELETE"),
+                           perStatement.arg(QStringLiteral("REFERENCING OLD TABLE AS antigos"))),
+               trigger.arg(QStringLiteral("tg_importacao_item_doc_trunc"), QStringLiteral("TRUNCATE"),
+                           perStatement.arg(QString())),
+               trigger.arg(QStringLiteral("tg_importacao_item_doc_upd"),
+                           QStringLiteral("UPDATE OF id_importacao_produto_arquivo, numero_documento, serie"),
+                           QStringLiteral(
+                               "FOR EACH ROW WHEN ((OLD.id_importacao_produto_arquivo, OLD.numero_documento, OLD.serie)\n"
+                               "    IS DISTINCT FROM (NEW.id_importacao_produto_arquivo, NEW.numero_documento, NEW.serie)\n"
+                               "    AND COALESCE(current_setting('velta.pares_documento', true), '') <> 'aplicacao')\n"
+                               "    EXECUTE FUNCTION velta_ven.importacao_produto_item_doc_linha()"))),
+  };
+}
+
 QStringList pgGrants() {
   QStringList g;
   for (const char* s : kSchemas) {
@@ -177,7 +263,7 @@ QStringList schemaDdl(Backend b) {
   }
   for (const TableDef& t : erpTables()) ddl << tableDdl(t, b);
   ddl << sequenceDdl(b);
-  if (b == Backend::PostgreSQL) ddl << pgFunctions() << pgGrants();
+  if (b == Backend::PostgreSQL) ddl << pgFunctions() << pgDocumentPairs() << pgGrants();
   return ddl;
 }
 }  // namespace
@@ -216,9 +302,11 @@ void ensureIndexes(QSqlDatabase& db) {
   }
   QStringList missing;
   for (const TableDef& t : erpTables())
-    for (const IndexDef& ix : t.indexes)
-      if (!present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
-        missing << indexDdl(t, ix, pg ? Backend::PostgreSQL : Backend::SQLite);
+    for (const IndexDef& ix : t.indexes) {
+      const Backend b = pg ? Backend::PostgreSQL : Backend::SQLite;
+      if (indexOn(ix, b) && !present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
+        missing << indexDdl(t, ix, b);
+    }
   if (missing.isEmpty()) return;
   // A database that cannot take an index now (read only, busy, owned by another role)
   // opens without it: its answers are the same, only slower. Nobody waits long for it.
@@ -233,6 +321,25 @@ void ensureIndexes(QSqlDatabase& db) {
   if (!saved.isEmpty()) set(pg ? QStringLiteral("1s") : QStringLiteral("0"));
   for (const QString& s : missing) q.exec(s);
   if (!saved.isEmpty()) set(saved);
+}
+
+void ensureDocumentPairs(QSqlDatabase& db) {
+  if (backendOf(db) != Backend::PostgreSQL) return;
+  {
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")) && q.next() &&
+        q.value(0).toBool())
+      return;
+  }
+  // Filling the table holds the boxes' writers off: nobody waits long for it, and a
+  // database that cannot take it now (busy, owned by another role) opens as it is.
+  if (!db.transaction()) return;
+  QSqlQuery q(db);
+  bool ok = q.exec(QStringLiteral("SET LOCAL lock_timeout TO '1s'")) &&
+            q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4242001)"));
+  for (const QString& s : pgDocumentPairs()) ok = ok && q.exec(s);
+  q.finish();
+  if (!ok || !db.commit()) db.rollback();
 }
 
 void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password) {

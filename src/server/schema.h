@@ -16,6 +16,11 @@ void installSchema(QSqlDatabase& db);
 // was installed). Never fails: a database that cannot take them now keeps working without.
 void ensureIndexes(QSqlDatabase& db);
 
+// PostgreSQL: the table of each file's document and series pairs and the triggers that keep
+// it, filled from the boxes, on a database installed before them. Never fails: a database
+// that cannot take them now keeps working without (the batch list then reads the boxes).
+void ensureDocumentPairs(QSqlDatabase& db);
+
 // Companies, suppliers, products, stock, parameters, a reception and the demo user.
 // Idempotent. `demoUser` is granted every company.
 void installDemoData(QSqlDatabase& db, const QString& demoUser);

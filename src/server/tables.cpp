@@ -105,13 +105,13 @@ const std::vector<TableDef>& erpTables() {
        "id_importacao_produto_item",
        {{"ix_importacao_item_arquivo", "id_importacao_produto_arquivo"},
         // A file's distinct document and series in a few steps each: the batch list walks
-        // it without reading every box. PostgreSQL sorts NULL last and cannot seek on
-        // NULL-safe equality, so its key orders NULL as a value of its own.
-        {"ix_importacao_item_documento", "id_importacao_produto_arquivo, numero_documento, serie",
-         "id_importacao_produto_arquivo, (numero_documento IS NULL), COALESCE(numero_documento, 0), "
-         "(serie IS NULL), COALESCE(serie, 0)",
-         "numero_documento, serie"},
-        {"ix_importacao_item_caixa", "numero_caixa"}}},
+        // it without reading every box. PostgreSQL keeps the pairs in a table of their own
+        // instead, so that setting a box's link, document and series touches no index.
+        {"ix_importacao_item_documento", "id_importacao_produto_arquivo, numero_documento, serie", false},
+        {"ix_importacao_item_caixa", "numero_caixa"}},
+       // Room on each page for a new version of every box (Importar writes each box once
+       // more): with no indexed column changed, PostgreSQL updates it in place of its page.
+       "fillfactor = 50"},
       {"velta_ven", "consistencia_item_recepcao",
        {key("id_consistencia_item_recepcao", true), key("codigo_empresa_origem"), key("codigo_empresa_destino"),
         key("sequencial_romaneio"), text("numero_caixa", 60), stamp("data_producao"), stamp("data_impressa"),

@@ -29,9 +29,7 @@ struct ColumnDef {
 struct IndexDef {
   const char* name;
   const char* columns;  // comma separated
-  // PostgreSQL's own key and carried columns, where they differ (null: `columns`, none).
-  const char* pgColumns = nullptr;
-  const char* pgInclude = nullptr;
+  bool onPostgres = true;  // false: SQLite only
 };
 
 struct TableDef {
@@ -40,6 +38,8 @@ struct TableDef {
   std::vector<ColumnDef> columns;
   const char* primaryKey = nullptr;  // comma separated, or null
   std::vector<IndexDef> indexes;
+  // PostgreSQL's storage parameters of the table (null: the defaults).
+  const char* pgStorage = nullptr;
 };
 
 const std::vector<TableDef>& erpTables();

@@ -42,6 +42,19 @@ TEST_P(ReceptionCoreTest, DocumentRuleByLayout) {
       EXPECT_EQ(box["id_consistencia_item_recepcao"].toLongLong(), row["id_consistencia_item_recepcao"].toLongLong());
     }
   }
+  if (!isPostgres()) return;
+  // PostgreSQL's table of each file's pairs moved with the boxes, and a later update of a box
+  // in the same session moves its pair again.
+  const QString pairs = QStringLiteral(
+      "SELECT string_agg(t, ', ' ORDER BY t) FROM (SELECT concat_ws(' ', id_importacao_produto_arquivo, "
+      "numero_documento, serie, quantidade) AS t FROM (%1) p) q");
+  const QString kept = pairs.arg(QStringLiteral("SELECT * FROM velta_ven.importacao_produto_arquivo_doc"));
+  const QString boxes = pairs.arg(QStringLiteral(
+      "SELECT id_importacao_produto_arquivo, numero_documento, serie, COUNT(*) AS quantidade "
+      "FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3"));
+  EXPECT_EQ(scalar(kept).toString().toStdString(), scalar(boxes).toString().toStdString());
+  exec(QStringLiteral("UPDATE velta_ven.importacao_produto_item SET serie = 9 WHERE numero_caixa = 'L1-1'"));
+  EXPECT_EQ(scalar(kept).toString().toStdString(), scalar(boxes).toString().toStdString());
 }
 
 // A successful import: one manifest as the ERP expects it, one row per box with the box's

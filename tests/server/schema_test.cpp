@@ -23,15 +23,71 @@ TEST_P(SchemaTest, InstallIsIdempotent) {
 TEST_P(SchemaTest, MissingIndexIsCreatedOnOpen) {
   const QString present = isPostgres()
                               ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'velta_ven' "
-                                               "AND indexname = 'ix_importacao_item_documento'")
+                                               "AND indexname = 'ix_importacao_item_caixa'")
                               : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'index' "
-                                               "AND name = 'ix_importacao_item_documento'");
-  exec(QStringLiteral("DROP INDEX velta_ven.ix_importacao_item_documento"));
+                                               "AND name = 'ix_importacao_item_caixa'");
+  exec(QStringLiteral("DROP INDEX velta_ven.ix_importacao_item_caixa"));
   EXPECT_EQ(scalar(present).toInt(), 0);
   pi::server::ensureIndexes(conn());
   EXPECT_EQ(scalar(present).toInt(), 1);
   pi::server::ensureIndexes(conn());
   EXPECT_EQ(scalar(present).toInt(), 1);
+}
+
+// PostgreSQL's table of each file's document and series pairs follows every write to the
+// boxes (NULLs as values of their own), and a database installed before it gets it filled
+// from its boxes when opened.
+TEST_P(SchemaTest, DocumentPairsFollowTheBoxes) {
+  if (!isPostgres()) GTEST_SKIP() << "PostgreSQL keeps the pairs apart";
+  const QString pairs = QStringLiteral(
+      "SELECT string_agg(t, ', ' ORDER BY t) FROM (SELECT concat_ws(' ', id_importacao_produto_arquivo, "
+      "COALESCE(CAST(numero_documento AS text), '-'), COALESCE(CAST(serie AS text), '-'), quantidade) AS t FROM (%1) p) q");
+  const QString kept = pairs.arg(QStringLiteral("SELECT * FROM velta_ven.importacao_produto_arquivo_doc"));
+  const QString boxes = pairs.arg(QStringLiteral(
+      "SELECT id_importacao_produto_arquivo, numero_documento, serie, COUNT(*) AS quantidade "
+      "FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3"));
+  const auto same = [&](const char* after, const char* expected) {
+    const std::string now = scalar(kept).toString().toStdString();
+    EXPECT_EQ(now, scalar(boxes).toString().toStdString()) << after;
+    EXPECT_EQ(now, expected) << after;
+  };
+  const char* const steps[][2] = {
+      {"INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, id_importacao_produto_arquivo, "
+       "numero_documento, serie) VALUES (1, 10, NULL, NULL), (2, 10, NULL, NULL), (3, 10, 5, NULL), (4, 10, 5, 1), "
+       "(5, 11, 5, 1), (6, 11, NULL, 2)",
+       "10 - - 2, 10 5 - 1, 10 5 1 1, 11 - 2 1, 11 5 1 1"},
+      // Importar's link alone moves no pair.
+      {"UPDATE velta_ven.importacao_produto_item SET id_consistencia_item_recepcao = 9",
+       "10 - - 2, 10 5 - 1, 10 5 1 1, 11 - 2 1, 11 5 1 1"},
+      // The header's document and series replace every pair of a file.
+      {"UPDATE velta_ven.importacao_produto_item SET numero_documento = 123, serie = 1 "
+       "WHERE id_importacao_produto_arquivo = 10",
+       "10 123 1 4, 11 - 2 1, 11 5 1 1"},
+      {"UPDATE velta_ven.importacao_produto_item SET id_importacao_produto_arquivo = 12 WHERE id_importacao_produto_item = 6",
+       "10 123 1 4, 11 5 1 1, 12 - 2 1"},
+      {"DELETE FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_item IN (1, 2, 3)",
+       "10 123 1 1, 11 5 1 1, 12 - 2 1"},
+      {"DELETE FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_arquivo = 10", "11 5 1 1, 12 - 2 1"},
+      {"TRUNCATE velta_ven.importacao_produto_item", ""},
+  };
+  for (const auto& [statement, expected] : steps) {
+    exec(QString::fromUtf8(statement));
+    same(statement, expected);
+  }
+
+  // An older database: no table, no triggers, boxes already stored.
+  exec(QStringLiteral("DROP TABLE velta_ven.importacao_produto_arquivo_doc"));
+  for (const char* t : {"ins", "upd", "del", "trunc"})
+    exec(QStringLiteral("DROP TRIGGER tg_importacao_item_doc_%1 ON velta_ven.importacao_produto_item").arg(QLatin1String(t)));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_documento, serie) VALUES (1, 20, 7, NULL), (2, 20, 7, NULL)"));
+  pi::server::ensureDocumentPairs(conn());
+  same("opened", "20 7 - 2");
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_documento, serie) VALUES (3, 20, 7, 4)"));
+  same("after opening", "20 7 - 2, 20 7 4 1");
+  pi::server::ensureDocumentPairs(conn());
+  same("opened again", "20 7 - 2, 20 7 4 1");
 }
 
 TEST_P(SchemaTest, ServerFunctionsAnswerOnBothBackends) {

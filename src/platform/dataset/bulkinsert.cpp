@@ -279,10 +279,28 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
     buffer_.clear();
   }
 
+  // A long text (a whole file's) goes out a piece at a time: never a second whole copy of it,
+  // in UTF-8 and escaped, beside the caller's.
+  static constexpr qsizetype kPiece = 256 * 1024;
+
+  void appendLongText(const QString& text) {
+    for (qsizetype from = 0; from < text.size();) {
+      qsizetype end = std::min(text.size(), from + kPiece);
+      if (end < text.size() && text.at(end - 1).isHighSurrogate()) --end;
+      appendCopyText(buffer_, QStringView(text).sliced(from, end - from).toUtf8());
+      if (buffer_.size() >= kFlush) flush();
+      from = end;
+    }
+  }
+
   void add(const QVariant* values) override {
     for (qsizetype i = 0; i < columns_; ++i) {
       if (i) buffer_ += '\t';
-      appendCopyValue(buffer_, values[i]);
+      const QVariant& v = values[i];
+      if (v.userType() == QMetaType::QString && static_cast<const QString*>(v.constData())->size() > kPiece)
+        appendLongText(*static_cast<const QString*>(v.constData()));
+      else
+        appendCopyValue(buffer_, v);
     }
     buffer_ += '\n';
     if (buffer_.size() >= kFlush) flush();
