@@ -1,19 +1,26 @@
-// The items grid of a large batch: how soon its first rows are on screen, the footer's
-// totals, and the next page as the grid is scrolled to it.
+// The items grid of a large batch: how soon its first rows are on screen, when the footer's
+// totals arrive and how long the window stopped answering meanwhile, and the next page as the
+// grid is scrolled to it.
 //
 //   bench_items [boxes] [--full] [--list]      default 1000000 boxes
 //
 // For SQLite and, when PRODIMPORT_TEST_PG names a server, PostgreSQL: one batch of `boxes`
 // boxes between two other batches, opened in the detail controller with a grid bound to
-// it (offscreen). Times FormShow until the grid has painted its first rows, until the
-// footer's totals are known (one aggregate query), and one more page; with --full also the whole batch read at once, as a command
-// without a grid reads it; with --list also the list window's first search over 10,000 more
-// batches of 100 boxes. Prints the process's peak resident memory.
+// it (offscreen). Times FormShow until the grid has painted its first rows; then runs the
+// event loop until the footer shows its totals (one aggregate query), with a 5 ms timer whose
+// longest gap between two ticks is the longest time the window could not answer input; then
+// one more page. With --full also the whole batch read at once, as a command without a grid
+// reads it; with --list also the list window's first search over 10,000 more batches of 100
+// boxes. Prints the process's peak resident memory.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <cstdio>
 
 #include "import/batchdetail.h"
@@ -81,6 +88,53 @@ void measureList(const char* backend, QSqlDatabase& conn, bool pg, pi::Database&
   std::fflush(stdout);
 }
 
+// The footer label under grid column `column`, as a person reads it.
+QString footerLabel(pi::DbGrid& grid, int column) {
+  for (QLabel* l : grid.findChildren<QLabel*>())
+    if (l->isVisibleTo(&grid) && l->x() == grid.columnViewportPosition(column) && l->width() == grid.columnWidth(column))
+      return l->text();
+  return QString();
+}
+
+struct FooterWait {
+  double arrivedAt = 0;    // seconds on `clock` when the footer showed a number
+  double longestGap = 0;   // longest time the event loop did not run meanwhile
+  QString text;
+};
+
+// Runs the event loop until the footer of `column` shows a total (a digit), ticking every
+// 5 ms; a tick that comes late shows how long the window could not answer.
+FooterWait waitForTotals(pi::DbGrid& grid, int column, const QElapsedTimer& clock) {
+  FooterWait out;
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(5);
+  QElapsedTimer sinceTick;
+  sinceTick.start();
+  const auto check = [&] {
+    out.longestGap = std::max(out.longestGap, sinceTick.nsecsElapsed() / 1e9);
+    sinceTick.restart();
+    const QString text = footerLabel(grid, column);
+    if (text.contains(QRegularExpression(QStringLiteral("[0-9]")))) {
+      out.arrivedAt = clock.nsecsElapsed() / 1e9;
+      out.text = text;
+      loop.quit();
+    }
+  };
+  QObject::connect(&tick, &QTimer::timeout, &loop, check);
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, &loop, [&] {
+    out.arrivedAt = clock.nsecsElapsed() / 1e9;
+    out.text = QStringLiteral("not shown after 120 s: ") + footerLabel(grid, column);
+    loop.quit();
+  });
+  giveUp.start(120000);
+  tick.start();
+  loop.exec();
+  return out;
+}
+
 void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool full, bool withList) {
   pi::Database db(QStringLiteral("Data_Base"));
   db.adopt(conn);
@@ -120,15 +174,15 @@ void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool f
   grid.viewport()->repaint();  // the first rows painted; the footer's totals come after
   const double firstRows = t.nsecsElapsed() / 1e9;
   const int held = detail.itens().recordCount();
-  const QString footer = grid.footerText(grid.columnOf(QStringLiteral("PESO_LIQUIDO")));
-  const double footerAt = t.nsecsElapsed() / 1e9;
-  QApplication::processEvents();
+  const int peso = grid.columnOf(QStringLiteral("PESO_LIQUIDO"));
+  const FooterWait wait = waitForTotals(grid, peso, t);
   t.restart();
   grid.dataModel()->fetchMore({});
   const double nextPage = t.nsecsElapsed() / 1e9;
-  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held) | footer totals at %.3f s (%s) | next "
-              "page %.4f s | peak %.1f MB\n",
-              backend, boxes, firstRows, held, footerAt, qPrintable(footer), nextPage, pi::bench::peakMb());
+  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held) | footer totals at %.3f s (%s) | window "
+              "blocked at most %.3f s meanwhile | next page %.4f s | peak %.1f MB\n",
+              backend, boxes, firstRows, held, wait.arrivedAt, qPrintable(wait.text), wait.longestGap, nextPage,
+              pi::bench::peakMb());
   std::fflush(stdout);
   if (withList) measureList(backend, conn, pg, db);
   if (full) {

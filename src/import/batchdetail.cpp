@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSqlRecord>
 
 #include "forms/formlogic.h"
 #include "import/reception.h"
 #include "import/undo.h"
+#include "platform/dataset/backgroundquery.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
@@ -190,7 +192,12 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
       db_(db),
       mainTable_(mainTable),
       batch_(mainTable, [this] { grava(); }),
-      itens_(new Query(this, db.databaseName())) {
+      itens_(new Query(this, db.databaseName())),
+      totalsQuery_(new BackgroundQuery(db, this)) {
+  connect(totalsQuery_, &BackgroundQuery::finished, this, [this](const QVariantList& row) { totalsArrived(row); });
+  // The second connection could not answer: the footer asks again and the sums are
+  // computed on the window's own connection, as for a small batch.
+  connect(totalsQuery_, &BackgroundQuery::failed, this, [this] { itens_->setTotalsPending(false); });
   // A save refused because another workstation changed the batch reads it anew: the rules
   // then follow the stored status. (Inside an operation the operation reruns them itself.)
   refreshedBefore_ = std::move(mainTable_.events.afterRefresh);
@@ -236,7 +243,10 @@ bool BatchDetailController::hasItems() const {
 
 void BatchDetailController::setItemsShown(bool shown) {
   itemsShown_ = shown;
-  if (!shown) itens_->close();
+  if (shown) return;
+  totalsQuery_->cancel();
+  itens_->setTotalsPending(false);
+  itens_->close();
 }
 
 QString BatchDetailController::documento() const { return batch_.value(kDocumento).toString(); }
@@ -284,38 +294,57 @@ void BatchDetailController::refreshItens() {
 }
 
 void BatchDetailController::reloadItens() {
+  // Totals still being computed belong to what was shown before.
+  totalsQuery_->cancel();
   // A grid reads the boxes as it is scrolled to them and sums them on the server; without
   // one (a printout, a command) they are read whole.
+  const qint64 id = batch_.value(kId).toLongLong();
   itens_->setSql(itemsShown_ ? itemsPageSql() : itensImportadosSql());
   itens_->setPaging(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"));
-  itens_->param(kId).setAsInteger(batch_.value(kId).toLongLong());
+  itens_->param(kId).setAsInteger(id);
   itens_->totals = nullptr;
+  totals_.reset();
   if (itemsShown_) {
-    itens_->totals = [this, id = batch_.value(kId).toLongLong(), sums = std::make_shared<QVariantMap>()](const QString& name) {
-      if (sums->isEmpty()) *sums = itemTotals(id);
-      return sums->value(name.toUpper());
+    auto totals = std::make_shared<std::optional<QVariantMap>>();
+    totals_ = totals;
+    // Asked while no answer is awaited: a batch held whole, or one whose second connection
+    // failed, is summed here.
+    itens_->totals = [this, id, totals](const QString& name) {
+      if (!*totals) *totals = itemTotals(id);
+      return (*totals)->value(name.toUpper());
     };
   }
   itens_->open();
+  // A batch larger than the rows held is summed on a second connection while the window
+  // answers; the footer fills in when the sums arrive.
+  const bool elsewhere = itemsShown_ && itens_->canFetchMore() && totalsQuery_->available();
+  if (elsewhere) totalsQuery_->start(itemTotalsSql(), {{kId, id}});
+  itens_->setTotalsPending(elsewhere);
 }
 
-QVariantMap BatchDetailController::itemTotals(qint64 id) const {
+void BatchDetailController::FormClose() {
+  // Nobody waits for the totals of a closed window; the next showing reloads the items.
+  totalsQuery_->cancel();
+}
+
+QString BatchDetailController::itemTotalsSql() const {
   // One aggregate over the batch's boxes: the count and each quantity's sum, in whole
   // thousandths so that SQLite's floating sum is exact, as the rows' own sum would be.
   QStringList sums{QStringLiteral("COUNT(*)")};
+  for (const Field* f : itens_->fields())
+    if (f->dataType() == FieldType::Decimal) sums << QStringLiteral("SUM(ROUND(IPI.%1 * 1000))").arg(f->fieldName());
+  return QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.%2")
+      .arg(sums.join(QStringLiteral(", ")), kFilesOfBatch);
+}
+
+QVariantMap BatchDetailController::itemTotals(const QVariantList& row) const {
+  // By the order of itemTotalsSql: the count, then the quantities.
   QStringList names{QString()};
   for (const Field* f : itens_->fields())
-    if (f->dataType() == FieldType::Decimal) {
-      sums << QStringLiteral("SUM(ROUND(IPI.%1 * 1000))").arg(f->fieldName());
-      names << f->fieldName().toUpper();
-    }
-  Sql q(db_, QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.%2")
-                 .arg(sums.join(QStringLiteral(", ")), kFilesOfBatch));
-  q.bind(kId, id);
+    if (f->dataType() == FieldType::Decimal) names << f->fieldName().toUpper();
   QVariantMap out;
-  if (!q.first()) return out;
-  for (int i = 0; i < names.size(); ++i) {
-    const QVariant v = q.value(i);
+  for (int i = 0; i < names.size() && i < row.size(); ++i) {
+    const QVariant& v = row[i];
     if (i == 0 || v.isNull()) {
       out.insert(names[i], v);
       continue;
@@ -326,6 +355,20 @@ QVariantMap BatchDetailController::itemTotals(qint64 id) const {
     out.insert(names[i], QVariant::fromValue(Decimal3::fromMilli(milli)));
   }
   return out;
+}
+
+QVariantMap BatchDetailController::itemTotals(qint64 id) const {
+  Sql q(db_, itemTotalsSql());
+  q.bind(kId, id);
+  QVariantList row;
+  if (q.first())
+    for (int i = 0; i < q.query().record().count(); ++i) row << q.value(i);
+  return itemTotals(row);
+}
+
+void BatchDetailController::totalsArrived(const QVariantList& row) {
+  if (totals_) *totals_ = itemTotals(row);
+  itens_->setTotalsPending(false);
 }
 
 void BatchDetailController::FormShow() {
@@ -683,6 +726,11 @@ void BatchDetailController::btnImprimirClick() {
   // The printout lists every box, even where no grid shows them.
   if (!itemsShown_) reloadItens();
   itens_->fetchAll();
+  // The printout's totals are known now, not later: summed here if they have not come yet.
+  if (itens_->totalsPending()) {
+    totalsQuery_->cancel();
+    itens_->setTotalsPending(false);
+  }
   runReport(itemsReport_, *this);
 }
 

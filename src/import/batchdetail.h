@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "forms/moduleservices.h"
@@ -20,6 +21,7 @@
 #include "import/reception.h"
 
 namespace pi {
+class BackgroundQuery;
 class Database;
 class DataSet;
 class Query;
@@ -183,6 +185,8 @@ class BatchDetailController : public QObject, private Progress {
   Query& mainTable() const { return mainTable_; }
   BatchRecord& batch() { return batch_; }
   // Q_ItensImportados, parameter ID_IMPORTACAO_PRODUTO; quantities formatted "#,##0.000".
+  // Shown in a grid, it holds the first rows of the batch and gives totals over all of them;
+  // those of a batch larger than the rows held arrive later (totalsPending, totalsChanged).
   Query& itens() const { return *itens_; }
   bool hasItems() const;
   // Whether a grid shows the items (the default). Without one, the handlers do not load
@@ -239,6 +243,8 @@ class BatchDetailController : public QObject, private Progress {
   void HabilitaDocumentoSerie();
   void habilitaControles(BatchStatus status);
   void reloadItens();
+  // The window closed: totals still being computed are abandoned.
+  void FormClose();
   // "+": saves the batch, reads the file and shows what came of it. The outcome is also
   // kept until the next click (lastAddition()).
   AddFileOutcome btnAdicionaArquivoClick();
@@ -301,8 +307,16 @@ class BatchDetailController : public QObject, private Progress {
   Query& mainTable_;
   MainTableBatch batch_;
   Query* itens_;
-  // The items' count and quantity sums, by upper-case field name (the count under "").
+  // The items' count and quantity sums, by upper-case field name (the count under ""):
+  // the one aggregate statement, its row read into sums, and that statement run here.
+  QString itemTotalsSql() const;
+  QVariantMap itemTotals(const QVariantList& row) const;
   QVariantMap itemTotals(qint64 id) const;
+  void totalsArrived(const QVariantList& row);
+  // Computes the totals of a large batch off the window's thread.
+  BackgroundQuery* totalsQuery_;
+  // The totals of the items as loaded last; empty until known.
+  std::shared_ptr<std::optional<QVariantMap>> totals_;
   InconsistencyList inconsistencias_;
   LookupRunner lookup_;
   std::function<void()> grava_;

@@ -154,6 +154,7 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
       [this](BatchDetailController& d) { showInconsistencyReport(d.inconsistencias(), this); });
   controller_->setLayoutReport([](BatchDetailController& d) { showLayoutDocumentation(d.layoutIndex()); });
   controller_->setItemsReport([this](BatchDetailController&) { showItemsPrintout(gridPrint(*cxGridItens), this); });
+  connect(this, &Form::closed, controller_, &BatchDetailController::FormClose);
 }
 
 TF_ImportacaoProdutoDetalhe::~TF_ImportacaoProdutoDetalhe() = default;

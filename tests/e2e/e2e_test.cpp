@@ -374,6 +374,47 @@ TEST_P(EndToEnd, BatchSavedWithoutSupplierIsListed) {
   EXPECT_TRUE(found) << "batch " << id << " is not listed";
 }
 
+// A batch larger than the rows the items grid holds: its footer fills in with the totals of
+// every box, computed while the window answers.
+TEST_P(EndToEnd, LargeBatchFooterShowsTheTotalsOfEveryBox) {
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, data_criacao, usuario_criacao, "
+                      "codigo_empresa, codigo_fornecedor, status, layout, origem) "
+                      "VALUES (43, '2026-12-01 08:00:00', 'ANA', 1, 100, 'P', '206', 'P')"));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                      "id_importacao_produto, nome_arquivo) VALUES (43, 43, 'grande.txt')"));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_caixa, quantidade, peso_liquido) WITH RECURSIVE s(i) AS "
+                      "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 1203) "
+                      "SELECT 4300000 + i, 43, 'G' || CAST(i AS VARCHAR(10)), 1, 0.125 FROM s"));
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  key(list, Qt::Key_L, Qt::AltModifier);
+  settle();
+  auto* batches = child<QAbstractItemView>(list, "cxGridPrincipalDBTableView");
+  ASSERT_TRUE(batches);
+  for (int r = 0; r < batches->model()->rowCount(); ++r)
+    if (batches->model()->index(r, 0).data().toLongLong() == 43) batches->setCurrentIndex(batches->model()->index(r, 0));
+  QStringList footer;
+  driver_.then([&](QWidget* d) {
+    QWidget* grid = child(d, "cxGridItens");
+    const auto read = [&] {
+      footer.clear();
+      for (QLabel* l : grid->findChildren<QLabel*>())
+        if (l->isVisibleTo(grid) && !l->text().isEmpty()) footer << l->text();
+      return footer.contains(QStringLiteral("150,375"));
+    };
+    EXPECT_TRUE(e2e::waitUntil(read, 10000));
+    EXPECT_EQ(rows(d, "cxGridItens"), 500);
+    key(d, Qt::Key_Escape);
+    settle();
+    if (d->isVisible()) d->hide();
+  });
+  key(list, Qt::Key_A, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(footer, QStringList({QStringLiteral("1.203,000"), QStringLiteral("0,000"), QStringLiteral("150,375")}))
+      << footer.join(QLatin1Char('|')).toStdString();
+}
+
 // Ctrl+P on the batch list, whose print button is hidden: the listing opens in the preview.
 TEST_P(EndToEnd, CtrlPOnTheListOpensTheListingPreview) {
   QWidget* list = openList();

@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QThread>
 #include <QTest>
 
 #include "import/f_importacaoproduto.h"
 #include "import/f_importacaoprodutodetalhe.h"
+#include "platform/grid/dbgrid.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"
 #include "support/services.h"
@@ -16,6 +19,20 @@ namespace {
 
 using import::TF_ImportacaoProduto;
 using import::TF_ImportacaoProdutoDetalhe;
+
+// Whether a footer label of the grid shows `text`.
+bool footerShows(DbGrid& grid, const QString& text) {
+  for (QLabel* l : grid.findChildren<QLabel*>())
+    if (l->isVisibleTo(&grid) && l->text() == text) return true;
+  return false;
+}
+
+// Connections of the items' totals still open.
+int backgroundConnections() {
+  int n = 0;
+  for (const QString& name : QSqlDatabase::connectionNames()) n += name.startsWith(QLatin1String("pi-background-"));
+  return n;
+}
 
 class WindowTest : public ScreensTest {
  protected:
@@ -146,6 +163,72 @@ TEST_P(WindowTest, NewBatchGetsAFileFromTheDetailWindow) {
             1);
 }
 
+// A batch larger than the rows the grid holds: its footer says the totals are being computed
+// while a second connection sums the boxes, then shows them exactly; an answer that arrives
+// for items since reloaded is never shown; the window closes at once while they are pending.
+TEST_P(WindowTest, LargeBatchTotalsArriveWithoutHoldingTheWindow) {
+  batch(41, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"), {{1, 1}});
+  const auto boxes = [this](int file, int first, int n, const char* peso) {
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                        "id_importacao_produto_arquivo, numero_caixa, quantidade, peso_liquido) WITH RECURSIVE s(i) AS "
+                        "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                        "SELECT %2 + i, %3, 'C' || CAST(%2 + i AS VARCHAR(10)), 1, %4 FROM s")
+             .arg(n)
+             .arg(first)
+             .arg(file)
+             .arg(QLatin1String(peso)));
+  };
+  boxes(41, 90000, 1202, "0.125");
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                      "id_importacao_produto, nome_arquivo) VALUES (4101, 41, 'extra.txt')"));
+  boxes(4101, 95000, 600, "2");
+  window_->B_Localiza->click();
+  ASSERT_TRUE(window_->MainTable->locate(QStringLiteral("ID_IMPORTACAO_PRODUTO"), 41));
+  detailWindow_->controller().setLookup([](const import::LookupRequest&) { return QVariant(4101); });
+
+  ModalScript::push([&](QWidget&) {
+    TF_ImportacaoProdutoDetalhe& d = *detailWindow_;
+    DbGrid& grid = *d.cxGridItens;
+    DataSet& items = *grid.dataSet();
+    const int liquido = grid.columnOf(QStringLiteral("PESO_LIQUIDO"));
+    const int quantidade = grid.columnOf(QStringLiteral("QUANTIDADE"));
+    QStringList totals;  // every total the footer was given from now on
+    QObject::connect(&items, &DataSet::totalsChanged, &grid, [&] {
+      if (!items.totalsPending()) totals << grid.footerText(liquido);
+    });
+    EXPECT_EQ(items.recordCount(), 500);
+    ASSERT_TRUE(items.totalsPending());
+    EXPECT_EQ(grid.footerText(liquido), kFooterCalculando);
+    // The sums of both files are ready by now but not yet taken (no event has run) when "-"
+    // removes the second file and the items load anew.
+    QThread::msleep(500);
+    dialogs_.queue(Dialogs::Answer::Yes);
+    d.btnRemoveArquivo->click();
+    ASSERT_EQ(items.recordCount(), 500);
+    EXPECT_TRUE(items.totalsPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!items.totalsPending(), 10000);
+    EXPECT_EQ(totals, QStringList{QStringLiteral("150,250")});
+    EXPECT_EQ(grid.footerText(quantidade), QStringLiteral("1.202,000"));
+    // What the footer shows.
+    QTRY_VERIFY_WITH_TIMEOUT(footerShows(grid, QStringLiteral("150,250")), 5000);
+    EXPECT_TRUE(footerShows(grid, QStringLiteral("1.202,000")));
+    EXPECT_FALSE(footerShows(grid, kFooterCalculando));
+    d.B_Sair->click();
+  });
+  window_->B_Altera->click();
+  ASSERT_EQ(ModalScript::pending(), 0);
+
+  // Closed while the totals are pending: at once, and nothing is left running.
+  ModalScript::push([&](QWidget&) {
+    EXPECT_TRUE(detailWindow_->cxGridItens->dataSet()->totalsPending());
+    detailWindow_->B_Sair->click();
+  });
+  window_->B_Altera->click();
+  EXPECT_FALSE(detailWindow_->isVisible());
+  QTRY_COMPARE_WITH_TIMEOUT(backgroundConnections(), 0, 5000);
+  window_.reset();
+}
+
 PI_DB_TEST_SUITE(WindowTest);
 
 // Pictures of the windows on the demo data for scripts/screenshots: runs only when
@@ -222,6 +305,31 @@ TEST_P(Screenshots, ListAndDetail) {
     f.B_Sair->click();
   });
   w.B_Novo->click();
+}
+
+// The detail window of a batch of a million boxes: the footer while its totals are being
+// computed, then with them.
+TEST_P(Screenshots, LargeBatchFooter) {
+  batch(42, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"), {{1, 1}});
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, codigo_produto_arquivo, sequencial_produto, numero_caixa, "
+                      "data_producao, quantidade, peso_bruto, peso_liquido) WITH RECURSIVE s(i) AS "
+                      "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 999999) "
+                      "SELECT 10000000 + i, 42, '10001', 1, CAST(10000000 + i AS VARCHAR(20)), '2026-03-01', 1, 22.5, "
+                      "21.358 FROM s"));
+  window_->B_Localiza->click();
+  ASSERT_TRUE(window_->MainTable->locate(QStringLiteral("ID_IMPORTACAO_PRODUTO"), 42));
+  ModalScript::push([&](QWidget& d) {
+    DbGrid& grid = *detailWindow_->cxGridItens;
+    QTest::qWait(300);
+    EXPECT_TRUE(grid.dataSet()->totalsPending());
+    grab(d, QStringLiteral("detalhe_totais_calculando.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.dataSet()->totalsPending(), 30000);
+    QTest::qWait(50);
+    grab(d, QStringLiteral("detalhe_totais.png"));
+    detailWindow_->B_Sair->click();
+  });
+  window_->B_Altera->click();
 }
 
 // Pictures come from the embedded demo database only.

@@ -135,6 +135,12 @@ void DataSet::fetchAll() {
   while (isActive() && canFetchMore()) fetchMore();
 }
 
+void DataSet::setTotalsPending(bool pending) {
+  if (pending == totalsPending_) return;
+  totalsPending_ = pending;
+  emit totalsChanged();
+}
+
 // ---------------------------------------------------------------- open / close
 
 void DataSet::open() {

@@ -148,6 +148,10 @@ class DataSet : public QObject {
   // When set, a field's total over every stored row (the row count for an empty name),
   // for footers of a data set that holds only its first rows.
   std::function<QVariant(const QString& fieldName)> totals;
+  // The totals are being computed elsewhere: footers show that they wait, and read them when
+  // they are no longer pending (totalsChanged tells them).
+  bool totalsPending() const { return totalsPending_; }
+  void setTotalsPending(bool pending);
 
   // Value of any row (the edit buffer for the row being edited), for models and grids.
   QVariant valueAt(int row, int column) const;
@@ -165,6 +169,8 @@ class DataSet : public QObject {
   // Values of a row changed (posted, cancelled, or a field of the buffer assigned).
   void rowChanged(int row);
   void fieldChanged(pi::Field* field);
+  // The totals hook answers anew.
+  void totalsChanged();
 
  protected:
   struct Row {
@@ -223,6 +229,7 @@ class DataSet : public QObject {
   UpdateSql* updateObject_ = nullptr;
   int disableCount_ = 0;
   bool resetWhileDisabled_ = false;
+  bool totalsPending_ = false;
 };
 
 }  // namespace pi

@@ -17,6 +17,7 @@ void DataSource::setDataSet(DataSet* dataSet) {
            << connect(dataSet, &DataSet::rowRemoved, this, &DataSource::rowRemoved)
            << connect(dataSet, &DataSet::rowChanged, this, &DataSource::rowChanged)
            << connect(dataSet, &DataSet::fieldChanged, this, &DataSource::fieldChanged)
+           << connect(dataSet, &DataSet::totalsChanged, this, &DataSource::totalsChanged)
            << connect(dataSet, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
   }
   emit dataSetChanged();

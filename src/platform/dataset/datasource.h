@@ -31,6 +31,7 @@ class DataSource : public QObject {
   void rowRemoved(int row);
   void rowChanged(int row);
   void fieldChanged(pi::Field* field);
+  void totalsChanged();
 
  private:
   QPointer<DataSet> dataSet_;

@@ -12,21 +12,24 @@ namespace pi {
 
 namespace {
 template <class Handle>
-Handle* driverHandle(Database& db) {
-  const QVariant h = db.connection().driver()->handle();
-  if (!h.isValid() || !h.constData()) return nullptr;
+Handle* driverHandle(const QSqlDatabase& db, const char* typeName) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  if (!h.isValid() || !h.constData() || qstrcmp(h.typeName(), typeName) != 0) return nullptr;
   return *static_cast<Handle* const*>(h.constData());
 }
 }  // namespace
 
+sqlite3* sqliteHandle(const QSqlDatabase& db) { return driverHandle<sqlite3>(db, "sqlite3*"); }
+PGconn* postgresHandle(const QSqlDatabase& db) { return driverHandle<PGconn>(db, "pg_conn*"); }
+
 sqlite3* sqliteHandle(Database& db) {
-  sqlite3* handle = db.dialect().isPostgres() ? nullptr : driverHandle<sqlite3>(db);
+  sqlite3* handle = db.dialect().isPostgres() ? nullptr : sqliteHandle(db.connection());
   if (!handle) throw DbError(QStringLiteral("Conexão SQLite sem handle nativo."));
   return handle;
 }
 
 PGconn* postgresHandle(Database& db) {
-  PGconn* conn = db.dialect().isPostgres() ? driverHandle<PGconn>(db) : nullptr;
+  PGconn* conn = db.dialect().isPostgres() ? postgresHandle(db.connection()) : nullptr;
   if (!conn)
     throw DbError(QStringLiteral("Conexão PostgreSQL sem handle nativo (%1).")
                       .arg(QLatin1String(db.connection().driver()->handle().typeName())));

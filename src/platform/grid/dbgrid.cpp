@@ -13,6 +13,9 @@ namespace pi {
 
 namespace {
 
+// How long a footer stays blank for totals being computed before it says so.
+constexpr int kTotalsWaitMs = 200;
+
 // Paints cells with the colours the grid's hook gives them.
 class ColourDelegate : public QStyledItemDelegate {
  public:
@@ -57,6 +60,13 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {
   connect(this, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { emit cellDoubleClicked(index.row(), index.column()); });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layoutFooter(); });
+  totalsWait_ = new QTimer(this);
+  totalsWait_->setSingleShot(true);
+  totalsWait_->setInterval(kTotalsWaitMs);
+  connect(totalsWait_, &QTimer::timeout, this, [this] {
+    totalsWaitedOut_ = true;
+    refreshFooter();
+  });
 }
 
 void DbGrid::setDataSource(DataSource* source) {
@@ -79,6 +89,7 @@ void DbGrid::setDataSource(DataSource* source) {
     if (DataSet* ds = dataSet(); !ds || !ds->totals) refreshFooter();
   });
   connect(model_, &QAbstractItemModel::rowsRemoved, this, &DbGrid::refreshFooter);
+  connect(source, &DataSource::totalsChanged, model_, [this] { refreshFooter(); });
   updateColumns();
 }
 
@@ -187,6 +198,7 @@ QString DbGrid::footerText(int column) const {
     return QString();
   DataSet* ds = dataSet();
   if (!ds || !ds->isActive()) return QString();
+  if (ds->totals && ds->totalsPending()) return kFooterCalculando;
   // A data set holding only its first rows gives its totals over every stored row.
   if (columns_[column].footerCount)
     return formatNumber(columns_[column].footerFormat,
@@ -237,7 +249,27 @@ void DbGrid::refreshFooter() {
 
 void DbGrid::fillFooter() {
   if (!footer_ || !footerVisible_) return;
-  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(footerText(i));
+  DataSet* ds = dataSet();
+  if (!ds || !ds->totals || !ds->totalsPending()) {
+    totalsWait_->stop();
+    totalsWaitedOut_ = false;
+  } else if (!totalsWaitedOut_) {
+    // Totals that come at once (most batches) show without a placeholder flashing first.
+    if (!totalsWait_->isActive()) totalsWait_->start();
+    for (QLabel* l : footerLabels_) l->clear();
+    return;
+  }
+  QStringList texts;
+  try {
+    for (int i = 0; i < footerLabels_.size(); ++i) texts << footerText(i);
+  } catch (...) {
+    // Totals that could not be had are not left showing as numbers of other data.
+    for (int i = 0; i < footerLabels_.size(); ++i)
+      footerLabels_[i]->setText(i < columns_.size() && (columns_[i].footerSum || columns_[i].footerCount) ? kFooterErro
+                                                                                                         : QString());
+    throw;
+  }
+  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(texts[i]);
 }
 
 void DbGrid::layoutFooter() {

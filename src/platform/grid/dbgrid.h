@@ -10,6 +10,7 @@
 #include "platform/dataset/sqlmarkers.h"
 
 class QLabel;
+class QTimer;
 
 namespace pi {
 
@@ -40,6 +41,10 @@ struct GridCellStyle {
   QColor background;  // invalid: default
 };
 using CellColorHook = std::function<void(const GridCell&, GridCellStyle&)>;
+
+// What a footer shows in place of a total still being computed, and of one that could not be.
+inline const QString kFooterCalculando = QStringLiteral("Calculando...");
+inline const QString kFooterErro = QStringLiteral("Erro");
 
 // Table view over a data source: columns in a fixed order (captions, widths, hidden ones),
 // whole-row selection, centred headers, a footer row of sums, a cell-colouring hook, and
@@ -78,7 +83,8 @@ class DbGrid : public QTableView {
 
   void setFooterVisible(bool visible);
   bool footerVisible() const { return footerVisible_; }
-  // Footer text of a grid column (the formatted sum, or empty).
+  // Footer text of a grid column (the formatted sum, kFooterCalculando while the data set's
+  // totals are pending, or empty).
   QString footerText(int column) const;
 
   void setCellColorHook(CellColorHook hook);
@@ -110,6 +116,9 @@ class DbGrid : public QTableView {
   CellColorHook colorHook_;
   bool inGeometries_ = false;
   bool footerPending_ = false;
+  // Totals pending: the footer is blank until the wait runs out, then shows kFooterCalculando.
+  QTimer* totalsWait_ = nullptr;
+  bool totalsWaitedOut_ = false;
   int focusedColumnWhenEmpty_ = 0;
 };
 
