@@ -142,6 +142,9 @@ double median(std::vector<double> v) {
 
 // ---- Floors: the same rows again through each database's own bulk path ----------------------
 
+constexpr const char* kPairsAside = "INSERT INTO importacao_produto_doc_aplicacao (ativo) VALUES (1)";
+constexpr const char* kPairsBack = "DELETE FROM importacao_produto_doc_aplicacao";
+
 // Copies the rows `where` selects of `table`, with their first column (the id) moved by
 // `offset`, in one transaction of a prepared insert of the sqlite3 C API; returns the time
 // of that transaction. The copies are deleted afterwards.
@@ -169,9 +172,13 @@ double sqliteFloor(const QString& file, const char* table, const QString& where,
   const QByteArray insSql =
       QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table), marks.join(QLatin1Char(','))).toUtf8();
 
+  // The boxes' pairs are not part of the floor: their triggers stand aside, as they do for
+  // the reading, which counts the file's pairs once after its boxes.
+  const bool boxes = std::strcmp(table, "importacao_produto_item") == 0;
   QElapsedTimer t;
   t.start();
   check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
+  if (boxes) check(sqlite3_exec(db, kPairsAside, nullptr, nullptr, nullptr), "pairs");
   sqlite3_stmt* ins = nullptr;
   check(sqlite3_prepare_v2(db, insSql.constData(), -1, &ins, nullptr), "insert");
   for (const auto& r : rows) {
@@ -181,6 +188,7 @@ double sqliteFloor(const QString& file, const char* table, const QString& where,
     sqlite3_reset(ins);
   }
   sqlite3_finalize(ins);
+  if (boxes) check(sqlite3_exec(db, kPairsBack, nullptr, nullptr, nullptr), "pairs");
   check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
   const double s = t.nsecsElapsed() / 1e9;
 
@@ -289,7 +297,17 @@ struct Bench {
     const QString qualified = QStringLiteral("velta_ven.") + QLatin1String(table);
     const double s = pg() ? copyFloor(location, qPrintable(qualified), where, offset)
                           : sqliteFloor(QDir(location).filePath(QStringLiteral("velta_ven.db")), table, where, offset);
+    // On SQLite the copies' pairs were never counted: they go without the triggers too.
+    const bool aside = !pg() && std::strcmp(table, "importacao_produto_item") == 0;
+    if (aside) {
+      sql(QStringLiteral("BEGIN"));
+      sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto_doc_aplicacao (ativo) VALUES (1)"));
+    }
     sql(QStringLiteral("DELETE FROM %1 WHERE %2 >= %3").arg(qualified, QLatin1String(idColumn)).arg(offset));
+    if (aside) {
+      sql(QStringLiteral("DELETE FROM velta_ven.importacao_produto_doc_aplicacao"));
+      sql(QStringLiteral("COMMIT"));
+    }
     return s;
   }
 };

@@ -93,8 +93,9 @@ TEST_P(BackgroundQueryDb, OnlyTheLatestAnswersAndARunningOneIsInterrupted) {
   // The owner gone while the statement ran: it returned promptly and left nothing running.
   EXPECT_LT(destroying.elapsed(), 5000);
   EXPECT_EQ(workerConnections(), 0);
-  if (isPostgres())
+  if (isPostgres()) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND query LIKE 'SELECT pg_sleep%'")).toInt(), 0);
+  }
 }
 
 PI_DB_TEST_SUITE(BackgroundQueryDb);
