@@ -161,6 +161,17 @@ TEST_F(Window, GridFollowsTheCurrentRowBothWaysAndShowsColumnsAsDeclared) {
   t.post();
   EXPECT_EQ(g->footerText(2), QStringLiteral("1.235,500"));
 
+  // A total wider than its column widens the column: never shown cut on the left.
+  const int before = g->columnWidth(2);
+  t.edit();
+  t[QStringLiteral("PESO")].setAsString(QStringLiteral("123456789012"));
+  t.post();
+  QCoreApplication::processEvents();
+  const QString big = g->footerText(2);
+  EXPECT_GT(big.size(), 15);
+  EXPECT_GT(g->columnWidth(2), before);
+  EXPECT_GE(g->columnWidth(2), g->fontMetrics().horizontalAdvance(big));
+
   QSignalSpy clicks(g, &DbGrid::titleClicked);
   emit g->horizontalHeader()->sectionClicked(1);
   ASSERT_EQ(clicks.count(), 1);

@@ -269,7 +269,14 @@ void DbGrid::fillFooter() {
                                                                                                          : QString());
     throw;
   }
-  for (int i = 0; i < footerLabels_.size(); ++i) footerLabels_[i]->setText(texts[i]);
+  for (int i = 0; i < footerLabels_.size(); ++i) {
+    footerLabels_[i]->setText(texts[i]);
+    // A total cut on the left would read as another number: its column widens to show it.
+    if (texts[i].isEmpty() || i >= columns_.size() || isColumnHidden(i)) continue;
+    const QLabel* l = footerLabels_[i];
+    const int needed = l->fontMetrics().horizontalAdvance(texts[i]) + 2 * l->frameWidth() + 6;
+    if (needed > columnWidth(i)) setColumnWidth(i, needed);
+  }
 }
 
 void DbGrid::layoutFooter() {
