@@ -145,9 +145,10 @@ QStringList BatchListController::mainTableSql(bool postgres, bool documentPairs)
         QStringLiteral("             OR (:CANCELADOS = 1 AND %1.STATUS = 'C'))").arg(b),
     };
   };
-  // Each listed file's distinct document and series, walked on the boxes' index a step per
-  // pair (first the file's lowest pair, then the next above it) instead of reading every
-  // box: the list costs what its batches' pairs cost, not what the database holds.
+  // Each listed file's distinct document and series, from the table that keeps them; on a
+  // database without it, walked on the boxes' index a step per pair (first the file's lowest
+  // pair, then the next above it) instead of reading every box: either way the list costs
+  // what its batches' pairs cost, not what the database holds.
   QStringList sql{QStringLiteral("SELECT TMP.*")};
   if (documentPairs) {
     // The pairs kept apart: a row per pair of each listed file.
