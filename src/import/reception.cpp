@@ -382,57 +382,47 @@ void fillRow(const Operation& op, const Box& b, qint64 id, QVariant* v) {
   }
 }
 
-// Each box's link to its row, gathered in a temporary table and set by one statement at the
-// end; for layouts other than the ERP's own the boxes also take the header document and
-// series.
+// Each box's link to its row, set at the end; for layouts other than the ERP's own the boxes
+// also take the header document and series. The links come as runs: boxes of consecutive ids
+// whose rows took consecutive ids (a file read and imported in one go is one run), each set by
+// an update of an id range. Where the runs are many (ids of files that interleave, taken by
+// several workstations at once) the links go through a temporary table and one joined update.
 class Links {
  public:
-  explicit Links(Operation& op) : op_(op) {
-    Sql::run(op.db, op.db.dialect().isPostgres()
-                        ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
-                                         "(ID_ITEM bigint PRIMARY KEY, ID_CONSISTENCIA bigint)")
-                        : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
-                                         "(ID_ITEM INTEGER PRIMARY KEY, ID_CONSISTENCIA INTEGER)"));
-    Sql::run(op.db, QStringLiteral("DELETE FROM PI_VINCULO_RECEPCAO"));
-  }
+  explicit Links(Operation& op) : op_(op) {}
 
   void add(qint64 item, qint64 consistencia) {
-    pares_.push_back({item, consistencia});
-    primeiro_ = std::min(primeiro_, item);
-    ultimo_ = std::max(ultimo_, item);
-  }
-
-  // Sends the links gathered since the last call (no other statement may run meanwhile).
-  void flush() {
-    if (pares_.empty()) return;
-    BulkInsert bulk(op_.db, QStringLiteral("PI_VINCULO_RECEPCAO"),
-                    {QStringLiteral("ID_ITEM"), QStringLiteral("ID_CONSISTENCIA")});
-    QVariant v[2];
-    for (const auto& [item, consistencia] : pares_) {
-      v[0] = item;
-      v[1] = consistencia;
-      bulk.add(v);
-    }
-    bulk.finish();
-    pares_.clear();
+    if (!runs_.empty() && item == runs_.back().last + 1 && consistencia - item == runs_.back().delta)
+      runs_.back().last = item;
+    else
+      runs_.push_back({item, item, consistencia - item});
   }
 
   void apply(qint64 lote) {
-    flush();
     const bool header = op_.request.layout != LayoutERP;
-    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI"),
-                    QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA")};
-    if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
-    sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-        << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
-    // Reaches the batch's boxes by their ids, not by a scan of every box: PostgreSQL would
-    // otherwise join the whole table.
     const bool postgres = op_.db.dialect().isPostgres();
-    if (postgres)
-      sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM BETWEEN :PRIMEIRO AND :ULTIMO");
-    else
-      sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
-    if (postgres) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
+    const bool ranges = runs_.size() <= kMaxRuns;
+    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI")};
+    if (ranges) {
+      sql << QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = IPI.ID_IMPORTACAO_PRODUTO_ITEM + :DESLOCAMENTO");
+    } else {
+      sendToTable();
+      sql << QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA");
+    }
+    if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
+    if (ranges) {
+      sql << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM BETWEEN :PRIMEIRO AND :ULTIMO");
+    } else {
+      sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
+          << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
+      // Reaches the batch's boxes by their ids, not by a scan of every box: PostgreSQL would
+      // otherwise join the whole table.
+      if (postgres)
+        sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM BETWEEN :PRIMEIRO AND :ULTIMO");
+      else
+        sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
+      if (postgres) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
+    }
     // Every box of the batch takes the header's pair here: the files' pairs are moved once per
     // file below instead of box by box by the table's triggers.
     const bool pairs = header && hasDocumentPairs(op_.db);
@@ -452,12 +442,28 @@ class Links {
         caixasPorArquivo.emplace_back(files.value(0).toLongLong(), files.value(1).toLongLong());
     }
     Sql link(op_.db, sql);
-    if (postgres) link.bind(QStringLiteral(":PRIMEIRO"), primeiro_).bind(QStringLiteral(":ULTIMO"), ultimo_);
     if (header) {
       link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
           .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho));
     }
-    link.exec();
+    if (ranges) {
+      for (const Run& r : runs_) {
+        link.bind(QStringLiteral(":DESLOCAMENTO"), r.delta)
+            .bind(QStringLiteral(":PRIMEIRO"), r.first)
+            .bind(QStringLiteral(":ULTIMO"), r.last)
+            .exec();
+      }
+    } else {
+      if (postgres) {
+        qint64 primeiro = std::numeric_limits<qint64>::max(), ultimo = std::numeric_limits<qint64>::min();
+        for (const Run& r : runs_) {
+          primeiro = std::min(primeiro, r.first);
+          ultimo = std::max(ultimo, r.last);
+        }
+        link.bind(QStringLiteral(":PRIMEIRO"), primeiro).bind(QStringLiteral(":ULTIMO"), ultimo);
+      }
+      link.exec();
+    }
     if (!pairs) return;
     Sql drop(op_.db, QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
                                     " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
@@ -476,11 +482,35 @@ class Links {
   }
 
  private:
+  // Boxes `first`..`last`, each linked to the row of its id plus `delta`.
+  struct Run {
+    qint64 first, last, delta;
+  };
+  static constexpr size_t kMaxRuns = 256;
+
+  // Every link into the temporary table (no other statement may run meanwhile).
+  void sendToTable() {
+    const bool postgres = op_.db.dialect().isPostgres();
+    Sql::run(op_.db, postgres ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
+                                               "(ID_ITEM bigint PRIMARY KEY, ID_CONSISTENCIA bigint)")
+                              : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
+                                               "(ID_ITEM INTEGER PRIMARY KEY, ID_CONSISTENCIA INTEGER)"));
+    Sql::run(op_.db, QStringLiteral("DELETE FROM PI_VINCULO_RECEPCAO"));
+    BulkInsert bulk(op_.db, QStringLiteral("PI_VINCULO_RECEPCAO"),
+                    {QStringLiteral("ID_ITEM"), QStringLiteral("ID_CONSISTENCIA")});
+    QVariant v[2];
+    for (const Run& r : runs_) {
+      for (qint64 item = r.first; item <= r.last; ++item) {
+        v[0] = item;
+        v[1] = item + r.delta;
+        bulk.add(v);
+      }
+    }
+    bulk.finish();
+  }
+
   Operation& op_;
-  std::vector<std::pair<qint64, qint64>> pares_;
-  // The lowest and highest box linked.
-  qint64 primeiro_ = std::numeric_limits<qint64>::max();
-  qint64 ultimo_ = std::numeric_limits<qint64>::min();
+  std::vector<Run> runs_;
 };
 
 void readMovementType(Operation& op) {
@@ -552,7 +582,6 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
       if (progress && (done % 500 == 0 || done == total)) progress->setValue(static_cast<int>(done));
     }
     rows.finish();
-    links.flush();
   }
   links.apply(batch.id());
 

@@ -102,7 +102,10 @@ TEST_P(ReceptionCoreTest, RowsFollowTheBoxesOrderAcrossFiles) {
     const char* name;
     int boxes;
     bool interleaved;
-  } cases[] = {{"files one after the other", 6, false}, {"interleaved files, several parts", 10001, true}};
+    int step;  // between the boxes' ids: gaps make every box a run of its own
+  } cases[] = {{"files one after the other", 6, false, 1},
+               {"interleaved files, several parts", 10001, true, 1},
+               {"ids with gaps, linked through a table", 600, true, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const qint64 batch = createBatch(1);
@@ -119,11 +122,12 @@ TEST_P(ReceptionCoreTest, RowsFollowTheBoxesOrderAcrossFiles) {
                         "id_importacao_produto_arquivo, sequencial_produto, numero_caixa, data_producao, quantidade, "
                         "peso_liquido) "
                         "WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
-                        "SELECT %2 + N.I, %3, 1, 'B%4-' || CAST(N.I AS VARCHAR(10)), '2024-03-01', 1, 2.5 FROM N")
+                        "SELECT %2 + N.I * %5, %3, 1, 'B%4-' || CAST(N.I AS VARCHAR(10)), '2024-03-01', 1, 2.5 FROM N")
              .arg(c.boxes)
              .arg(first)
              .arg(file)
-             .arg(batch));
+             .arg(batch)
+             .arg(c.step));
     const import::OperationResult r = importar(batch);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.boxes, c.boxes);
@@ -136,7 +140,7 @@ TEST_P(ReceptionCoreTest, RowsFollowTheBoxesOrderAcrossFiles) {
                                       "WHERE I.id_importacao_produto_item > %1 AND I.id_importacao_produto_item <= %2 "
                                       "ORDER BY I.id_importacao_produto_item")
                            .arg(first)
-                           .arg(first + c.boxes)));
+                           .arg(first + c.boxes * c.step)));
     int rows = 0;
     qint64 previous = -1;
     int outOfOrder = 0, mismatched = 0;
