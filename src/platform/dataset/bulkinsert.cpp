@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 
 #include "platform/dataset/database.h"
@@ -97,8 +98,10 @@ struct BulkInsert::Backend {
 // ---- SQLite: one prepared statement on the connection's own handle --------------------------
 
 struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
+  static constexpr qsizetype kAsciiText = 256;
+
   SqliteBackend(Database& db, sqlite3* handle, const QString& sql, qsizetype columns)
-      : db_(db), handle_(handle), columns_(static_cast<int>(columns)) {
+      : db_(db), handle_(handle), columns_(static_cast<int>(columns)), ascii_(static_cast<size_t>(columns)) {
     const QByteArray text = sql.toUtf8();
     if (const int rc = sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr);
         rc != SQLITE_OK)
@@ -124,8 +127,19 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
         sqlite3_bind_double(stmt_, i, static_cast<double>(m) / 1000.0);
     } else if (type == QMetaType::QString) {
       const QString* s = static_cast<const QString*>(v.constData());
-      // The row is stepped before add() returns, so the text may be used in place.
-      sqlite3_bind_text16(stmt_, i, s->utf16(), static_cast<int>(s->size() * 2), SQLITE_STATIC);
+      // The row is stepped before add() returns, so the text may be used in place. A short
+      // plain ASCII text (codes, box numbers) goes as the UTF-8 the file stores, with no
+      // conversion by SQLite.
+      if (s->size() <= kAsciiText &&
+          std::all_of(s->cbegin(), s->cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QByteArray& ascii = ascii_[static_cast<size_t>(i - 1)];
+        ascii.resize(s->size());
+        char* o = ascii.data();
+        for (const QChar c : *s) *o++ = static_cast<char>(c.unicode());
+        sqlite3_bind_text(stmt_, i, ascii.constData(), static_cast<int>(ascii.size()), SQLITE_STATIC);
+      } else {
+        sqlite3_bind_text16(stmt_, i, s->utf16(), static_cast<int>(s->size() * 2), SQLITE_STATIC);
+      }
     } else if (type == QMetaType::QByteArray) {
       const QByteArray* utf8 = static_cast<const QByteArray*>(v.constData());
       sqlite3_bind_text(stmt_, i, utf8->constData(), static_cast<int>(utf8->size()), SQLITE_STATIC);
@@ -159,6 +173,8 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
   sqlite3* handle_;
   sqlite3_stmt* stmt_ = nullptr;
   int columns_;
+  // Each column's ASCII text of the row being bound.
+  std::vector<QByteArray> ascii_;
 };
 
 // ---- PostgreSQL: COPY on the driver's connection ------------------------------------------
