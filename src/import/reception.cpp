@@ -65,7 +65,7 @@ void movePairsByApplication(Database& db, bool on) {
 }
 
 namespace {
-// The boxes of a batch: PostgreSQL adds its files' pair counts, without reading a box.
+// The boxes of a batch: where the pairs are kept, their counts added, without reading a box.
 qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
   const QString from = hasDocumentPairs(db)
                            ? QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n")
@@ -79,9 +79,9 @@ qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
 }  // namespace
 
 bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
-  // The first box found is enough: a batch of a million boxes is not counted. PostgreSQL
-  // asks its table of pairs: on the boxes, a planner that has not seen a file's new boxes yet
-  // scans them all for the first one.
+  // The first box found is enough: a batch of a million boxes is not counted. The table of
+  // pairs is asked where there is one: on the boxes, PostgreSQL's planner, before it has seen
+  // a file's new boxes, scans them all for the first one.
   Sql q(db, QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
                            " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
                            "   AND EXISTS (SELECT 1 FROM %1 IPI\n"
