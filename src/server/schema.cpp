@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
+#include <optional>
 
 #include "server/backend.h"
 #include "server/connection.h"
@@ -274,16 +275,23 @@ QStringList sqlitePairsDdl() {
 // The pairs' table and triggers on SQLite, filled from the boxes when the table is new (and
 // the index that walked the boxes for the pairs before it dropped). Inside the caller's
 // transaction.
-void installSqlitePairs(QSqlDatabase& db) {
+// Whether the pairs' table is there; empty when the catalog cannot be read.
+std::optional<bool> pairsTablePresent(QSqlDatabase& db) {
   QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'table' "
-                             "AND name = 'importacao_produto_arquivo_doc'")) ||
-      !q.next())
-    throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + q.lastError().text());
-  const bool present = q.value(0).toInt() > 0;
-  q.finish();
+  const QString sql = backendOf(db) == Backend::PostgreSQL
+                          ? QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")
+                          : QStringLiteral("SELECT COUNT(*) > 0 FROM velta_ven.sqlite_master WHERE type = 'table' "
+                                           "AND name = 'importacao_produto_arquivo_doc'");
+  if (!q.exec(sql) || !q.next()) return std::nullopt;
+  return q.value(0).toBool();
+}
+
+void installSqlitePairs(QSqlDatabase& db) {
+  const std::optional<bool> present = pairsTablePresent(db);
+  if (!present) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
+  QSqlQuery q(db);
   QStringList ddl = sqlitePairsDdl();
-  if (!present)
+  if (!*present)
     ddl << QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo_doc (id_importacao_produto_arquivo, "
                           "numero_documento, serie, quantidade) SELECT id_importacao_produto_arquivo, numero_documento, "
                           "serie, COUNT(*) FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3")
@@ -386,14 +394,7 @@ void ensureIndexes(QSqlDatabase& db) {
 
 void ensureDocumentPairs(QSqlDatabase& db) {
   const bool pg = backendOf(db) == Backend::PostgreSQL;
-  {
-    QSqlQuery q(db);
-    const QString present =
-        pg ? QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")
-           : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'table' "
-                            "AND name = 'importacao_produto_arquivo_doc'");
-    if (!q.exec(present) || !q.next() || q.value(0).toBool()) return;
-  }
+  if (pairsTablePresent(db).value_or(true)) return;
   // Filling the table holds the boxes' writers off: nobody waits long for it, and a
   // database that cannot take it now (read only, busy, owned by another role) opens as it
   // is; the batch list then reads the boxes.
