@@ -641,15 +641,6 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
   }
 }
 
-void markDivergent(Database& db, BatchRecord& batch) {
-  Transaction transaction(db);
-  // Only a batch still pending or divergent becomes divergent: one another workstation
-  // imported or cancelled meanwhile stays as it is.
-  if (!lockBatch(db, batch) || !pendingOrDivergent(batch.status())) return;
-  batch.save({{QStringLiteral("STATUS"), kDivergente}});
-  transaction.commit();
-}
-
 RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo) {
   if (!pendingOrDivergent(batch.status())) return {RemovalOutcome::Refused, msg::kRemocaoStatus};
   try {

@@ -182,11 +182,6 @@ struct [[nodiscard]] RemovalOutcome {
 // holds the stored values.
 RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo);
 
-// The "D" save after a failed reading, in its own transaction: only a batch still pending
-// or divergent as stored becomes divergent (a batch another workstation imported or
-// cancelled meanwhile is left as it is). Throws when the save fails.
-void markDivergent(Database& db, BatchRecord& batch);
-
 // The search statement of "-": the batch's files, with the id written as a number.
 QString sqlPesquisaArquivos(qint64 idImportacao);
 

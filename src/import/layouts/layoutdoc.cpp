@@ -1,6 +1,6 @@
 #include "import/layouts/layoutdoc.h"
 
-#include "import/store/batch.h"
+#include "import/layouts/layout.h"
 
 namespace pi::import {
 

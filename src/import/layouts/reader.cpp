@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "import/store/batch.h"
+#include "import/layouts/layout.h"
 #include "import/layouts/reader_common.h"
 
 namespace pi::import {

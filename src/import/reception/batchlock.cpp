@@ -4,6 +4,7 @@
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
 
 namespace pi::import {
 
@@ -40,6 +41,15 @@ std::optional<QVariantMap> lockBatch(Database& db, BatchRecord& batch) {
   q.query().finish();
   batch.refresh(stored);
   return stored;
+}
+
+void markDivergent(Database& db, BatchRecord& batch) {
+  Transaction transaction(db);
+  // Only a batch still pending or divergent becomes divergent: one another workstation
+  // imported or cancelled meanwhile stays as it is.
+  if (!lockBatch(db, batch) || !pendingOrDivergent(batch.status())) return;
+  batch.save({{QStringLiteral("STATUS"), kDivergente}});
+  transaction.commit();
 }
 
 }  // namespace pi::import

@@ -37,4 +37,9 @@ QStringList batchFetchSql();
 // rules must see and its save finds nothing changed. Nothing when the row is gone.
 std::optional<QVariantMap> lockBatch(Database& db, BatchRecord& batch);
 
+// The "D" save after a failed reading or Importar, in its own transaction: only a batch
+// still pending or divergent as stored becomes divergent (a batch another workstation
+// imported or cancelled meanwhile is left as it is). Throws when the save fails.
+void markDivergent(Database& db, BatchRecord& batch);
+
 }  // namespace pi::import

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "import/reception/batchlock.h"
-#include "import/ingest/ingest.h"
 #include "import/reception/reception_values.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/decimal.h"

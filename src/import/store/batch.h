@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "import/layouts/layout.h"
+
 namespace pi::import {
 
 // Batch status codes as stored.
@@ -30,16 +32,6 @@ inline const QString kLayout = QStringLiteral("LAYOUT");
 inline const QString kDocumento = QStringLiteral("NUMERO_DOCUMENTO");
 inline const QString kSerie = QStringLiteral("SERIE");
 }  // namespace col
-
-// Positions of the layout combo ("Padrão Leiaute"), which choose the reader.
-enum LayoutIndex { LayoutERP = 0, LayoutCSV = 1, Layout218 = 2, Layout251 = 3 };
-
-// Batch LAYOUT code for a combo position; empty for any other position.
-QString layoutCode(int index);
-// Combo position for a batch LAYOUT code: "CSV" 1, "218" 2, "251" 3, anything else 0.
-int layoutIndex(const QVariant& code);
-// Combo texts in order.
-QStringList layoutNames();
 
 // The batch record an operation works on: on screen the list's current record, edited in
 // place and saved through its cached updates.
