@@ -243,7 +243,9 @@ bool drawsReports(const QStringList& arguments) {
   }
 }
 
-int run(const QStringList& arguments) {
+namespace {
+
+int runCommand(const QStringList& arguments) {
   ConsoleDialogs console;
   DialogsScope scope(console);
   const CommandLine& line = commandLine();
@@ -288,6 +290,20 @@ int run(const QStringList& arguments) {
     writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
     return ExitFailure;
   }
+}
+
+}  // namespace
+
+int run(const QStringList& arguments) {
+  const int code = runCommand(arguments);
+  // Rows not yet written go now; output that could not be written is a failure.
+  try {
+    Out::standard().flush();
+  } catch (const std::exception& e) {
+    writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
+    return code == ExitDone ? ExitFailure : code;
+  }
+  return code;
 }
 
 }  // namespace pi::cli

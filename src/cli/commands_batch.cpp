@@ -3,8 +3,10 @@
 
 #include "cli/commands.h"
 #include "cli/exitcode.h"
+#include "cli/queryrows.h"
 #include "cli/screens.h"
 #include "forms/listagem5.h"
+#include "import/reception/reception.h"
 #include "platform/dataset/query.h"
 #include "platform/report/render.h"
 #include "session/helpers.h"
@@ -17,6 +19,8 @@ namespace {
 using import::ListColumn;
 
 const QString kStatusField = QStringLiteral("STATUS");
+const Noun kBatches{QStringLiteral("lote"), QStringLiteral("lotes")};
+const Noun kBoxes{QStringLiteral("caixa"), QStringLiteral("caixas")};
 
 // The list grid's columns, the hidden status shown under the filter panel's heading.
 QList<std::pair<QString, QString>> listFields() {
@@ -112,7 +116,8 @@ int cmdBatchList(Context& c) {
     writeErr(QStringLiteral("%1: %2 page(s)\n").arg(path).arg(doc.pageCount()));
     return ExitDone;
   }
-  writeOut(renderDataSet(s.list.mainTable(), listFields(), c.format));
+  DataSetRows rows(s.list.mainTable(), listFields());
+  writeRows(rows, c.format, Out::standard(), kBatches);
   return ExitDone;
 }
 
@@ -126,23 +131,34 @@ int cmdBatchShow(Context& c) {
   fields.append({QStringLiteral("LAYOUT"), QStringLiteral("Leiaute")});
   fields.append({QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("Romaneio")});
   // One row per document and series of the batch's boxes, as the list shows it.
-  const QString batch = renderDataSet(s.list.mainTable(), fields, c.format);
+  DataSetRows batch(s.list.mainTable(), fields);
+  Out& out = Out::standard();
   if (!c.inv.has(QStringLiteral("items"))) {
-    writeOut(batch);
+    writeRows(batch, c.format, out, kBatches);
     return ExitDone;
   }
-  s.detail.reloadItens();
-  if (c.inv.has(QStringLiteral("pdf"))) return writeItemsPrintout(c, s.detail.itens());
-  const QString items = renderDataSet(s.detail.itens(), itemFields(), c.format);
+  if (c.inv.has(QStringLiteral("pdf"))) {
+    s.detail.reloadItens();
+    return writeItemsPrintout(c, s.detail.itens());
+  }
+  // The boxes as the detail screen's grid lists them, printed as they are read.
+  QueryRows items(c.db(), QString(import::itensImportadosSql()).replace(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), QStringLiteral("?1")),
+                  {id}, s.detail.itens(), itemFields());
   switch (c.format) {
     case Format::Text:
-      writeOut(batch + QLatin1Char('\n') + items);
+      writeRows(batch, Format::Text, out, kBatches);
+      out.write("\n");
+      writeRows(items, Format::Text, out, kBoxes);
       break;
     case Format::Csv:
-      writeOut(items);
+      writeRows(items, Format::Csv, out);
       break;
     case Format::Json:
-      writeOut(QStringLiteral("{\"importacao\": %1, \"itens\": %2}\n").arg(batch.trimmed(), items.trimmed()));
+      out.write("{\"importacao\": ");
+      writeJsonArray(batch, out);
+      out.write(", \"itens\": ");
+      writeJsonArray(items, out);
+      out.write("}\n");
       break;
   }
   return ExitDone;

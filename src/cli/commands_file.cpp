@@ -111,7 +111,9 @@ int cmdFileAdd(Context& c) {
   // the printed report.
   s.detail.setInconsistencyReport([&](BatchDetailController& d) {
     progress.reset();
-    writeOut(renderTable(inconsistencyTable(d.inconsistencias()), c.format));
+    const Table problems = inconsistencyTable(d.inconsistencias());
+    TableRows rows(problems);
+    writeRows(rows, c.format, Out::standard(), {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
     if (!reportPath.isEmpty()) {
       const int pages = import::writeInconsistencyPdf(d.inconsistencias(), reportPath);
       writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
@@ -134,7 +136,8 @@ int cmdFileList(Context& c) {
   Table t({{QStringLiteral("id_importacao_produto_arquivo"), QStringLiteral("Código"), true},
            {QStringLiteral("nome_arquivo"), QStringLiteral("Arquivo")}});
   while (q.next()) t.addRow({q.value(0).toLongLong(), q.value(1).toString()});
-  writeOut(renderTable(t, c.format));
+  TableRows rows(t);
+  writeRows(rows, c.format, Out::standard(), {QStringLiteral("arquivo"), QStringLiteral("arquivos")});
   return ExitDone;
 }
 

@@ -24,9 +24,11 @@ void clearProgressLine() {
 }
 }  // namespace
 
-void writeOut(const QString& text) { put(stdout, text); }
+void writeOut(const QString& text) { Out::standard().write(text); }
 
 void writeErr(const QString& text) {
+  // What stdout holds goes first, so that a terminal shows both in the order they came.
+  Out::standard().flush();
   clearProgressLine();
   put(stderr, text);
 }

@@ -13,6 +13,7 @@
 
 namespace pi::cli {
 
+// Written to stdout in blocks (Out::standard()); run() flushes it at the end.
 void writeOut(const QString& text);
 // Clears a progress line first, so a message never lands in the middle of one.
 void writeErr(const QString& text);

@@ -1,20 +1,87 @@
 #include "cli/output.h"
 
+#include <unistd.h>
+
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/decimal.h"
+#include "platform/ui/apperror.h"
 
 namespace pi::cli {
 
 std::optional<Format> parseFormat(const QString& name) {
-  if (name == QLatin1String("text")) return Format::Text;
-  if (name == QLatin1String("csv")) return Format::Csv;
-  if (name == QLatin1String("json")) return Format::Json;
+  const QString n = name.trimmed().toLower();
+  if (n == QLatin1String("text")) return Format::Text;
+  if (n == QLatin1String("csv")) return Format::Csv;
+  if (n == QLatin1String("json")) return Format::Json;
   return std::nullopt;
 }
+
+// ---- Out ---------------------------------------------------------------------------------------
+
+namespace {
+// What standard output is written in: large enough that a row is seldom a system call.
+constexpr qsizetype kBlock = 1 << 16;
+}  // namespace
+
+Out& Out::standard() {
+  static Out out(STDOUT_FILENO);
+  return out;
+}
+
+Out::~Out() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (...) {
+    // Nobody is left to tell; the run's own end flushed and reported already.
+  }
+}
+
+void Out::write(QStringView text) {
+  block_ += text.toUtf8();
+  written();
+}
+
+void Out::write(const char* utf8) { writeUtf8(utf8, static_cast<qsizetype>(std::strlen(utf8))); }
+
+void Out::writeUtf8(const char* data, qsizetype size) {
+  block_.append(data, size);
+  written();
+}
+
+void Out::written() {
+  if (fd_ >= 0 && block_.size() >= kBlock) flush();
+}
+
+void Out::flush() {
+  if (fd_ < 0) return;
+  const char* p = block_.constData();
+  qsizetype left = block_.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      block_.clear();
+      throw AppError(QStringLiteral("Não foi possível escrever na saída padrão: %1.")
+                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    p += n;
+    left -= n;
+  }
+  block_.clear();
+}
+
+// ---- Values -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -46,126 +113,408 @@ QString oneLine(QString s) {
   return escapeControls(s);
 }
 
-QString csvField(const QString& s) {
-  if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-      !s.contains(QLatin1Char('\r')))
-    return s;
-  QString q = s;
-  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
-}
+}  // namespace
 
-QString jsonString(const QString& s) {
-  QString out = QStringLiteral("\"");
-  for (const QChar c : s) {
-    switch (c.unicode()) {
-      case '"': out += QStringLiteral("\\\""); break;
-      case '\\': out += QStringLiteral("\\\\"); break;
-      case '\n': out += QStringLiteral("\\n"); break;
-      case '\r': out += QStringLiteral("\\r"); break;
-      case '\t': out += QStringLiteral("\\t"); break;
-      default:
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-          out += c;
+void appendJsonString(QByteArray& out, QStringView s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c >= 0x20 && c < 0x7F) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      const char e[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+      out.append(e, 6);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+      const char32_t u = QChar::surrogateToUcs4(c, s[++i].unicode());
+      out += static_cast<char>(0xF0 | (u >> 18));
+      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return out + QLatin1Char('"');
+  out += '"';
 }
 
-QString jsonObject(const QList<Column>& columns, const QVariantList& values,
-                   const QList<std::pair<QString, QString>>& nested = {}) {
-  QStringList members;
-  for (qsizetype c = 0; c < columns.size(); ++c)
-    members << jsonString(columns.at(c).key) + QStringLiteral(": ") + jsonValue(values.value(c));
-  for (const auto& [key, json] : nested) members << jsonString(key) + QStringLiteral(": ") + json;
-  return QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}');
+void appendJsonString(QByteArray& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F && c != 0xC2) {
+      out += static_cast<char>(c);
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+      // U+0080 to U+009F: the C1 controls.
+      const auto u = static_cast<unsigned char>(s[++i]);
+      const char e[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
+      out.append(e, 6);
+    } else if (c == 0xC2) {
+      out += static_cast<char>(c);
+    } else {
+      const char e[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+      out.append(e, 6);
+    }
+  }
+  out += '"';
 }
 
-QString csvHeader(const QList<Column>& columns) {
-  QStringList keys;
-  for (const Column& c : columns) keys << csvField(c.key);
-  return keys.join(QLatin1Char(',')) + QLatin1Char('\n');
+void appendDecimal(QByteArray& out, std::int64_t milli) {
+  if (milli < 0) out += '-';
+  const std::uint64_t a = milli < 0 ? 0 - static_cast<std::uint64_t>(milli) : static_cast<std::uint64_t>(milli);
+  out += QByteArray::number(static_cast<qulonglong>(a / 1000));
+  int fraction = static_cast<int>(a % 1000);
+  if (fraction == 0) return;
+  char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+  int n = 4;
+  while (digits[n - 1] == '0') --n;
+  out.append(digits, n);
 }
 
-QString csvRow(const QVariantList& values) {
-  QStringList cells;
-  for (const QVariant& v : values) cells << csvField(canonicalText(v));
-  return cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+void appendCsvField(QByteArray& out, QStringView s) {
+  const bool quote = s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+                     s.contains(QLatin1Char('\r'));
+  if (!quote) {
+    out += s.toUtf8();
+    return;
+  }
+  out += '"';
+  out += s.toString().replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8();
+  out += '"';
 }
 
-// The aligned text of `cells`: the header's then each row's, `columns.size()` a row, each
-// already on one line. Numbers are right-aligned; the last column has no trailing blanks.
-QString textTable(const QList<Column>& columns, const QList<QString>& cells) {
-  const qsizetype n = columns.size();
-  if (n == 0) return QString();
-  QList<qsizetype> width(n, 0);
-  for (qsizetype c = 0; c < n; ++c) width[c] = columns.at(c).caption.size();
-  for (qsizetype i = n; i < cells.size(); ++i) width[i % n] = std::max(width[i % n], cells.at(i).size());
-  // Every line is as wide as the widths say but for a last text column, which ends at its
-  // text: the size is known before anything is written, and the text is written in place.
-  const bool lastIsText = !columns.last().numeric;
-  qsizetype total = 0;
-  for (qsizetype c = 0; c < n; ++c) total += width[c] + 2;
-  total = (total - 1) * (cells.size() / n);
-  if (lastIsText)
-    for (qsizetype i = n - 1; i < cells.size(); i += n) total -= width[n - 1] - cells.at(i).size();
-  QString out(total, Qt::Uninitialized);
-  QChar* p = out.data();
-  const auto blanks = [&p](qsizetype count) { p = std::fill_n(p, count, QLatin1Char(' ')); };
-  const auto text = [&p](const QString& cell) { p = std::copy(cell.cbegin(), cell.cend(), p); };
-  for (qsizetype i = 0; i < cells.size(); i += n) {
+void appendCsvField(QByteArray& out, std::string_view s) {
+  if (s.find_first_of(",\"\n\r") == std::string_view::npos) {
+    out.append(s.data(), static_cast<qsizetype>(s.size()));
+    return;
+  }
+  out += '"';
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+namespace {
+
+void appendJsonValue(QByteArray& out, const QVariant& v) {
+  if (isNull(v)) {
+    out += "null";
+    return;
+  }
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+      out += QByteArray::number(v.toLongLong());
+      return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+      out += canonicalText(v).toLatin1();
+      return;
+    default:
+      break;
+  }
+  if (v.metaType() == QMetaType::fromType<Decimal3>()) {
+    appendDecimal(out, v.value<Decimal3>().milli());
+    return;
+  }
+  appendJsonString(out, QStringView(canonicalText(v)));
+}
+
+template <typename Value>
+void appendJsonObject(QByteArray& out, const QList<Column>& columns, Value&& value) {
+  out += '{';
+  for (qsizetype c = 0; c < columns.size(); ++c) {
+    if (c) out += ", ";
+    appendJsonString(out, QStringView(columns.at(c).key));
+    out += ": ";
+    value(static_cast<int>(c), out);
+  }
+  out += '}';
+}
+
+// ---- The text table's spool ------------------------------------------------------------------
+
+// The formatted cells of a text table until its widths are known: in memory, and past a few
+// megabytes in a temporary file, so a table of a million rows holds a block at a time.
+class Spool {
+ public:
+  explicit Spool(const QList<Column>& columns) : columns_(columns), widths_(columns.size(), 0) {
+    for (qsizetype c = 0; c < columns.size(); ++c) widths_[c] = oneLine(columns.at(c).caption).size();
+  }
+
+  void add(const QStringList& cells) {
+    for (qsizetype c = 0; c < widths_.size(); ++c) {
+      const QByteArray utf8 = cells.at(c).toUtf8();
+      const qsizetype width = cells.at(c).size();
+      widths_[c] = std::max(widths_[c], width);
+      putNumber(width);
+      putNumber(utf8.size());
+      held_ += utf8;
+    }
+    ++rows_;
+    if (held_.size() >= kSpill) spill();
+  }
+
+  qint64 rows() const { return rows_; }
+
+  // The header and every row, aligned: numbers to the right; no blanks after a last text
+  // column.
+  void writeTo(Out& out) {
+    writeLine(out, [&](qsizetype c, QByteArray& into) {
+      const QString caption = oneLine(columns_.at(c).caption);
+      into += caption.toUtf8();
+      return caption.size();
+    });
+    if (file_) {
+      spill();
+      file_->seek(0);
+      held_.clear();
+      at_ = 0;
+    }
+    for (qint64 r = 0; r < rows_; ++r) {
+      writeLine(out, [&](qsizetype, QByteArray& into) {
+        const qsizetype width = takeNumber();
+        const qsizetype bytes = takeNumber();
+        ensure(bytes);
+        into.append(held_.constData() + at_, bytes);
+        at_ += bytes;
+        return width;
+      });
+    }
+  }
+
+ private:
+  static constexpr qsizetype kSpill = 1 << 20;
+
+  template <typename Cell>
+  void writeLine(Out& out, Cell&& cell) {
+    QByteArray& line = out.block();
+    const qsizetype n = columns_.size();
     for (qsizetype c = 0; c < n; ++c) {
-      const QString& cell = cells.at(i + c);
       const bool last = c + 1 == n;
-      if (columns.at(c).numeric) {
-        blanks(width[c] - cell.size());
-        text(cell);
+      if (columns_.at(c).numeric) {
+        // The cell's width is known only once it is read: write it, then move it right.
+        const qsizetype start = line.size();
+        const qsizetype width = cell(c, line);
+        const QByteArray text = line.mid(start);
+        line.truncate(start);
+        line.append(widths_[c] - width, ' ');
+        line += text;
       } else {
-        text(cell);
-        if (!last) blanks(width[c] - cell.size());
+        const qsizetype width = cell(c, line);
+        if (!last) line.append(widths_[c] - width, ' ');
       }
-      if (!last) blanks(2);
+      if (!last) line += "  ";
     }
-    *p++ = QLatin1Char('\n');
+    line += '\n';
+    out.written();
   }
-  Q_ASSERT(p == out.data() + out.size());
-  return out;
+
+  void putNumber(qsizetype n) {
+    const quint32 v = static_cast<quint32>(n);
+    held_.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  qsizetype takeNumber() {
+    ensure(sizeof(quint32));
+    quint32 v = 0;
+    std::memcpy(&v, held_.constData() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  // At least `bytes` unread bytes held (reading the next part of the file when needed).
+  void ensure(qsizetype bytes) {
+    if (held_.size() - at_ >= bytes || !file_) return;
+    held_.remove(0, at_);
+    at_ = 0;
+    held_ += file_->read(std::max<qsizetype>(kSpill, bytes - held_.size()));
+    if (held_.size() < bytes) throw AppError(QStringLiteral("Não foi possível ler o arquivo temporário da tabela."));
+  }
+  void spill() {
+    if (!file_) {
+      file_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("prodimport-XXXXXX")));
+      if (!file_->open())
+        throw AppError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(QDir::tempPath()));
+    }
+    if (file_->write(held_) != held_.size())
+      throw AppError(QStringLiteral("Não foi possível gravar o arquivo temporário \"%1\".").arg(file_->fileName()));
+    held_.clear();
+  }
+
+  const QList<Column>& columns_;
+  QList<qsizetype> widths_;
+  QByteArray held_;
+  qsizetype at_ = 0;
+  qint64 rows_ = 0;
+  std::unique_ptr<QTemporaryFile> file_;
+};
+
+}  // namespace
+
+// ---- Writers ----------------------------------------------------------------------------------
+
+void RowSource::appendCsv(int column, QByteArray& out) const { appendCsvField(out, QStringView(canonicalText(value(column)))); }
+
+void RowSource::appendJson(int column, QByteArray& out) const { appendJsonValue(out, value(column)); }
+
+void writeJsonArray(RowSource& rows, Out& out) {
+  const QList<Column>& columns = rows.columns();
+  const auto value = [&](int c, QByteArray& into) { rows.appendJson(c, into); };
+  bool first = true;
+  while (rows.next()) {
+    QByteArray& b = out.block();
+    b += first ? "[\n  " : ",\n  ";
+    first = false;
+    appendJsonObject(b, columns, value);
+    out.written();
+  }
+  out.write(first ? "[]" : "\n]");
 }
 
-// `rows` rows in a format: `values(r)` gives a row's values (CSV, JSON), `display(r, c)` a
-// cell's text as the screen shows it (text table).
-template <typename Values, typename Display>
-QString renderRows(const QList<Column>& columns, qsizetype rows, Values&& values, Display&& display, Format format) {
-  QString out;
+void writeRows(RowSource& rows, Format format, Out& out, const Noun& noun) {
+  const QList<Column>& columns = rows.columns();
   switch (format) {
-    case Format::Json: {
-      if (rows == 0) return QStringLiteral("[]\n");
-      out = QStringLiteral("[\n");
-      for (qsizetype r = 0; r < rows; ++r)
-        out += QStringLiteral("  ") + jsonObject(columns, values(r)) + (r + 1 < rows ? QStringLiteral(",\n") : QStringLiteral("\n"));
-      return out + QStringLiteral("]\n");
+    case Format::Json:
+      writeJsonArray(rows, out);
+      out.write("\n");
+      return;
+    case Format::Csv: {
+      QByteArray& header = out.block();
+      for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (c) header += ',';
+        appendCsvField(header, QStringView(columns.at(c).key));
+      }
+      header += '\n';
+      out.written();
+      while (rows.next()) {
+        QByteArray& b = out.block();
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+          if (c) b += ',';
+          rows.appendCsv(static_cast<int>(c), b);
+        }
+        b += '\n';
+        out.written();
+      }
+      return;
     }
-    case Format::Csv:
-      out = csvHeader(columns);
-      for (qsizetype r = 0; r < rows; ++r) out += csvRow(values(r));
-      return out;
     case Format::Text:
       break;
   }
-  if (rows == 0) return out;
-  // Every cell made printable once, then the widths, then the text built in one buffer.
-  const qsizetype n = columns.size();
-  QList<QString> cells;
-  cells.reserve((rows + 1) * n);
-  for (const Column& c : columns) cells << oneLine(c.caption);
-  for (qsizetype r = 0; r < rows; ++r)
-    for (qsizetype c = 0; c < n; ++c) cells << oneLine(display(r, c));
-  return textTable(columns, cells);
+  Spool spool(columns);
+  QStringList cells;
+  while (rows.next()) {
+    cells.clear();
+    for (qsizetype c = 0; c < columns.size(); ++c) cells << oneLine(rows.display(static_cast<int>(c)));
+    spool.add(cells);
+  }
+  if (spool.rows() > 0 || !noun.isEmpty()) spool.writeTo(out);
+  if (!noun.isEmpty())
+    out.write(QStringLiteral("(%1 %2)\n").arg(spool.rows()).arg(spool.rows() == 1 ? noun.one : noun.many));
 }
 
-}  // namespace
+// ---- Tables and data sets ------------------------------------------------------------------------
+
+void Table::addRow(QVariantList values, QStringList display) {
+  if (display.isEmpty())
+    for (const QVariant& v : values) display << displayOf(v);
+  values_.append(std::move(values));
+  display_.append(std::move(display));
+}
+
+DataSetRows::DataSetRows(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions)
+    : data_(data) {
+  for (const auto& [name, caption] : fieldsAndCaptions) {
+    const Field& f = data.field(name);
+    fields_ << &f;
+    columns_ << Column{name.toLower(), caption, f.isNumeric()};
+  }
+}
+
+bool DataSetRows::next() { return ++row_ < data_.recordCount(); }
+
+QVariant DataSetRows::value(int column) const { return data_.valueAt(row_, fields_.at(column)->index()); }
+
+QString DataSetRows::display(int column) const {
+  const Field* f = fields_.at(column);
+  return f->displayTextOf(data_.valueAt(row_, f->index()));
+}
+
+QString renderTable(const Table& table, Format format) {
+  Out out;
+  TableRows rows(table);
+  writeRows(rows, format, out);
+  return out.text();
+}
+
+QString renderRecord(const Table& t, Format format, const QList<std::pair<QString, QString>>& nested) {
+  if (t.rowCount() == 0) return QString();
+  switch (format) {
+    case Format::Json: {
+      QByteArray out;
+      appendJsonObject(out, t.columns(), [&](int c, QByteArray& into) { appendJsonValue(into, t.values(0).value(c)); });
+      out.chop(1);
+      for (const auto& [key, json] : nested) {
+        out += ", ";
+        appendJsonString(out, QStringView(key));
+        out += ": ";
+        out += json.toUtf8();
+      }
+      out += "}\n";
+      return QString::fromUtf8(out);
+    }
+    case Format::Csv: {
+      QByteArray out;
+      for (qsizetype c = 0; c < t.columns().size(); ++c) {
+        if (c) out += ',';
+        appendCsvField(out, QStringView(t.columns().at(c).key));
+      }
+      out += '\n';
+      for (qsizetype c = 0; c < t.columns().size(); ++c) {
+        if (c) out += ',';
+        appendCsvField(out, QStringView(canonicalText(t.values(0).value(c))));
+      }
+      out += '\n';
+      return QString::fromUtf8(out);
+    }
+    case Format::Text:
+      break;
+  }
+  qsizetype width = 0;
+  for (const Column& c : t.columns()) width = std::max(width, c.caption.size() + 1);
+  QString out;
+  for (qsizetype c = 0; c < t.columns().size(); ++c)
+    out += (t.columns().at(c).caption + QLatin1Char(':')).leftJustified(width + 1) + oneLine(t.display(0).value(c)) +
+           QLatin1Char('\n');
+  return out;
+}
+
+// ---- Text of values ----------------------------------------------------------------------------
 
 bool isTerminalControl(QChar c) {
   const char16_t u = c.unicode();
@@ -211,77 +560,9 @@ QString canonicalText(const QVariant& v) {
 }
 
 QString jsonValue(const QVariant& v) {
-  if (isNull(v)) return QStringLiteral("null");
-  switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-      return canonicalText(v);
-    default:
-      break;
-  }
-  if (v.metaType() == QMetaType::fromType<Decimal3>()) return canonicalText(v);
-  return jsonString(canonicalText(v));
-}
-
-void Table::addRow(QVariantList values, QStringList display) {
-  if (display.isEmpty())
-    for (const QVariant& v : values) display << displayOf(v);
-  values_.append(std::move(values));
-  display_.append(std::move(display));
-}
-
-QString renderTable(const Table& t, Format format) {
-  return renderRows(
-      t.columns(), t.rowCount(), [&](qsizetype r) -> const QVariantList& { return t.values(r); },
-      [&](qsizetype r, qsizetype c) { return t.display(r).value(c); }, format);
-}
-
-QString renderRecord(const Table& t, Format format, const QList<std::pair<QString, QString>>& nested) {
-  if (t.rowCount() == 0) return QString();
-  switch (format) {
-    case Format::Json:
-      return jsonObject(t.columns(), t.values(0), nested) + QLatin1Char('\n');
-    case Format::Csv:
-      return csvHeader(t.columns()) + csvRow(t.values(0));
-    case Format::Text:
-      break;
-  }
-  qsizetype width = 0;
-  for (const Column& c : t.columns()) width = std::max(width, c.caption.size() + 1);
-  QString out;
-  for (qsizetype c = 0; c < t.columns().size(); ++c)
-    out += (t.columns().at(c).caption + QLatin1Char(':')).leftJustified(width + 1) + oneLine(t.display(0).value(c)) +
-           QLatin1Char('\n');
-  return out;
-}
-
-QString renderDataSet(const DataSet& data, const QList<std::pair<QString, QString>>& fieldsAndCaptions, Format format) {
-  QList<Column> columns;
-  QList<const Field*> fields;
-  for (const auto& [name, caption] : fieldsAndCaptions) {
-    const Field& f = data.field(name);
-    fields << &f;
-    columns << Column{name.toLower(), caption, f.isNumeric()};
-  }
-  // Each cell converted once, for the one format printed.
-  QVariantList row;
-  return renderRows(
-      columns, data.recordCount(),
-      [&](qsizetype r) -> const QVariantList& {
-        row.clear();
-        for (const Field* f : fields) row << data.valueAt(int(r), f->index());
-        return row;
-      },
-      [&](qsizetype r, qsizetype c) {
-        const Field* f = fields.at(c);
-        return f->displayTextOf(data.valueAt(int(r), f->index()));
-      },
-      format);
+  QByteArray out;
+  appendJsonValue(out, v);
+  return QString::fromUtf8(out);
 }
 
 }  // namespace pi::cli

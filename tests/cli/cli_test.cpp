@@ -557,6 +557,9 @@ TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
       QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
       ASSERT_FALSE(lines.isEmpty());
       EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("Arquivo"))) << describe(r);
+      // The table's closing line counts its rows.
+      const QString count = lines.takeLast();
+      EXPECT_EQ(count, QStringLiteral("(%1 inconsistências)").arg(lines.size())) << describe(r);
       errors = lines;
     }
     rowsByFormat << errors;
@@ -884,8 +887,65 @@ TEST_P(CliTest, ListSearchesAsTheScreenDoes) {
   EXPECT_TRUE(text.out.contains(QStringLiteral("FRIGORIFICO BOM GADO LTDA"))) << describe(text);
 }
 
-// The text table is written in place from sizes worked out beforehand: every row as wide as
-// the header says, codes right-aligned, the status last without trailing blanks.
+// `batch show --items` writes each box as it reads it: a batch larger than a read's part and
+// than the text table keeps in memory comes out whole and alike in every format, numbers as
+// numbers in JSON and CSV and as the grid shows them in text.
+TEST_P(CliTest, BatchShowPrintsEveryBoxInEveryFormat) {
+  constexpr int kBoxes = 5000;
+  QStringList lines;
+  for (int i = 0; i < kBoxes; ++i) {
+    server::BoxCsv b;
+    b.caixa = QString::number(7600000000LL + i);
+    b.produto = QStringList{QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003")}.at(i % 3);
+    b.pesoLiquido = QStringLiteral("%1,%2").arg(20 + i % 5).arg(i % 1000, 3, 10, QLatin1Char('0'));
+    lines << server::lineCsv(b);
+  }
+  const QString path = dir_.filePath(QStringLiteral("muitas.csv"));
+  ASSERT_TRUE(server::writeFile(path, server::fileBytes(lines)));
+  const qint64 id = newBatch();
+  ASSERT_EQ(addFile(id, path).code, 0);
+  const QStringList show{QStringLiteral("batch"), QStringLiteral("show"), QString::number(id), QStringLiteral("--items")};
+
+  const Result json = run(QStringList{QStringLiteral("-f"), QStringLiteral("json")} + show);
+  ASSERT_EQ(json.code, 0) << describe(json).substr(0, 2000);
+  const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+  const QJsonArray itens = doc.value(QStringLiteral("itens")).toArray();
+  ASSERT_EQ(itens.size(), kBoxes);
+  EXPECT_EQ(doc.value(QStringLiteral("importacao")).toArray().size(), 1);
+  const Result csv = run(QStringList{QStringLiteral("-f"), QStringLiteral("csv")} + show);
+  ASSERT_EQ(csv.code, 0);
+  const QStringList csvLines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(csvLines.size(), kBoxes + 1);
+  const QStringList keys = csvLines.first().split(QLatin1Char(','));
+  const Result text = run(show);
+  ASSERT_EQ(text.code, 0);
+  const QStringList textLines = text.out.section(QStringLiteral("\n\n"), 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(textLines.size(), kBoxes + 2) << "header, boxes, count";
+  EXPECT_EQ(textLines.last(), QStringLiteral("(%1 caixas)").arg(kBoxes));
+
+  for (const int i : {0, 1, 1999, 2000, 2001, 4321, kBoxes - 1}) {
+    SCOPED_TRACE(i);
+    const QJsonObject box = itens.at(i).toObject();
+    const QString caixa = QString::number(7600000000LL + i);
+    const QString peso = QStringLiteral("%1.%2").arg(20 + i % 5).arg(i % 1000, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(box.value(QStringLiteral("numero_caixa")).toString(), caixa);
+    EXPECT_TRUE(box.value(QStringLiteral("peso_liquido")).isDouble());
+    EXPECT_EQ(box.value(QStringLiteral("peso_liquido")).toDouble(), peso.toDouble());
+    EXPECT_EQ(box.value(QStringLiteral("data_producao")).toString(), QStringLiteral("2024-02-01"));
+    const QStringList cells = csvLines.at(i + 1).split(QLatin1Char(','));
+    EXPECT_EQ(cells.at(keys.indexOf(QStringLiteral("numero_caixa"))), caixa);
+    EXPECT_EQ(cells.at(keys.indexOf(QStringLiteral("peso_liquido"))).toDouble(), peso.toDouble());
+    const QString row = textLines.at(i + 1);
+    EXPECT_TRUE(row.contains(QStringLiteral("  ") + caixa + QStringLiteral("  "))) << row.toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral(" ") + QString(peso).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" ")))
+        << row.toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral(" 01/02/2024 "))) << row.toStdString();
+    EXPECT_EQ(row.size(), textLines.at(1).size()) << "aligned";
+  }
+}
+
+// The text table: every row as wide as the header says, codes right-aligned, the status last
+// without trailing blanks, and a closing line that counts the rows, as psql's does.
 TEST_P(CliTest, ListTextIsOneAlignedTable) {
   for (int i = 0; i < 3; ++i) newBatch();
   const QStringList args{QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("0"),
@@ -898,8 +958,9 @@ TEST_P(CliTest, ListTextIsOneAlignedTable) {
   for (const QString& l : csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1)) ids << l.section(QLatin1Char(','), 0, 0);
   ASSERT_EQ(ids.size(), 4);
   ASSERT_TRUE(text.out.endsWith(QLatin1Char('\n')));
-  const QStringList lines = text.out.chopped(1).split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.size(), ids.size() + 1) << describe(text);
+  QStringList lines = text.out.chopped(1).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), ids.size() + 2) << describe(text);
+  EXPECT_EQ(lines.takeLast(), QStringLiteral("(4 lotes)"));
   const QString& header = lines.first();
   const qsizetype status = header.indexOf(QStringLiteral("Situação"));
   const qsizetype idWidth = header.indexOf(QStringLiteral("Documento")) - 2;

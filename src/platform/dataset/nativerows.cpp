@@ -18,6 +18,8 @@ struct NativeRows::Backend {
   virtual bool next() = 0;
   virtual bool isNull(int column) const = 0;
   virtual std::string_view text(int column) const = 0;
+  virtual int columnCount() const = 0;
+  virtual QString columnName(int column) const = 0;
   virtual std::optional<Decimal3> number(int column, bool* ok) const {
     *ok = true;
     if (isNull(column)) return std::nullopt;
@@ -62,6 +64,8 @@ struct NativeRows::SqliteBackend final : NativeRows::Backend {
   }
 
   bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  int columnCount() const override { return sqlite3_column_count(stmt_); }
+  QString columnName(int column) const override { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
 
   std::string_view text(int column) const override {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -140,6 +144,8 @@ struct NativeRows::CursorBackend final : NativeRows::Backend {
   bool next() override { return result_ && ++row_ < rows_; }
 
   bool isNull(int column) const override { return PQgetisnull(result_, row_, column) != 0; }
+  int columnCount() const override { return result_ ? PQnfields(result_) : 0; }
+  QString columnName(int column) const override { return QString::fromUtf8(PQfname(result_, column)); }
 
   std::string_view text(int column) const override {
     return std::string_view(PQgetvalue(result_, row_, column), size_t(PQgetlength(result_, row_, column)));
@@ -170,6 +176,12 @@ NativeRows::~NativeRows() = default;
 bool NativeRows::nextPart() { return backend_->nextPart(); }
 bool NativeRows::next() { return backend_->next(); }
 bool NativeRows::isNull(int column) const { return backend_->isNull(column); }
+
+int NativeRows::column(const QString& name) const {
+  for (int c = 0; c < backend_->columnCount(); ++c)
+    if (backend_->columnName(c).compare(name, Qt::CaseInsensitive) == 0) return c;
+  return -1;
+}
 std::string_view NativeRows::text(int column) const { return backend_->text(column); }
 
 QString NativeRows::string(int column) const {

@@ -32,6 +32,9 @@ class NativeRows {
   // The next row of the current part; false at the end of the part.
   bool next();
 
+  // Position of a column by name (any case), -1 when the statement has none; known once a
+  // part has started.
+  int column(const QString& name) const;
   bool isNull(int column) const;
   // UTF-8 text of the value; valid until next().
   std::string_view text(int column) const;

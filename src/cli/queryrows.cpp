@@ -1,0 +1,118 @@
+#include "cli/queryrows.h"
+
+#include "platform/dataset/database.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/nativerows.h"
+#include "platform/dataset/transaction.h"
+#include "platform/ui/apperror.h"
+
+namespace pi::cli {
+
+namespace {
+
+// Rows read from the database at a time (PostgreSQL fetches them from a cursor).
+constexpr int kPart = 2000;
+
+bool isDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "2024-03-01" at the start of a text, as both databases give a date.
+bool isIsoDate(std::string_view s) {
+  return s.size() >= 10 && s[4] == '-' && s[7] == '-' && isDigits(s.substr(0, 4)) && isDigits(s.substr(5, 2)) &&
+         isDigits(s.substr(8, 2));
+}
+
+}  // namespace
+
+QueryRows::QueryRows(Database& db, const QString& sql, const std::vector<std::int64_t>& params, const DataSet& types,
+                     const QList<std::pair<QString, QString>>& fieldsAndCaptions) {
+  // A PostgreSQL cursor lives in a transaction; this one reads only and ends with the rows.
+  if (db.dialect().isPostgres()) transaction_ = std::make_unique<Transaction>(db);
+  rows_ = std::make_unique<NativeRows>(db, sql, params, kPart);
+  for (const auto& [name, caption] : fieldsAndCaptions) {
+    const Field& f = types.field(name);
+    fields_ << &f;
+    names_ << name;
+    columns_ << Column{name.toLower(), caption, f.isNumeric()};
+  }
+}
+
+QueryRows::~QueryRows() = default;
+
+bool QueryRows::next() {
+  if (!started_) {
+    started_ = true;
+    if (!rows_->nextPart()) return false;
+    // The columns are known once the first part is read.
+    for (const QString& name : names_) {
+      const int position = rows_->column(name);
+      if (position < 0) throw AppError(QStringLiteral("Coluna %1 ausente da consulta.").arg(name));
+      positions_ << position;
+    }
+  }
+  while (!rows_->next())
+    if (!rows_->nextPart()) return false;
+  return true;
+}
+
+QVariant QueryRows::value(int column) const {
+  const int at = positions_.at(column);
+  if (rows_->isNull(at)) return {};
+  const FieldType type = fields_.at(column)->dataType();
+  if (type == FieldType::Decimal || type == FieldType::Integer) {
+    bool ok = false;
+    const std::optional<Decimal3> n = rows_->number(at, &ok);
+    if (ok && n) return convertToFieldType(QVariant::fromValue(*n), type);
+  }
+  return convertToFieldType(rows_->string(at), type);
+}
+
+QString QueryRows::display(int column) const { return fields_.at(column)->displayTextOf(value(column)); }
+
+bool QueryRows::appendPlain(int column, QByteArray& out, bool json) const {
+  const int at = positions_.at(column);
+  if (rows_->isNull(at)) {
+    if (json) out += "null";
+    return true;
+  }
+  const std::string_view text = rows_->text(at);
+  switch (fields_.at(column)->dataType()) {
+    case FieldType::String:
+    case FieldType::Clob:
+      if (json)
+        appendJsonString(out, text);
+      else
+        appendCsvField(out, text);
+      return true;
+    case FieldType::Integer:
+      if (!isDigits(!text.empty() && text.front() == '-' ? text.substr(1) : text)) return false;
+      out.append(text.data(), static_cast<qsizetype>(text.size()));
+      return true;
+    case FieldType::Decimal: {
+      bool ok = false;
+      const std::optional<Decimal3> n = rows_->number(at, &ok);
+      if (!ok || !n) return false;
+      appendDecimal(out, n->milli());
+      return true;
+    }
+    case FieldType::Date:
+      if (!isIsoDate(text)) return false;
+      if (json) out += '"';
+      out.append(text.data(), 10);
+      if (json) out += '"';
+      return true;
+    default:
+      return false;
+  }
+}
+
+void QueryRows::appendCsv(int column, QByteArray& out) const {
+  if (!appendPlain(column, out, false)) RowSource::appendCsv(column, out);
+}
+
+void QueryRows::appendJson(int column, QByteArray& out) const {
+  if (!appendPlain(column, out, true)) RowSource::appendJson(column, out);
+}
+
+}  // namespace pi::cli
