@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "import/batch.h"
+#include "import/store/batch.h"
 #include "platform/ui/apperror.h"
 #include "server/connection.h"
 #include "server/supplierfiles.h"

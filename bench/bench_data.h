@@ -15,7 +15,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include "import/batch.h"
+#include "import/store/batch.h"
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"

@@ -39,7 +39,7 @@
 #include <map>
 #include <vector>
 
-#include "import/batch.h"
+#include "import/store/batch.h"
 #include "platform/ui/apperror.h"
 #include "server/connection.h"
 #include "server/schema.h"

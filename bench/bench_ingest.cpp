@@ -25,8 +25,8 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "import/ingest.h"
-#include "import/reception_batch.h"
+#include "import/ingest/ingest.h"
+#include "import/reception/reception_batch.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
 #include "server/connection.h"

@@ -23,8 +23,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "import/batchdetail.h"
-#include "import/batchlist.h"
+#include "import/ui/batchdetail.h"
+#include "import/ui/batchlist.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"

@@ -19,9 +19,9 @@
 #include <functional>
 #include <vector>
 
-#include "import/reception.h"
-#include "import/reception_batch.h"
-#include "import/undo.h"
+#include "import/reception/reception.h"
+#include "import/reception/reception_batch.h"
+#include "import/reception/undo.h"
 #include "platform/dataset/database.h"
 #include "bench_data.h"
 #include "server/connection.h"

@@ -5,7 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/exitcode.h"
-#include "import/batch.h"
+#include "import/store/batch.h"
 #include "platform/dataset/dberror.h"
 #include "server/connection.h"
 #include "server/schema.h"

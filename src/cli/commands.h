@@ -10,7 +10,7 @@
 #include "cli/console.h"
 #include "cli/output.h"
 #include "cli/session.h"
-#include "import/inconsistency.h"
+#include "import/layouts/inconsistency.h"
 #include "session/settings.h"
 
 namespace pi {

@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/exitcode.h"
-#include "import/batchdetail.h"
-#include "import/ingest.h"
+#include "import/ui/batchdetail.h"
+#include "import/ingest/ingest.h"
 #include "platform/ui/dialogs.h"
 
 namespace pi::cli {

@@ -5,9 +5,9 @@
 
 #include "cli/commands.h"
 #include "cli/exitcode.h"
-#include "import/batch.h"
-#include "import/layoutdoc.h"
-#include "import/reports.h"
+#include "import/store/batch.h"
+#include "import/layouts/layoutdoc.h"
+#include "import/reports/reports.h"
 
 namespace pi::cli {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "import/batch.h"
+#include "import/store/batch.h"
 #include "platform/ui/dialogs.h"
 
 namespace pi::cli {

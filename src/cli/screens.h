@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "forms/formlogic.h"
-#include "import/batchdetail.h"
-#include "import/batchlist.h"
+#include "import/ui/batchdetail.h"
+#include "import/ui/batchlist.h"
 
 namespace pi::cli {
 

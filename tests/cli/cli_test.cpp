@@ -19,12 +19,12 @@
 #include <unistd.h>
 
 #include "cli/cli_support.h"
-#include "import/batchdetail.h"
-#include "import/batchlist.h"
-#include "import/ingest.h"
-#include "import/reception.h"
+#include "import/ui/batchdetail.h"
+#include "import/ui/batchlist.h"
+#include "import/ingest/ingest.h"
+#include "import/reception/reception.h"
 #include "server/connection.h"
-#include "import/undo.h"
+#include "import/reception/undo.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
 #include "server/tables.h"

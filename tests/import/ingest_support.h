@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "import/ingest.h"
-#include "import/reception_batch.h"
+#include "import/ingest/ingest.h"
+#include "import/reception/reception_batch.h"
 #include "server/supplierfiles.h"
 #include "server/tables.h"
 #include "support/dbtest.h"

@@ -4,9 +4,9 @@
 
 #include <QTemporaryDir>
 
-#include "import/inconsistency.h"
-#include "import/reader.h"
-#include "import/textfile.h"
+#include "import/layouts/inconsistency.h"
+#include "import/layouts/reader.h"
+#include "import/layouts/textfile.h"
 #include "server/supplierfiles.h"
 
 using namespace pi::import;

@@ -9,10 +9,10 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "import/reception.h"
-#include "import/reception_batch.h"
-#include "import/reception_values.h"
-#include "import/undo.h"
+#include "import/reception/reception.h"
+#include "import/reception/reception_batch.h"
+#include "import/reception/reception_values.h"
+#include "import/reception/undo.h"
 #include "platform/dataset/decimal.h"
 #include "support/dbtest.h"
 

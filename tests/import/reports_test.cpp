@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "import/batch.h"
-#include "import/layoutdoc.h"
-#include "import/reports.h"
+#include "import/store/batch.h"
+#include "import/layouts/layoutdoc.h"
+#include "import/reports/reports.h"
 #include "platform/report/render.h"
 #include "support/pdf.h"
 

@@ -1,7 +1,7 @@
 // The batch detail: status rules, lookups, adding and removing files, Importar and its undo.
 
-#include "import/reception.h"
-#include "import/reports.h"
+#include "import/reception/reception.h"
+#include "import/reports/reports.h"
 #include "platform/ui/apperror.h"
 #include "screens_fixture.h"
 #include "support/pdf.h"

@@ -2,10 +2,10 @@
 // its rule to the row as stored, a save never overwrites the other workstation's change,
 // and the record is read anew.
 #include "forms/formlogic.h"
-#include "import/batchlock.h"
-#include "import/ingest.h"
-#include "import/reception.h"
-#include "import/undo.h"
+#include "import/reception/batchlock.h"
+#include "import/ingest/ingest.h"
+#include "import/reception/reception.h"
+#include "import/reception/undo.h"
 #include "platform/dataset/dberror.h"
 #include "screens_fixture.h"
 #include "server/connection.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QVariantMap>
+
+#include "import/store/batch.h"
+#include "platform/dataset/database.h"
+
+namespace pi::import {
+
+// The batch record read straight from velta_ven.importacao_produto, for callers without
+// the list screen's dataset (the command line, tests, benchmarks). save() writes only the
+// changed columns, keyed on the id; it joins a transaction already open on the database and
+// commits it, or runs its own (its Transaction). After a failed save the record keeps the changes, as the
+// screen's record does; reload() reads the stored row again.
+class StoredBatch : public BatchRecord {
+ public:
+  // Throws AppError when no batch has the id.
+  StoredBatch(Database& db, qint64 idImportacaoProduto);
+
+  QVariant value(const QString& field) const override;
+  void save(const QVariantMap& changes) override;
+  void refresh(const QVariantMap& stored) override;
+  void reload();
+
+ private:
+  Database& db_;
+  qint64 id_;
+  QVariantMap values_;
+};
+
+}  // namespace pi::import

@@ -1,0 +1,100 @@
+#include "import/reception/undo.h"
+
+#include <QStringList>
+#include <optional>
+
+#include "import/reception/batchlock.h"
+#include "import/reception/reception_values.h"
+#include "platform/dataset/sql.h"
+#include "platform/dataset/transaction.h"
+#include "platform/ui/apperror.h"
+
+namespace pi::import {
+
+QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& locale, bool deleting) {
+  if (romaneio.isNull()) return QString();
+  Sql q(db, QStringList{QStringLiteral("SELECT R.ID_RECEPCAO_PRODUTO, R.DATA_RECEPCAO"),
+                        QStringLiteral("  FROM VELTA_VEN.RECEPCAO_PRODUTO R"),
+                        QStringLiteral(" WHERE R.NUMERO_ROMANEIO = :NUMERO_ROMANEIO"),
+                        QStringLiteral(" ORDER BY R.ID_RECEPCAO_PRODUTO")});
+  q.bind(QStringLiteral("NUMERO_ROMANEIO"), romaneio);
+  if (!q.first()) return QString();
+  const QDateTime data = values::readDateTime(q.value(1));
+  return (deleting ? QStringLiteral("Não será possível excluir a importação, pois o romaneio \"")
+                   : QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"")) +
+         QString::number(romaneio.toLongLong()) + QStringLiteral("\" já está sendo utilizado na recepção de produtos \"") +
+         QString::number(q.value(0).toLongLong()) + QStringLiteral("\" - Data \"") +
+         (data.isValid() ? locale.toString(data.date(), QLocale::ShortFormat) : QString()) +
+         (deleting ? QStringLiteral("\". Por favor verifique.") : QStringLiteral("\".\r\n Processo Cancelado!"));
+}
+
+namespace {
+
+// The two clearing statements. They outlive the rollback of a failed undo: a server cannot
+// free a statement inside an aborted transaction.
+struct Clearing {
+  std::optional<Sql> unlink, remove;
+};
+
+// Unlinks the batch's boxes and deletes the manifest's consistency rows; returns the
+// number of boxes unlinked.
+qint64 clearReception(Database& db, Clearing& c, qint64 idImportacaoProduto, const QVariant& romaneio) {
+  Sql& unlink = c.unlink.emplace(db, QStringList{
+                     QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM SET ID_CONSISTENCIA_ITEM_RECEPCAO = NULL"),
+                     QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                     QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
+                     QStringLiteral("         WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)")});
+  unlink.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
+  Sql& remove = c.remove.emplace(
+      db, QStringLiteral("DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
+  remove.bind(QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio).exec();
+  return unlink.numRowsAffected();
+}
+
+}  // namespace
+
+OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLocale& locale) {
+  OperationResult result;
+  result.manifest = batch.romaneio().toLongLong();
+  auto refuse = [&](const QString& message) {
+    result.refused = true;
+    result.message = message;
+    result.manifest = batch.romaneio().toLongLong();
+    return result;
+  };
+  if (batch.status() != BatchStatus::Importado) return refuse(msg::kDesfazerSomenteImportado);
+
+  bool saving = false;
+  // Outlive the transaction: a server cannot free a statement inside an aborted one.
+  Clearing clearing;
+  try {
+    Transaction transaction(db);
+    // The batch as stored now, locked: an undo racing another undo or a new Importar sees
+    // what the other left.
+    if (!lockBatch(db, batch)) return refuse(msg::kLoteExcluido);
+    if (batch.status() != BatchStatus::Importado) return refuse(msg::kDesfazerSomenteImportado);
+    const QVariant romaneio = batch.romaneio();
+    if (const QString refusal = receptionRefusal(db, romaneio, locale); !refusal.isEmpty()) return refuse(refusal);
+    try {
+      result.boxes = clearReception(db, clearing, batch.id(), romaneio);
+      saving = true;
+      // The record's save joins this transaction and commits it with the clearing.
+      batch.save({{QStringLiteral("STATUS"), kPendente},
+                  {QStringLiteral("DATA_IMPORTACAO"), QVariant(QMetaType::fromType<QDateTime>())},
+                  {QStringLiteral("USUARIO_PROCESSAMENTO"), QVariant(QMetaType::fromType<QString>())}});
+      transaction.commit();
+    } catch (const std::exception& e) {
+      throw AppError(msg::kFalhaDesfazer + messageOf(e));
+    }
+    result.ok = true;
+  } catch (const std::exception& e) {
+    // The lock was not had in time: nothing was changed.
+    if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->busy()) return refuse(db->message());
+    result.message = messageOf(e);
+    result.reloadBatch = saving;
+    result.boxes = 0;
+  }
+  return result;
+}
+
+}  // namespace pi::import
