@@ -56,9 +56,10 @@ void movePairsByApplication(Database& db, bool on) {
 namespace {
 // The boxes of a batch: the counts of its files' pairs added, without reading a box.
 qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
-  Sql q(db, QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n") + QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                                  "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                                  " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
+  Sql q(db, QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n"
+                           "  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                           "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
   return q.first() ? q.value(0).toLongLong() : 0;
 }
