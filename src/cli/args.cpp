@@ -2,13 +2,23 @@
 
 #include <algorithm>
 
+#include "program/doc.h"
+
 namespace pi::cli {
 
 namespace {
 
+using program::twoColumns;
+
 const OptionSpec* findIn(const QList<OptionSpec>& options, const QString& name) {
   for (const OptionSpec& o : options)
     if (o.name == name) return &o;
+  return nullptr;
+}
+
+const OptionSpec* findShort(const QList<OptionSpec>& options, const QString& letter) {
+  for (const OptionSpec& o : options)
+    if (!o.shortName.isEmpty() && o.shortName == letter) return &o;
   return nullptr;
 }
 
@@ -18,48 +28,26 @@ QString optionSynopsis(const OptionSpec& o) {
   return o.required ? s : QLatin1Char('[') + s + QLatin1Char(']');
 }
 
-constexpr qsizetype kLineWidth = 100;
-
-// Words of `text` in lines of at most `width` characters (a longer word stands alone).
-QStringList wrap(const QString& text, qsizetype width) {
-  QStringList lines;
-  QString line;
-  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
-      lines << line;
-      line.clear();
-    }
-    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-  }
-  if (!line.isEmpty()) lines << line;
-  return lines;
-}
-
-// Two columns: the left one padded to the widest entry, the right one wrapped beside it.
-QString twoColumns(const QList<std::pair<QString, QString>>& rows) {
-  qsizetype width = 0;
-  for (const auto& r : rows) width = std::max(width, r.first.size());
-  const qsizetype indent = width + 4;
-  QString out;
-  for (const auto& r : rows) {
-    const QStringList lines = wrap(r.second, std::max<qsizetype>(30, kLineWidth - indent));
-    out += QStringLiteral("  ") + r.first.leftJustified(width + 2) + lines.value(0) + QLatin1Char('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) out += QString(indent, QLatin1Char(' ')) + lines.at(i) + QLatin1Char('\n');
-  }
-  return out;
-}
-
-QString optionRows(const QList<OptionSpec>& options) {
+QString optionRows(const QList<OptionSpec>& options, QList<std::pair<QString, QString>> more = {}) {
   QList<std::pair<QString, QString>> rows;
   for (const OptionSpec& o : options) {
-    QString left = QStringLiteral("--") + o.name;
+    QString left = o.shortName.isEmpty() ? QStringLiteral("    --") : QStringLiteral("-%1, --").arg(o.shortName);
+    left += o.name;
     if (!o.valueName.isEmpty()) left += QLatin1Char(' ') + o.valueName;
     rows.append({left, o.help});
   }
-  return twoColumns(rows);
+  return twoColumns(rows + more);
 }
 
 }  // namespace
+
+const QList<OptionSpec>& standardOptions() {
+  static const QList<OptionSpec> options{
+      {QStringLiteral("help"), {}, QStringLiteral("show this help (or a command's: COMMAND --help) and exit"), false,
+       QStringLiteral("h")},
+      {QStringLiteral("version"), {}, QStringLiteral("show the version and exit"), false, QStringLiteral("V")}};
+  return options;
+}
 
 CommandLine::CommandLine(QString program, QString description, QList<OptionSpec> globals, QList<CommandSpec> commands,
                          QString epilogue)
@@ -103,6 +91,10 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
       inv.help = true;
       continue;
     }
+    if (!optionsEnded && (arg == QLatin1String("-V") || arg == QLatin1String("--version"))) {
+      inv.version = true;
+      continue;
+    }
     if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
       QString name = arg.mid(2);
       QString value;
@@ -116,19 +108,47 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
       const bool own = option != nullptr;
       if (!option) option = findGlobal(name);
       if (!option) {
-        if (inv.help) continue;  // help wins over a wrong option
+        if (inv.help || inv.version) continue;  // help and version win over a wrong option
         throw UsageError(QStringLiteral("unknown option --%1").arg(name), words);
       }
       if (option->valueName.isEmpty()) {
         if (inlineValue) throw UsageError(QStringLiteral("option --%1 takes no value").arg(name), words);
       } else if (!inlineValue) {
         if (i + 1 >= arguments.size()) {
-          if (inv.help) continue;
+          if (inv.help || inv.version) continue;
           throw UsageError(QStringLiteral("option --%1 needs a value (%2)").arg(name, option->valueName), words);
         }
         value = arguments.at(++i);
       }
       (own ? inv.options : inv.globals).insert(name, value);
+      continue;
+    }
+    // Short options as getopt takes them: "-f json", "-fjson", flags together ("-qv"). A lone
+    // "-" is an argument (standard input or output).
+    if (!optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
+      for (qsizetype k = 1; k < arg.size(); ++k) {
+        const QString letter = arg.mid(k, 1);
+        const OptionSpec* option = inv.command ? findShort(inv.command->options, letter) : nullptr;
+        const bool own = option != nullptr;
+        if (!option) option = findShort(globals_, letter);
+        if (!option) {
+          if (inv.help || inv.version) break;
+          throw UsageError(QStringLiteral("unknown option -%1").arg(letter), words);
+        }
+        QString value;
+        if (!option->valueName.isEmpty()) {
+          value = arg.mid(k + 1);
+          if (value.isEmpty()) {
+            if (i + 1 >= arguments.size()) {
+              if (inv.help || inv.version) break;
+              throw UsageError(QStringLiteral("option -%1 needs a value (%2)").arg(letter, option->valueName), words);
+            }
+            value = arguments.at(++i);
+          }
+          k = arg.size();
+        }
+        (own ? inv.options : inv.globals).insert(option->name, value);
+      }
       continue;
     }
     if (!inv.command) {
@@ -138,7 +158,7 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
         inv.command = c;
       } else if (!(words.size() == 1 && isGroup(arg))) {
         words.removeLast();
-        if (inv.help) continue;
+        if (inv.help || inv.version) continue;
         if (words.isEmpty()) throw UsageError(QStringLiteral("unknown command '%1'").arg(arg));
         throw UsageError(QStringLiteral("unknown command '%1 %2' (one of: %3)")
                              .arg(words.join(QLatin1Char(' ')), arg, subcommands(words.first()).join(QStringLiteral(", "))),
@@ -149,7 +169,7 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
     inv.arguments << arg;
   }
   inv.words = words;
-  if (inv.help) return inv;
+  if (inv.help || inv.version) return inv;
   if (!inv.command) {
     if (words.isEmpty()) throw UsageError(QStringLiteral("no command given"));
     throw UsageError(QStringLiteral("'%1' needs a command: %2")
@@ -197,7 +217,10 @@ QString CommandLine::help(const QStringList& words) const {
                          words.isEmpty() ? QStringLiteral("COMMAND") : words.first() + QStringLiteral(" COMMAND"));
   if (words.isEmpty()) out += description_ + QStringLiteral("\n\n");
   out += QStringLiteral("Commands:\n") + twoColumns(rows);
-  out += QStringLiteral("\nGlobal options:\n") + optionRows(globals_);
+  QList<std::pair<QString, QString>> standard;
+  if (words.isEmpty())
+    for (const OptionSpec& o : standardOptions()) standard.append({QStringLiteral("-%1, --%2").arg(o.shortName, o.name), o.help});
+  out += QStringLiteral("\nGlobal options:\n") + optionRows(globals_, standard);
   if (words.isEmpty()) out += QLatin1Char('\n') + epilogue_;
   out += QStringLiteral("\nRun '%1 COMMAND --help' for the options of a command.\n").arg(program_);
   return out;

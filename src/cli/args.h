@@ -16,7 +16,11 @@ struct OptionSpec {
   QString valueName;  // empty for a flag
   QString help;
   bool required = false;
+  QString shortName;  // one letter, or empty
 };
+
+// --help (-h) and --version (-V), which every command takes and which end the run.
+const QList<OptionSpec>& standardOptions();
 
 struct CommandSpec {
   QStringList words;      // {"batch", "new"}
@@ -43,6 +47,7 @@ struct Invocation {
   const CommandSpec* command = nullptr;
   QStringList words;  // what was recognised: a command, a group or nothing
   bool help = false;
+  bool version = false;  // --version or -V
   QHash<QString, QString> options;  // the command's own; flags map to ""
   QHash<QString, QString> globals;
   QStringList arguments;
@@ -66,6 +71,12 @@ class CommandLine {
   // Help of the whole program, of a group ("batch") or of one command.
   QString help(const QStringList& words = {}) const;
   QString usage(const CommandSpec& command) const;
+
+  const QString& program() const { return program_; }
+  const QString& description() const { return description_; }
+  const QList<OptionSpec>& globals() const { return globals_; }
+  const QList<CommandSpec>& commands() const { return commands_; }
+  const QString& epilogue() const { return epilogue_; }
 
  private:
   const CommandSpec* find(const QStringList& words) const;

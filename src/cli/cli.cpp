@@ -5,9 +5,11 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/docs.h"
 #include "cli/exitcode.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
+#include "program/version.h"
 #include "server/connection.h"
 
 namespace pi::cli {
@@ -16,8 +18,9 @@ namespace {
 
 const QString kProgram = QStringLiteral("prodimport");
 
-OptionSpec opt(const QString& name, const QString& valueName, const QString& help, bool required = false) {
-  return OptionSpec{name, valueName, help, required};
+OptionSpec opt(const QString& name, const QString& valueName, const QString& help, bool required = false,
+               const QString& shortName = {}) {
+  return OptionSpec{name, valueName, help, required, shortName};
 }
 
 const OptionSpec kDocument = opt(QStringLiteral("document"), QStringLiteral("N"),
@@ -201,17 +204,28 @@ const CommandLine& commandLine() {
                        "screens: batches, supplier files, import and undo."),
         {opt(QStringLiteral("db"), QStringLiteral("LOCATION"),
              QStringLiteral("embedded database folder or postgresql:// URL (default: $PRODIMPORT_DB, the "
-                            "settings' server alias, ./prodimport-data)")),
+                            "settings' server alias, ./prodimport-data)"),
+             false, QStringLiteral("d")),
          opt(QStringLiteral("user"), QStringLiteral("NAME"),
              QStringLiteral("database user (default: the settings' user, else DEMO); on PostgreSQL the login, "
                             "with the password of the settings or PGPASSWORD")),
          opt(QStringLiteral("company"), QStringLiteral("CODE"),
              QStringLiteral("the session's current company (default: DEFAULT COMPANY of the settings, else 1)")),
          opt(QStringLiteral("format"), QStringLiteral("FORMAT"),
-             QStringLiteral("text, csv or json for commands that print rows (default text)"))},
+             QStringLiteral("text, csv or json for commands that print rows (default text)"), false,
+             QStringLiteral("f"))},
         commands,
         QStringLiteral("Messages the screens would show go to stderr word for word; questions the screens ask\n"
                        "are answered Yes (the command is the confirmation). stdout carries data only.\n"
+                       "\n"
+                       "Environment:\n"
+                       "  PRODIMPORT_DB        database location, when --db is not given\n"
+                       "  PRODIMPORT_USER      database user, when --user is not given\n"
+                       "  PGPASSWORD           the user's password on PostgreSQL\n"
+                       "  PRODIMPORT_COMPANY   current company, when --company is not given\n"
+                       "  PRODIMPORT_CODEPAGE  code page of supplier files (default Windows-1252)\n"
+                       "  PRODIMPORT_LOCALE    numbers and dates of supplier files (default pt_BR)\n"
+                       "  PRODIMPORT_SETTINGS  the settings file (default ~/.config/prodimport/prodimport.ini)\n"
                        "\n"
                        "Exit codes:\n"
                        "  0  done\n"
@@ -227,7 +241,7 @@ const CommandLine& commandLine() {
 bool drawsReports(const QStringList& arguments) {
   try {
     const Invocation inv = commandLine().parse(arguments);
-    return !inv.help && (inv.has(QStringLiteral("pdf")) || inv.has(QStringLiteral("report")));
+    return !inv.help && !inv.version && (inv.has(QStringLiteral("pdf")) || inv.has(QStringLiteral("report")));
   } catch (const UsageError&) {
     return false;
   }
@@ -238,11 +252,24 @@ int run(const QStringList& arguments) {
   DialogsScope scope(console);
   const CommandLine& line = commandLine();
   QStringList words;
+  // The build writes the manual page and the bash completion from the help texts.
+  if (arguments == QStringList{QStringLiteral("--man-page")}) {
+    writeOut(program::manPage(programDoc(), program::commitDate(), program::versionLine(kProgram)));
+    return ExitDone;
+  }
+  if (arguments == QStringList{QStringLiteral("--bash-completion")}) {
+    writeOut(program::bashCompletion(programDoc()));
+    return ExitDone;
+  }
   try {
     const Invocation inv = line.parse(arguments);
     words = inv.words;
     if (inv.help) {
       writeOut(line.help(inv.words));
+      return ExitDone;
+    }
+    if (inv.version) {
+      writeOut(program::versionLine(kProgram) + QLatin1Char('\n'));
       return ExitDone;
     }
     Handler handler = nullptr;

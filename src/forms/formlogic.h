@@ -44,13 +44,14 @@ void CopiaCriterios(DataSet& destino, DataSet& origem);
 // data set; the browse form and the filter dialog keep the same shape.
 void declareCriteriaFields(DataSet& criteria);
 
-// Grava: joins the open transaction of the table's database or starts one; posts, applies
-// the cached updates, runs onCommit(false) and commits whatever transaction is open. On
-// failure rolls back, puts the table back into edit state and rethrows. After success the
-// cached updates are marked applied.
+// Grava: starts a transaction on the table's database, or joins the one a caller opened;
+// posts, applies the cached updates, runs onCommit(false) and commits its own transaction
+// (a caller's it leaves to the caller to commit, and to roll back). On failure rolls its
+// own back, puts the table back into edit state and rethrows. After success the cached
+// updates are marked applied: a caller that then rolls back reads the record again.
 void gravaRegistro(Query& mainTable, const std::function<void(bool)>& onCommit);
 // Deletion of ExcluiRegistro: the same transaction rule around delete + apply +
-// onCommit(true); on failure rolls back, discards the cached updates and rethrows.
+// onCommit(true); on failure rolls its own back, discards the cached updates and rethrows.
 void excluiRegistro(Query& mainTable, const std::function<void(bool)>& onCommit);
 
 // The detail form's table of saved control states: entry 0 holds the form's show handler,

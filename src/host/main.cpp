@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/hostdoc.h"
 #include "host/toolsmenu.h"
+#include "program/version.h"
 #include "server/connection.h"
 #include "server/debuglog.h"
 #include "server/schema.h"
@@ -50,6 +53,15 @@ void writeSessionRows(QSqlDatabase& db, const QStringList& params) {
   }
 }
 
+// libprodimport.so beside erp-host (a build folder), else in the library folder the two
+// were installed with, found from where erp-host is (so an unpacked package works too).
+QString defaultModulePath() {
+  const QDir here(QCoreApplication::applicationDirPath());
+  const QString beside = here.filePath(QStringLiteral("libprodimport.so"));
+  if (QFileInfo::exists(beside)) return beside;
+  return QDir::cleanPath(here.filePath(QStringLiteral(PI_MODULE_DIR_FROM_BIN "/libprodimport.so")));
+}
+
 // The options, parsed before any application object exists so that --help and --no-gui
 // need no display.
 struct HostOptions {
@@ -58,36 +70,39 @@ struct HostOptions {
   bool smokeTest = false;
 };
 
-void declareOptions(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QStringLiteral("Host ERP stand-in: opens the product-import module on an ERP database."));
-  parser.addHelpOption();
-  parser.addOption({QStringLiteral("db"), QStringLiteral("Embedded database folder or postgresql:// URL."), QStringLiteral("LOCATION")});
-  parser.addOption({QStringLiteral("init-demo"), QStringLiteral("Create the ERP schema and the demo data first.")});
-  parser.addOption({QStringLiteral("user"), QStringLiteral("Database user (USER NAME)."), QStringLiteral("NAME")});
-  parser.addOption({QStringLiteral("company"), QStringLiteral("Current company (DEFAULT COMPANY)."), QStringLiteral("CODE")});
-  parser.addOption({QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."), QStringLiteral("N"), QStringLiteral("1")});
-  parser.addOption({QStringLiteral("modeless"), QStringLiteral("Open the screen modeless and run the host's event loop.")});
-  parser.addOption({QStringLiteral("no-gui"),
-                    QStringLiteral("No windows: errors go to stderr; with --init-demo build the database and exit, "
-                                   "otherwise hand the connection to the module (DBSync) and exit without the screen.")});
-  parser.addOption({QStringLiteral("smoke-test"),
-                    QStringLiteral("Open the module's list window on an offscreen display, close it and exit "
-                                   "(checks that a first run works on a machine without a screen).")});
-  parser.addOption({QStringLiteral("module"), QStringLiteral("Path of libprodimport.so (default: beside erp-host)."), QStringLiteral("PATH")});
+void declareOptions(QCommandLineParser& parser, const pi::program::ProgramDoc& doc) {
+  for (const pi::program::DocOption& o : doc.options) {
+    QStringList names{o.name};
+    if (!o.shortName.isEmpty()) names.prepend(o.shortName);
+    parser.addOption({names, o.help, o.valueName, o.name == QLatin1String("language") ? QStringLiteral("1") : QString()});
+  }
 }
 
-// Returns an exit code when the options alone end the run (help, a bad option).
+// Returns an exit code when the options alone end the run (help, version, a bad option).
 std::optional<int> parseOptions(int argc, char** argv, HostOptions& o) {
-  declareOptions(o.parser);
+  const pi::program::ProgramDoc doc = erphost::hostDoc();
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  // The build writes the manual page and the bash completion from the help texts.
+  if (args.mid(1) == QStringList{QStringLiteral("--man-page")}) {
+    std::fputs(pi::program::manPage(doc, pi::program::commitDate(), pi::program::versionLine(doc.name)).toUtf8(), stdout);
+    return 0;
+  }
+  if (args.mid(1) == QStringList{QStringLiteral("--bash-completion")}) {
+    std::fputs(pi::program::bashCompletion(doc).toUtf8(), stdout);
+    return 0;
+  }
+  declareOptions(o.parser, doc);
   if (!o.parser.parse(args)) {
     std::fprintf(stderr, "erp-host: %s\n", qPrintable(o.parser.errorText()));
     return 1;
   }
   if (o.parser.isSet(QStringLiteral("help"))) {
-    const QCoreApplication core(argc, argv);  // names the program in the usage line
-    std::fputs(qPrintable(o.parser.helpText()), stdout);
+    std::fputs(pi::program::helpText(doc).toUtf8(), stdout);
+    return 0;
+  }
+  if (o.parser.isSet(QStringLiteral("version"))) {
+    std::fputs((pi::program::versionLine(doc.name) + QLatin1Char('\n')).toUtf8(), stdout);
     return 0;
   }
   o.smokeTest = o.parser.isSet(QStringLiteral("smoke-test"));
@@ -172,7 +187,7 @@ int main(int argc, char** argv) {
   }
 
   QString modulePath = parser.value(QStringLiteral("module"));
-  if (modulePath.isEmpty()) modulePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libprodimport.so"));
+  if (modulePath.isEmpty()) modulePath = defaultModulePath();
   void* lib = dlopen(qPrintable(modulePath), RTLD_NOW | RTLD_LOCAL);
   if (!lib) return fail(QStringLiteral("não foi possível carregar %1: %2").arg(modulePath, QString::fromLocal8Bit(dlerror())), gui);
   using DBSyncFn = void (*)(void*, void*, void*);

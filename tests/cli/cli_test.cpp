@@ -93,6 +93,9 @@ TEST_F(CliCommandLine, UsageErrorsExitTwoAndSayWhy) {
       {{"batch", "list", "--op", "~"}, "--op must be one of"},
       {{"batch", "list", "--colour"}, "unknown option --colour"},
       {{"--format", "xml", "batch", "list"}, "--format must be text, csv or json"},
+      {{"-f", "xml", "batch", "list"}, "--format must be text, csv or json"},
+      {{"batch", "list", "-x"}, "unknown option -x"},
+      {{"batch", "list", "-f"}, "option -f needs a value"},
       {{"--company", "um", "batch", "list"}, "--company needs a company code"},
       {{"file", "add", "1"}, "missing PATH"},
       {{"file", "remove", "1", "0"}, "FILE_ID must be a whole number greater than 0"},
@@ -120,6 +123,10 @@ TEST_F(CliCommandLine, LayoutDocumentation) {
   ASSERT_EQ(lines.size(), 11) << describe(table);
   EXPECT_EQ(lines[0], QStringLiteral("posição,tamanho,tipo,descrição,restrição"));
   EXPECT_EQ(lines[1], QStringLiteral("179 a 203,25,Numérico,Número Caixa,Obrigatório"));
+  // The short forms, as getopt reads them.
+  for (const QStringList& args : {QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("layout"), QStringLiteral("251")},
+                                  QStringList{QStringLiteral("layout"), QStringLiteral("251"), QStringLiteral("-fcsv")}})
+    EXPECT_EQ(run(args).out, table.out) << args.join(QLatin1Char(' ')).toStdString();
 
   const QString pdf = dir_.filePath(QStringLiteral("leiaute.pdf"));
   const Result erp = run({QStringLiteral("layout"), QStringLiteral("206"), QStringLiteral("--pdf"), pdf});

@@ -325,11 +325,11 @@ TEST_P(Screen, DeleteAsksAndDeletesOrDoesNothing) {
   EXPECT_EQ(dlg.messages().size(), before);
 }
 
-TEST_P(Screen, GravaJoinsAnOpenTransactionAndAFailureRollsItAllBack) {
+TEST_P(Screen, GravaJoinsAnOpenTransactionThatItsOwnerCommitsOrRollsBack) {
   showList();
   ItemDetail* d = list->detail;
   d->MainTable = list->MainTable;
-  // Joined: the caller's own statement commits with the save.
+  // Joined: the save is part of the caller's transaction, which the caller commits.
   db().startTransaction();
   exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_item VALUES (50, 'DO CHAMADOR', 1)"));
   list->MainTable->locate(QStringLiteral("ID"), 3);
@@ -338,19 +338,26 @@ TEST_P(Screen, GravaJoinsAnOpenTransactionAndAFailureRollsItAllBack) {
   QStringList commits;
   d->OnCommit = [&](bool deleting) { commits << (deleting ? QStringLiteral("delete") : QStringLiteral("save")); };
   d->Grava();
-  EXPECT_FALSE(db().inTransaction());
+  EXPECT_TRUE(db().inTransaction());
+  // A write after the save is still inside the caller's transaction.
+  exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_item VALUES (52, 'DEPOIS', 1)"));
+  db().commit();
   EXPECT_EQ(nameOf(50), QStringLiteral("DO CHAMADOR"));
+  EXPECT_EQ(nameOf(52), QStringLiteral("DEPOIS"));
   EXPECT_EQ(nameOf(3), QStringLiteral("GAMA NOVA"));
   EXPECT_EQ(commits, QStringList{QStringLiteral("save")});
+  exec(QStringLiteral("DELETE FROM velta_ven.pi_teste_item WHERE id = 52"));
 
-  // Failing: everything in the transaction is rolled back and the record is edited again.
+  // Failing: the record is edited again and the failure goes up to the caller, whose
+  // rollback takes back everything of the transaction.
   db().startTransaction();
   exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_item VALUES (51, 'PERDIDO', 1)"));
   d->OnCommit = [](bool) { throw AppError(QStringLiteral("recusado")); };
   d->Altera();
   list->MainTable->field(QStringLiteral("NOME")).setAsString(QStringLiteral("nao fica"));
   EXPECT_THROW(d->Grava(), AppError);
-  EXPECT_FALSE(db().inTransaction());
+  EXPECT_TRUE(db().inTransaction());
+  db().rollback();
   EXPECT_EQ(count(QStringLiteral("SELECT id FROM velta_ven.pi_teste_item WHERE id = 51")), 0);
   EXPECT_EQ(nameOf(3), QStringLiteral("GAMA NOVA"));
   EXPECT_EQ(list->MainTable->state(), DataSet::State::Edit);

@@ -5,6 +5,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/transaction.h"
 #include "support/dbtest.h"
 
 using namespace pi;
@@ -170,6 +171,41 @@ TEST_P(QueryDb, AFailedApplyKeepsThePendingChangesForAnotherTry) {
   db().commit();
   q.commitUpdates();
   EXPECT_EQ(count(QStringLiteral("velta_ven.pi_teste_ds")), 4);
+}
+
+TEST_P(QueryDb, OnlyTheOutermostTransactionHoldCommitsOrRollsBack) {
+  auto insert = [&](int id) { exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_ds (id, nome) VALUES (%1, 'N')").arg(id)); };
+  {
+    Transaction outer(db());
+    insert(10);
+    {
+      Transaction joined(db());
+      EXPECT_FALSE(joined.started());
+      insert(11);
+      joined.commit();  // inert: the owner decides
+      EXPECT_TRUE(db().inTransaction());
+    }
+    {
+      Transaction joined(db());
+      insert(12);
+    }  // a joined scope left without a commit ends nothing
+    EXPECT_TRUE(db().inTransaction());
+    insert(13);  // still inside the one transaction
+  }  // the owner goes uncommitted: everything is rolled back
+  EXPECT_FALSE(db().inTransaction());
+  EXPECT_EQ(count(QStringLiteral("velta_ven.pi_teste_ds")), 3);
+  {
+    Transaction outer(db());
+    EXPECT_TRUE(outer.started());
+    {
+      Transaction joined(db());
+      insert(14);
+    }
+    insert(15);
+    outer.commit();
+  }
+  EXPECT_FALSE(db().inTransaction());
+  EXPECT_EQ(count(QStringLiteral("velta_ven.pi_teste_ds")), 5);
 }
 
 TEST_P(QueryDb, WithoutCachedUpdatesAPostIsSentAtOnceAndARefusalKeepsEditing) {

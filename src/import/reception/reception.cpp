@@ -521,8 +521,8 @@ qint64 insertManifest(Database& db, qint64 empresa) {
   return romaneio;
 }
 
-// Steps inside the transaction, up to the batch's save that commits it. Returns the
-// number of boxes written.
+// Steps inside the transaction, up to the batch's save. Returns the number of boxes
+// written.
 qint64 writeReception(Operation& op, BatchRecord& batch) {
   readMovementType(op);
 

@@ -50,7 +50,7 @@ QString importHeaderRefusal(const ImportRequest& request);
 // Importar: one shipping manifest (created only when the batch has none), one
 // reception-consistency row per box, each box linked to its row, and the batch saved "I"
 // with the server's date and time, the database user and the manifest, all in one
-// transaction that the batch's save commits.
+// transaction, the batch's save within it.
 //
 // Throws AppError, before anything is written or started, when the batch has no boxes or,
 // for layouts other than the ERP's own, the header document or series is blank. A batch that

@@ -5,7 +5,6 @@
 
 #include "import/reception/reception_values.h"
 #include "platform/dataset/sql.h"
-#include "platform/dataset/transaction.h"
 #include "platform/ui/apperror.h"
 
 namespace pi::import {
@@ -49,12 +48,10 @@ void StoredBatch::save(const QVariantMap& changes) {
   }
   if (assignments.isEmpty()) return;
 
-  Transaction transaction(db_);
   Sql update(db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO SET %1 WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO")
                       .arg(assignments.join(QStringLiteral(", "))));
   for (auto it = params.begin(); it != params.end(); ++it) update.bind(it.key(), values::param(it.value()));
   update.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), id_).exec();
-  transaction.commit();
 }
 
 void StoredBatch::refresh(const QVariantMap& stored) {

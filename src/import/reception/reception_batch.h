@@ -9,9 +9,9 @@ namespace pi::import {
 
 // The batch record read straight from velta_ven.importacao_produto, for callers without
 // the list screen's dataset (the command line, tests, benchmarks). save() writes only the
-// changed columns, keyed on the id; it joins a transaction already open on the database and
-// commits it, or runs its own (its Transaction). After a failed save the record keeps the changes, as the
-// screen's record does; reload() reads the stored row again.
+// changed columns, keyed on the id, in one statement: part of the transaction open on the
+// database, which it never commits, or on its own. After a failed save the record keeps the
+// changes, as the screen's record does; reload() reads the stored row again.
 class StoredBatch : public BatchRecord {
  public:
   // Throws AppError when no batch has the id.

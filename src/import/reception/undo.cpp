@@ -1,7 +1,6 @@
 #include "import/reception/undo.h"
 
 #include <QStringList>
-#include <optional>
 
 #include "import/reception/batchlock.h"
 #include "import/reception/reception_values.h"
@@ -30,23 +29,17 @@ QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& 
 
 namespace {
 
-// The two clearing statements. They outlive the rollback of a failed undo: a server cannot
-// free a statement inside an aborted transaction.
-struct Clearing {
-  std::optional<Sql> unlink, remove;
-};
-
 // Unlinks the batch's boxes and deletes the manifest's consistency rows; returns the
 // number of boxes unlinked.
-qint64 clearReception(Database& db, Clearing& c, qint64 idImportacaoProduto, const QVariant& romaneio) {
-  Sql& unlink = c.unlink.emplace(db, QStringList{
+qint64 clearReception(Database& db, qint64 idImportacaoProduto, const QVariant& romaneio) {
+  Sql unlink(db, QStringList{
                      QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM SET ID_CONSISTENCIA_ITEM_RECEPCAO = NULL"),
                      QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO"),
                      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
                      QStringLiteral("         WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)")});
   unlink.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
-  Sql& remove = c.remove.emplace(
-      db, QStringLiteral("DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
+  Sql remove(db, QStringLiteral(
+                     "DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
   remove.bind(QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio).exec();
   return unlink.numRowsAffected();
 }
@@ -65,8 +58,6 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
   if (batch.status() != BatchStatus::Importado) return refuse(msg::kDesfazerSomenteImportado);
 
   bool saving = false;
-  // Outlive the transaction: a server cannot free a statement inside an aborted one.
-  Clearing clearing;
   try {
     Transaction transaction(db);
     // The batch as stored now, locked: an undo racing another undo or a new Importar sees
@@ -76,9 +67,9 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
     const QVariant romaneio = batch.romaneio();
     if (const QString refusal = receptionRefusal(db, romaneio, locale); !refusal.isEmpty()) return refuse(refusal);
     try {
-      result.boxes = clearReception(db, clearing, batch.id(), romaneio);
+      result.boxes = clearReception(db, batch.id(), romaneio);
       saving = true;
-      // The record's save joins this transaction and commits it with the clearing.
+      // The record's save joins this transaction: the clearing and the batch go together.
       batch.save({{QStringLiteral("STATUS"), kPendente},
                   {QStringLiteral("DATA_IMPORTACAO"), QVariant(QMetaType::fromType<QDateTime>())},
                   {QStringLiteral("USUARIO_PROCESSAMENTO"), QVariant(QMetaType::fromType<QString>())}});

@@ -11,7 +11,7 @@ namespace pi::import {
 // "Desfaz Importação": while no product reception uses the batch's manifest, clears the
 // boxes' links, deletes the manifest's consistency rows and saves the batch "P" with its
 // import date and user emptied; the manifest and the batch's manifest number stay, so the
-// next Importar reuses them. One transaction, committed by the batch's save.
+// next Importar reuses them. One transaction, the batch's save within it.
 //
 // Never throws: a refusal (`refused`: the batch is not imported, or a reception uses the
 // manifest) or a failure rolls everything back and comes back as the message for the

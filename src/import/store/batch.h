@@ -39,8 +39,9 @@ class BatchRecord {
  public:
   virtual ~BatchRecord() = default;
   virtual QVariant value(const QString& field) const = 0;
-  // Sets the fields (record into edit state first when needed) and saves the record. Joins
-  // a transaction already open on the database and commits it; otherwise runs its own.
+  // Sets the fields (record into edit state first when needed) and saves the record. Inside
+  // an open transaction the save is part of it and never commits it: the operation that
+  // opened it commits once, or rolls back and reads the record again.
   virtual void save(const QVariantMap& changes) = 0;
   // The record takes the stored values of these columns (read anew from the database) as
   // what it was read with; an edit of other fields is kept.

@@ -33,7 +33,7 @@ namespace pi::import {
 
 // value() reads the current record (the edit buffer while editing); save() puts the record
 // into edit state when needed, sets the fields and runs the detail form's Grava, which
-// joins a transaction already open on the database and commits it.
+// joins a transaction already open on the database (its owner commits it).
 class MainTableBatch : public BatchRecord {
  public:
   using Grava = std::function<void()>;

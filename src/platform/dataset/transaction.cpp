@@ -11,12 +11,13 @@ Transaction::Transaction(Database& db) : db_(db) {
 }
 
 Transaction::~Transaction() {
-  if (!done_ && current()) db_.rollback();
+  if (started_ && !done_ && current()) db_.rollback();
 }
 
 bool Transaction::current() const { return db_.inTransaction() && db_.transactionSerial() == serial_; }
 
 void Transaction::commit() {
+  if (!started_) return;
   done_ = true;
   if (current()) db_.commit();
 }

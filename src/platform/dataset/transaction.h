@@ -4,10 +4,11 @@
 
 namespace pi {
 
-// A hold on the database's transaction for one scope: it starts a transaction, or joins
-// the one already open. commit() commits the open transaction (its own or the joined one,
-// as the detail form's save does); when the hold goes out of scope without a commit and its
-// transaction is still open, everything is rolled back. The destructor never throws.
+// A hold on the database's transaction for one scope. The outermost hold owns the
+// transaction: it starts it, its commit() commits it, and when it goes out of scope without
+// a commit everything is rolled back. A hold taken while a transaction is open joins it and
+// is inert: its commit() does nothing and its scope's end ends nothing; a failure inside it
+// goes up to the owner, which rolls back. The destructor never throws.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -15,6 +16,7 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
+  // Commits when this hold owns the transaction; nothing for a joined hold.
   void commit();
   // Whether this hold started the transaction (false: it joined an open one).
   bool started() const { return started_; }

@@ -1,0 +1,16 @@
+# Runs PROGRAM to write its manual page (plain and gzip'ed) and its bash completion under OUT.
+function(run_to_file out)
+  execute_process(COMMAND ${PROGRAM} ${ARGN} OUTPUT_FILE ${out} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} ${ARGN} failed (${rc}): ${err}")
+  endif()
+endfunction()
+file(MAKE_DIRECTORY ${OUT}/man/man1 ${OUT}/completions)
+set(ENV{QT_QPA_PLATFORM} offscreen)
+run_to_file(${OUT}/man/man1/${NAME}.1 --man-page)
+run_to_file(${OUT}/completions/${NAME} --bash-completion)
+# -n: no name or time in the header, so the same page packs to the same bytes.
+execute_process(COMMAND gzip -9 -n -c ${OUT}/man/man1/${NAME}.1 OUTPUT_FILE ${OUT}/man/man1/${NAME}.1.gz RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "gzip failed")
+endif()
