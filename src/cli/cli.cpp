@@ -99,7 +99,8 @@ const QList<Entry>& entries() {
       {{{QStringLiteral("batch"), QStringLiteral("delete")},
         {QStringLiteral("ID")},
         QStringLiteral("delete a pending or divergent batch"),
-        QStringLiteral("Exclui on the list: deletes the batch row. Refused (exit 4) unless the batch is P or D."),
+        QStringLiteral("Exclui on the list: deletes the batch with its files, boxes and manifest. Refused (exit 4)\n"
+                       "unless the batch is P or D, or while a product reception uses its manifest."),
         {}},
        cmdBatchDelete},
       {{{QStringLiteral("file"), QStringLiteral("add")},
@@ -111,8 +112,11 @@ const QList<Entry>& entries() {
                        "batch becomes D. Any other failure of the reading also leaves the batch D (exit 1); a\n"
                        "failed save of the batch before the reading reads nothing (exit 1).\n"
                        "The 218-position layout takes the header document and series of the boxes from\n"
-                       "--document and --series."),
+                       "--document and --series. A file whose very bytes a batch that is not cancelled already\n"
+                       "holds is refused (exit 4, saying which batch and file) unless --allow-duplicate is given."),
         {kDocument, kSeries,
+         opt(QStringLiteral("allow-duplicate"), {},
+             QStringLiteral("store the file even when a batch that is not cancelled holds the same file")),
          opt(QStringLiteral("report"), QStringLiteral("FILE.pdf"),
              QStringLiteral("when the file is rejected, also write the inconsistency report (Inconsistências) to "
                             "this PDF file"))}},

@@ -184,8 +184,8 @@ int cmdBatchDelete(Context& c) {
   if (!s.locate(id)) return ExitRefused;
   if (!commands(s).exclui.enabled) return c.refuse(QStringLiteral("This user may not delete batches (Exclui is disabled)."));
   try {
-    // Exclui: the list's record rule refuses a batch that is neither "P" nor "D" with a
-    // warning and ends the deletion silently.
+    // Exclui: the list's record rule refuses a batch that is neither "P" nor "D", or whose
+    // manifest a product reception uses, with a warning and ends the deletion silently.
     excluiRegistro(s.list.mainTable(), nullptr);
   } catch (const Abort&) {
     return ExitRefused;

@@ -20,7 +20,8 @@ int exitCodeOf(const IngestOutcome& out) {
     case IngestOutcome::Clean: return ExitDone;
     case IngestOutcome::Inconsistent: return ExitInconsistent;
     case IngestOutcome::Refused:
-    case IngestOutcome::NoReader: return ExitRefused;
+    case IngestOutcome::NoReader:
+    case IngestOutcome::Duplicate: return ExitRefused;
     case IngestOutcome::Stored:
     case IngestOutcome::Failed: break;
   }

@@ -55,9 +55,10 @@ int exitCodeOf(const import::AddFileOutcome& out) {
         case I::Clean: return ExitDone;
         case I::Inconsistent: return ExitInconsistent;
         case I::Failed: return ExitFailure;
-        // A precondition of the reading (status, company, supplier, file) or a layout
-        // without a reader: nothing was read.
+        // A precondition of the reading (status, company, supplier, file), a layout
+        // without a reader, or a delivery loaded before: nothing was stored.
         case I::Refused:
+        case I::Duplicate:
         case I::NoReader: return ExitRefused;
       }
       return ExitFailure;
@@ -92,6 +93,8 @@ int cmdFileAdd(Context& c) {
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
   applyHeader(c, s);
+  // The answer Sim to the question a delivery loaded before asks.
+  s.detail.ingestOptions().allowDuplicate = c.inv.has(QStringLiteral("allow-duplicate"));
   if (!s.detail.controls().fileButtonsEnabled) {
     // "+" is disabled for an imported or cancelled batch.
     dialogs().error(import::msg::kFalhaImportar + import::msg::kInclusaoStatus);

@@ -44,11 +44,14 @@ QString terminalText(const QString& text) {
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 Dialogs::Answer ConsoleDialogs::show(Kind kind, const QString& /*title*/, const QString& text, Buttons buttons) {
-  if (kind != Kind::Confirmation) {
+  // A question whose safe answer is No is not the command's to answer Yes: it is shown and
+  // answered No (an option of the command says Yes beforehand).
+  if (kind != Kind::Confirmation || buttons == Buttons::YesNoDefaultNo) {
     QString line = terminalText(text);
     if (!line.endsWith(QLatin1Char('\n'))) line += QLatin1Char('\n');
     writeErr(line);
   }
+  if (buttons == Buttons::YesNoDefaultNo) return Answer::No;
   return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
 }
 

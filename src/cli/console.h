@@ -22,8 +22,8 @@ QString terminalText(const QString& text);
 bool stderrIsTerminal();
 
 // The Dialogs of the command line: the command itself is the confirmation, so every
-// question is answered Yes without being printed; every other box goes to stderr as its
-// text alone.
+// question is answered Yes without being printed, but for one whose default is No: that one
+// goes to stderr and is answered No. Every other box goes to stderr as its text alone.
 class ConsoleDialogs : public Dialogs {
  public:
   Answer show(Kind kind, const QString& title, const QString& text, Buttons buttons) override;

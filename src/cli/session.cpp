@@ -55,6 +55,11 @@ QString connectionHint(const SessionOptions& o, server::ConnectionCause cause) {
     case C::Missing:
       return QStringLiteral("Create the database with 'prodimport --db \"%1\" init' (add --demo for demo data).")
           .arg(printableLocation(o.location));
+    case C::SchemaOutdated:
+      return QStringLiteral("Run 'prodimport --db \"%1\" init' once as the owner of the ERP schema to upgrade it.")
+          .arg(printableLocation(o.location));
+    case C::SchemaNewer:
+      return QStringLiteral("This prodimport is older than the database: use the release that upgraded it.");
     case C::Other: break;
   }
   if (server::isServerLocation(o.location)) return QStringLiteral("Check the URL, the server, the user and PGPASSWORD.");

@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"
+#include "server/schema.h"
 #include "session/datamodule.h"
 #include "session/helpers.h"
 
@@ -47,6 +48,9 @@ void Module::DBSync(QSqlDatabase* handle) {
   Database& db = *DataModule_Library->Database1;
   db.close();
   if (!handle) throw AppError(QStringLiteral("DBSync: conexão do hospedeiro não informada."));
+  // A host of another make opens the database itself: an older schema is brought up to this
+  // module's version here, a newer one refused.
+  server::upgradeSchema(*handle);
   db.adopt(*handle);
   const QString text = DataModule_Library->SincronizaParametrosSessao();
   db.detach();
@@ -88,6 +92,13 @@ void Module::LibExit() {
   TDataModule_Library* dm = DataModule_Library;
   DataModule_Library = nullptr;
   if (dm) ModuleApp::instance().release(dm);
+}
+
+void Module::applicationGone() {
+  if (ModuleApp::exists()) ModuleApp::destroy();
+  for (Global& g : globals_) g.instance = nullptr;
+  lastList_ = nullptr;
+  started_ = false;
 }
 
 QObject* Module::global(const QString& name) const {

@@ -48,6 +48,9 @@ class Module {
   // With `modal`, the clock check and a modal screen freed afterwards; else shown at once.
   void Ex_F_ImportacaoProduto(bool modal);
   void LibExit();
+  // The host's application is being destroyed: every window and object of the module goes
+  // now, while widgets still work, never later. The module starts again only with a new one.
+  void applicationGone();
 
   QObject* global(const QString& name) const;
   QWidget* lastList() const { return lastList_; }

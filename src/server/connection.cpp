@@ -165,10 +165,7 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                   QStringLiteral("dual"));
     }
     registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
-    if (!o.create) {
-      ensureIndexes(db);
-      ensureDocumentPairs(db);
-    }
+    if (!o.create) upgradeSchema(db);
   });
   return db;
 }
@@ -221,10 +218,7 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
     // boxes' index is estimated far above its real cost and would spend most of its time
     // compiling.
     execOrThrow(db, QStringLiteral("SET jit TO off"), QStringLiteral("jit"));
-    if (!o.create) {
-      ensureIndexes(db);
-      ensureDocumentPairs(db);
-    }
+    if (!o.create) upgradeSchema(db);
   });
   return db;
 }

@@ -11,7 +11,9 @@
 namespace pi::server {
 
 // What kept a database from opening, as far as the engine tells.
-enum class ConnectionCause { Other, Missing, Locked, NotADatabase, ReadOnly };
+// SchemaOutdated: an older schema this user or connection may not upgrade; SchemaNewer: a
+// schema newer than this program's.
+enum class ConnectionCause { Other, Missing, Locked, NotADatabase, ReadOnly, SchemaOutdated, SchemaNewer };
 
 // A failure to reach or prepare the ERP database; the message names what is wrong.
 class ConnectionError : public std::runtime_error {

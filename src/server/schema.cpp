@@ -1,10 +1,9 @@
 #include "server/schema.h"
+#include "server/schema_ddl.h"
 
 #include <QCryptographicHash>
-#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSqlError>
-#include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 #include <optional>
@@ -272,9 +271,6 @@ QStringList sqlitePairsDdl() {
   };
 }
 
-// The pairs' table and triggers on SQLite, filled from the boxes when the table is new (and
-// the index that walked the boxes for the pairs before it dropped). Inside the caller's
-// transaction.
 // Whether the pairs' table is there; empty when the catalog cannot be read.
 std::optional<bool> pairsTablePresent(QSqlDatabase& db) {
   QSqlQuery q(db);
@@ -284,21 +280,6 @@ std::optional<bool> pairsTablePresent(QSqlDatabase& db) {
                                            "AND name = 'importacao_produto_arquivo_doc'");
   if (!q.exec(sql) || !q.next()) return std::nullopt;
   return q.value(0).toBool();
-}
-
-void installSqlitePairs(QSqlDatabase& db) {
-  const std::optional<bool> present = pairsTablePresent(db);
-  if (!present) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
-  QSqlQuery q(db);
-  QStringList ddl = sqlitePairsDdl();
-  if (!*present)
-    ddl << QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo_doc (id_importacao_produto_arquivo, "
-                          "numero_documento, serie, quantidade) SELECT id_importacao_produto_arquivo, numero_documento, "
-                          "serie, COUNT(*) FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3")
-        << QStringLiteral("DROP INDEX IF EXISTS velta_ven.ix_importacao_item_documento");
-  for (const QString& s : ddl)
-    if (!q.exec(s))
-      throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: %1\n%2").arg(q.lastError().text(), s.left(300)));
 }
 
 QStringList pgGrants() {
@@ -313,113 +294,34 @@ QStringList pgGrants() {
   return g;
 }
 
-void run(QSqlDatabase& db, const QString& sql) {
-  QSqlQuery q(db);
-  if (!q.exec(sql))
-    throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: %1\n%2").arg(q.lastError().text(), sql.left(300)));
-}
-
 }  // namespace
 
-namespace {
-QStringList schemaDdl(Backend b) {
+void runDdl(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) throw DdlFailure{q.lastError(), sql};
+}
+
+void installSqlitePairs(QSqlDatabase& db) {
+  const std::optional<bool> present = pairsTablePresent(db);
+  if (!present) throw DdlFailure{db.lastError(), QStringLiteral("sqlite_master")};
+  QStringList ddl = sqlitePairsDdl();
+  if (!*present)
+    ddl << QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo_doc (id_importacao_produto_arquivo, "
+                          "numero_documento, serie, quantidade) SELECT id_importacao_produto_arquivo, numero_documento, "
+                          "serie, COUNT(*) FROM velta_ven.importacao_produto_item GROUP BY 1, 2, 3")
+        << QStringLiteral("DROP INDEX IF EXISTS velta_ven.ix_importacao_item_documento");
+  for (const QString& s : ddl) runDdl(db, s);
+}
+
+QStringList baselineDdl(Backend b) {
   QStringList ddl;
   if (b == Backend::PostgreSQL) {
-    // Two installers must not race on the same database.
-    ddl << QStringLiteral("SELECT pg_advisory_xact_lock(4242001)");
     for (const char* s : kSchemas) ddl << QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(s));
   }
   for (const TableDef& t : erpTables()) ddl << tableDdl(t, b);
   ddl << sequenceDdl(b);
   if (b == Backend::PostgreSQL) ddl << pgFunctions() << pgDocumentPairs() << pgGrants();
   return ddl;
-}
-}  // namespace
-
-QString schemaFingerprint(Backend backend) {
-  QStringList ddl = schemaDdl(backend);
-  if (backend != Backend::PostgreSQL) ddl << sqlitePairsDdl();
-  return QString::fromLatin1(
-      QCryptographicHash::hash(ddl.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-}
-
-void installSchema(QSqlDatabase& db) {
-  const QStringList ddl = schemaDdl(backendOf(db));
-  if (!db.transaction()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
-  auto rollback = qScopeGuard([&] { db.rollback(); });
-  for (const QString& s : ddl) run(db, s);
-  if (backendOf(db) != Backend::PostgreSQL) installSqlitePairs(db);
-  if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao instalar o esquema: ") + db.lastError().text());
-  rollback.dismiss();
-}
-
-void ensureIndexes(QSqlDatabase& db) {
-  const bool pg = backendOf(db) == Backend::PostgreSQL;
-  QSet<QString> present;
-  {
-    QSqlQuery q(db);
-    const QString sql = pg ? QStringLiteral("SELECT schemaname || '.' || indexname FROM pg_indexes")
-                           : QStringLiteral("SELECT '%1.' || name FROM %1.sqlite_master WHERE type = 'index'");
-    QStringList statements;
-    if (pg) {
-      statements << sql;
-    } else {
-      for (const char* s : kSchemas) statements << sql.arg(QLatin1String(s));
-    }
-    for (const QString& s : statements) {
-      if (!q.exec(s)) return;  // nothing to compare with: the database stays as it is
-      while (q.next()) present << q.value(0).toString().toLower();
-    }
-  }
-  QStringList missing;
-  for (const TableDef& t : erpTables())
-    for (const IndexDef& ix : t.indexes)
-      if (!present.contains(QStringLiteral("%1.%2").arg(QLatin1String(t.schema), QLatin1String(ix.name))))
-        missing << indexDdl(t, ix, pg ? Backend::PostgreSQL : Backend::SQLite);
-  if (missing.isEmpty()) return;
-  // A database that cannot take an index now (read only, busy, owned by another role)
-  // opens without it: its answers are the same, only slower. Nobody waits long for it.
-  QSqlQuery q(db);
-  QString saved;
-  if (q.exec(pg ? QStringLiteral("SHOW lock_timeout") : QStringLiteral("PRAGMA busy_timeout")) && q.next())
-    saved = q.value(0).toString();
-  q.finish();
-  const auto set = [&](const QString& value) {
-    q.exec(pg ? QStringLiteral("SET lock_timeout TO '%1'").arg(value) : QStringLiteral("PRAGMA busy_timeout = %1").arg(value));
-  };
-  if (!saved.isEmpty()) set(pg ? QStringLiteral("1s") : QStringLiteral("0"));
-  for (const QString& s : missing) q.exec(s);
-  if (!saved.isEmpty()) set(saved);
-}
-
-void ensureDocumentPairs(QSqlDatabase& db) {
-  const bool pg = backendOf(db) == Backend::PostgreSQL;
-  if (pairsTablePresent(db).value_or(true)) return;
-  // Filling the table holds the boxes' writers off: nobody waits long for it, and a
-  // database that cannot take it now (read only, busy, owned by another role) opens as it
-  // is; the batch list then reads the boxes.
-  QSqlQuery q(db);
-  QString busy;
-  if (!pg && q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next()) busy = q.value(0).toString();
-  q.finish();
-  if (!pg) q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-  if (db.transaction()) {
-    bool ok = true;
-    if (pg) {
-      ok = q.exec(QStringLiteral("SET LOCAL lock_timeout TO '1s'")) &&
-           q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4242001)"));
-      for (const QString& s : pgDocumentPairs()) ok = ok && q.exec(s);
-      q.finish();
-    } else {
-      try {
-        installSqlitePairs(db);
-      } catch (const ConnectionError&) {
-        ok = false;
-      }
-    }
-    if (!ok || !db.commit()) db.rollback();
-  }
-  if (!busy.isEmpty()) q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
 }
 
 void setRolePassword(QSqlDatabase& db, const QString& role, const QString& password) {

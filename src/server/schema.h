@@ -7,19 +7,33 @@
 
 namespace pi::server {
 
+// The version of the ERP schema this program works with. The database keeps its own in
+// `velta.versao_esquema`; one installed before versions counts as 0.
+inline constexpr int kSchemaVersion = 3;
+
 // Creates every table, index, sequence, view and server function of the ERP schema the
-// module works on. Idempotent: running it on an installed database changes nothing.
-// Throws ConnectionError naming the statement that failed.
+// module works on, or brings an older one up to kSchemaVersion: in one transaction, all or
+// nothing. Idempotent. Throws ConnectionError (the one of upgradeSchema()).
 void installSchema(QSqlDatabase& db);
 
-// Creates the indexes of the ERP schema missing from an installed database (added since it
-// was installed). Never fails: a database that cannot take them now keeps working without.
-void ensureIndexes(QSqlDatabase& db);
+// What opening a database does: nothing when it holds kSchemaVersion (one row read) or no
+// ERP schema at all; an older one is brought up to it by the migrations in order, in one
+// transaction, or left exactly as it was. Throws ConnectionError: SchemaNewer for a newer
+// database, SchemaOutdated when this user or connection may not change the schema, Locked
+// when another workstation kept it busy past the wait.
+void upgradeSchema(QSqlDatabase& db);
 
-// The table of each file's document and series pairs and the triggers that keep it, filled
-// from the boxes, on a database installed before them. Never fails: a database that cannot
-// take them now keeps working without (the batch list then reads the boxes).
-void ensureDocumentPairs(QSqlDatabase& db);
+// The version a database holds: 0 for an ERP schema installed before versions, -1 for none.
+int schemaVersion(QSqlDatabase& db);
+
+// An empty database installed as `version` of the schema (tests of the upgrades).
+void installSchemaVersion(QSqlDatabase& db, int version);
+
+// What the embedded database answers when a batch whose manifest a product reception uses is
+// deleted by a statement of its own (the module refuses it first, naming the reception).
+inline const QString kExclusaoRecepcaoEsquema = QStringLiteral(
+    "ATENÇÃO! O romaneio desta importação já está sendo utilizado na recepção de produtos: a importação não pode "
+    "ser excluída. Por favor verifique.");
 
 // Companies, suppliers, products, stock, parameters, a reception and the demo user.
 // Idempotent. `demoUser` is granted every company.
@@ -28,8 +42,8 @@ void installDemoData(QSqlDatabase& db, const QString& demoUser);
 // Writes the sample supplier files (clean and faulty, all four layouts) into `folder`.
 void writeSampleFiles(const QString& folder);
 
-// A short hash of everything installSchema creates on a backend: tells an installed
-// template database from a stale one.
+// A short hash of every migration of a backend: tells an installed template database from a
+// stale one.
 QString schemaFingerprint(Backend backend);
 
 // Stores the role password (as a salted hash) that velta_set_role checks.

@@ -64,6 +64,7 @@ TDataModule_Library::TDataModule_Library(const ModuleSettings& settings, const Q
 }
 
 TDataModule_Library::~TDataModule_Library() {
+  if (DataModule_Library == this) DataModule_Library = nullptr;
   // Closing an adopted connection only lets go of it.
   Database1->close();
 }

@@ -353,10 +353,11 @@ class CliTest : public DbTest {
                       : QStringLiteral("DROP TRIGGER velta_ven.falha_cli"));
   }
 
-  // A new CSV batch of supplier 100 holding the clean sample file.
+  // A new CSV batch of supplier 100 holding the clean sample file (loaded again if another
+  // batch holds it).
   qint64 batchWithFile(int company = -1) {
     const qint64 id = newBatch(QStringLiteral("CSV"), 100, company);
-    const Result r = addFile(id, sample("bomgado_ok.csv"));
+    const Result r = addFile(id, sample("bomgado_ok.csv"), {QStringLiteral("--allow-duplicate")});
     EXPECT_EQ(r.code, 0) << describe(r);
     return id;
   }
@@ -849,6 +850,122 @@ TEST_P(CliTest, CancelClearsTheManifestAndDeleteRemovesTheBatch) {
   EXPECT_EQ(deleted.code, 0) << describe(deleted);
   EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(other)),
             0);
+}
+
+// Deleting a batch takes its files, boxes, pairs and manifest with it, in the database's own
+// statement; while a product reception uses the manifest it is refused, naming the reception,
+// by the command and by the database itself.
+TEST_P(CliTest, DeleteTakesEveryRowOfTheBatch) {
+  const auto undoneBatch = [&] {
+    const qint64 id = batchWithFile();
+    EXPECT_EQ(run({QStringLiteral("import"), QString::number(id), QStringLiteral("--document"), QStringLiteral("9"),
+                   QStringLiteral("--series"), QStringLiteral("2")})
+                  .code,
+              0);
+    EXPECT_EQ(run({QStringLiteral("undo"), QString::number(id)}).code, 0);
+    return id;
+  };
+  // Every row that belongs to the batch, wherever it is.
+  const auto rowsOf = [&](qint64 id, qint64 manifest, const QString& files) {
+    return QStringList{
+        QString::number(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(id))),
+        QString::number(files.isEmpty() ? 0 : count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto_arquivo IN (%1)").arg(files))),
+        QString::number(files.isEmpty() ? 0 : count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_arquivo IN (%1)").arg(files))),
+        QString::number(files.isEmpty() ? 0 : count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo_doc WHERE id_importacao_produto_arquivo IN (%1)").arg(files))),
+        QString::number(count(QStringLiteral("SELECT 1 FROM velta_ven.romaneio WHERE sequencial_romaneio = %1").arg(manifest))),
+        QString::number(count(QStringLiteral("SELECT 1 FROM velta_ven.consistencia_item_recepcao WHERE sequencial_romaneio = %1").arg(manifest))),
+    }.join(QLatin1Char(' '));
+  };
+  const auto filesOf = [&](qint64 id) {
+    QStringList ids;
+    QSqlQuery q(conn());
+    q.exec(QStringLiteral("SELECT id_importacao_produto_arquivo FROM velta_ven.importacao_produto_arquivo "
+                          "WHERE id_importacao_produto = %1").arg(id));
+    while (q.next()) ids << q.value(0).toString();
+    return ids.join(QLatin1Char(','));
+  };
+  const auto manifestOf = [&](qint64 id) {
+    return scalar(QStringLiteral("SELECT sequencial_romaneio FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1")
+                      .arg(id))
+        .toLongLong();
+  };
+
+  const qint64 id = undoneBatch();
+  const qint64 manifest = manifestOf(id);
+  const QString files = filesOf(id);
+  ASSERT_FALSE(files.isEmpty());
+  EXPECT_EQ(rowsOf(id, manifest, files).toStdString(), "1 1 5 1 1 0");
+  const Result deleted = run({QStringLiteral("batch"), QStringLiteral("delete"), QString::number(id)});
+  EXPECT_EQ(deleted.code, 0) << describe(deleted);
+  EXPECT_EQ(rowsOf(id, manifest, files).toStdString(), "0 0 0 0 0 0");
+
+  const qint64 used = undoneBatch();
+  const qint64 usedManifest = manifestOf(used);
+  const QString usedFiles = filesOf(used);
+  exec(QStringLiteral("INSERT INTO velta_ven.recepcao_produto (id_recepcao_produto, data_recepcao, numero_romaneio) "
+                      "VALUES (77, '2024-03-15 10:00:00', %1)").arg(usedManifest));
+  const Result refused = run({QStringLiteral("batch"), QStringLiteral("delete"), QString::number(used)});
+  EXPECT_EQ(refused.code, 4) << describe(refused);
+  EXPECT_EQ(refused.err, QStringLiteral("Não será possível excluir a importação, pois o romaneio \"%1\" já está sendo "
+                                        "utilizado na recepção de produtos \"77\" - Data \"15/03/2024\". Por favor "
+                                        "verifique.\n").arg(usedManifest))
+      << describe(refused);
+  EXPECT_EQ(rowsOf(used, usedManifest, usedFiles).toStdString(), "1 1 5 1 1 0");
+  QSqlQuery direct(conn());
+  EXPECT_FALSE(direct.exec(QStringLiteral("DELETE FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(used)));
+  EXPECT_EQ(rowsOf(used, usedManifest, usedFiles).toStdString(), "1 1 5 1 1 0");
+}
+
+// The same delivery loaded twice: refused with the batch and file that hold it (exit 4), stored
+// with --allow-duplicate, stored again once every batch holding it is cancelled; `check` lists
+// it as a problem of the file.
+TEST_P(CliTest, SameDeliveryIsNotLoadedTwiceUnlessAsked) {
+  const QString path = sample("bomgado_ok.csv");
+  const qint64 first = newBatch();
+  ASSERT_EQ(addFile(first, path).code, 0);
+  const QDateTime stored = QDateTime::fromString(
+      scalar(QStringLiteral("SELECT %1 FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %2")
+                 .arg(isPostgres() ? QStringLiteral("to_char(data_inclusao, 'YYYY-MM-DD HH24:MI:SS')")
+                                   : QStringLiteral("data_inclusao"))
+                 .arg(first))
+          .toString(),
+      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  ASSERT_TRUE(stored.isValid());
+  const QString earlier = QStringLiteral("Este arquivo já foi carregado no lote %1 (arquivo bomgado_ok.csv, %2).")
+                              .arg(first)
+                              .arg(stored.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+  const QString copy = dir_.filePath(QStringLiteral("entrega_de_novo.csv"));
+  ASSERT_TRUE(QFile::copy(path, copy));
+
+  const qint64 second = newBatch();
+  for (const auto& [batch, file] : {std::pair{second, path}, std::pair{first, path}, std::pair{second, copy}}) {
+    const Result again = addFile(batch, file);
+    EXPECT_EQ(again.code, 4) << describe(again);
+    EXPECT_EQ(again.err, earlier + QStringLiteral(" Deseja carregar novamente?\n")) << describe(again);
+    EXPECT_TRUE(again.out.isEmpty()) << describe(again);
+  }
+  EXPECT_EQ(files(first), 1);
+  EXPECT_EQ(files(second), 0);
+  EXPECT_EQ(status(second), QStringLiteral("P"));
+
+  const Result check = run({QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("check"),
+                            QStringLiteral("--layout"), QStringLiteral("CSV"), QStringLiteral("--supplier"),
+                            QStringLiteral("100"), copy});
+  EXPECT_EQ(check.code, 3) << describe(check);
+  const QJsonArray problems =
+      QJsonDocument::fromJson(check.out.toUtf8()).array().first().toObject().value(QStringLiteral("inconsistencias")).toArray();
+  ASSERT_FALSE(problems.isEmpty()) << describe(check);
+  EXPECT_EQ(problems.first().toObject().value(QStringLiteral("erro")).toString(), earlier) << describe(check);
+
+  const Result allowed = addFile(second, copy, {QStringLiteral("--allow-duplicate")});
+  EXPECT_EQ(allowed.code, 0) << describe(allowed);
+  EXPECT_EQ(files(second), 1);
+
+  for (qint64 id : {first, second})
+    ASSERT_EQ(run({QStringLiteral("batch"), QStringLiteral("cancel"), QString::number(id)}).code, 0);
+  const qint64 third = newBatch();
+  const Result afterCancel = addFile(third, path);
+  EXPECT_EQ(afterCancel.code, 0) << describe(afterCancel);
 }
 
 TEST_P(CliTest, ListSearchesAsTheScreenDoes) {

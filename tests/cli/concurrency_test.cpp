@@ -259,6 +259,25 @@ TEST_P(Concurrency, SecondWriterWaits) {
   EXPECT_EQ(items(b), kBoxes);
 }
 
+// 5b. The same file added to two batches at once: stored once; the other is refused, naming the
+// batch that holds it.
+TEST_P(Concurrency, SameFileAddedTwiceAtOnce) {
+  const qint64 a = newBatch();
+  const qint64 b = newBatch();
+  const QString path = csvFile(kBoxes);
+  const auto [ra, rb] = race({QStringLiteral("file"), QStringLiteral("add"), QString::number(a), path},
+                             {QStringLiteral("file"), QStringLiteral("add"), QString::number(b), path});
+  EXPECT_EQ((ra.code == 0) + (rb.code == 0), 1) << describe(ra) << describe(rb);
+  const Result& loser = ra.code == 0 ? rb : ra;
+  EXPECT_EQ(loser.code, 4) << describe(loser);
+  EXPECT_TRUE(loser.err.startsWith(QStringLiteral("Este arquivo já foi carregado no lote %1 ").arg(ra.code == 0 ? a : b)))
+      << describe(loser);
+  EXPECT_EQ(items(a) + items(b), kBoxes);
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")) -
+                count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo WHERE sha256_arquivo IS NULL")),
+            1);
+}
+
 // 6. Readers answer while a large file is stored.
 TEST_P(Concurrency, ListAnswersWhileAFileIsStored) {
   const qint64 id = newBatch();

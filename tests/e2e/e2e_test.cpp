@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 
 #include "driver.h"
+#include "server/connection.h"
 #include "server/schema.h"
 #include "support/dbtest.h"
 
@@ -413,6 +415,156 @@ TEST_P(EndToEnd, LargeBatchFooterShowsTheTotalsOfEveryBox) {
   settle();
   EXPECT_EQ(footer, QStringList({QStringLiteral("1.203,000"), QStringLiteral("0,000"), QStringLiteral("150,375")}))
       << footer.join(QLatin1Char('|')).toStdString();
+}
+
+// Exclui that fails at the database (another workstation keeps what the deletion needs past
+// the wait) leaves the list on the batch the operator chose, selected; the retry deletes that
+// batch with its files and boxes, and no other batch loses a row.
+TEST_P(EndToEnd, FailedDeleteThenRetryDeletesTheChosenBatchOnly) {
+  for (int id = 44; id <= 48; ++id) {
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, data_criacao, usuario_criacao, "
+                        "codigo_empresa, codigo_fornecedor, status, layout, origem) "
+                        "VALUES (%1, '2026-12-01 08:00:00', 'ANA', 1, 100, 'P', 'CSV', 'P')")
+             .arg(id));
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                        "id_importacao_produto, nome_arquivo) VALUES (%1, %1, 'f%1.csv')")
+             .arg(id));
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                        "id_importacao_produto_arquivo, numero_caixa, numero_documento, serie) "
+                        "VALUES (%1, %2, 'E%1', 7, 1), (%1 + 1, %2, 'E%1B', 7, 1)")
+             .arg(id * 100)
+             .arg(id));
+  }
+  // Rows of each batch of the test, in every table that holds them.
+  const auto rowsOfBatches = [&] {
+    QStringList out;
+    for (int id = 44; id <= 48; ++id)
+      out << QStringLiteral("%1:%2/%3/%4/%5")
+                 .arg(id)
+                 .arg(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto WHERE id_importacao_produto = %1").arg(id)))
+                 .arg(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto_arquivo = %1").arg(id)))
+                 .arg(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_arquivo = %1").arg(id)))
+                 .arg(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo_doc WHERE id_importacao_produto_arquivo = %1").arg(id)));
+    return out.join(QLatin1Char(' ')).toStdString();
+  };
+  ASSERT_EQ(rowsOfBatches(), "44:1/1/2/1 45:1/1/2/1 46:1/1/2/1 47:1/1/2/1 48:1/1/2/1");
+
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  key(list, Qt::Key_L, Qt::AltModifier);
+  settle();
+  auto* grid = child<QAbstractItemView>(list, "cxGridPrincipalDBTableView");
+  ASSERT_TRUE(grid);
+  const auto rowOf = [&](qint64 id) {
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (grid->model()->index(r, 0).data().toLongLong() == id) return r;
+    return -1;
+  };
+  const auto selected = [&] {
+    const QModelIndex current = grid->currentIndex();
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
+    return current.isValid() && rows.size() == 1 && rows.first().row() == current.row()
+               ? grid->model()->index(current.row(), 0).data().toLongLong()
+               : -1;
+  };
+  const int row = rowOf(46);
+  ASSERT_GE(row, 0);
+  grid->scrollTo(grid->model()->index(row, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+  settle();
+  ASSERT_EQ(selected(), 46);
+
+  // Another workstation keeps the database (SQLite: a reading it has not finished) or the
+  // batch's file row (PostgreSQL) past this connection's short wait.
+  const QString holder = QStringLiteral("holder-%1").arg(QCoreApplication::applicationPid());
+  {
+    server::ConnectionOptions o;
+    o.location = location();
+    o.connectionName = holder;
+    QSqlDatabase other = server::openErpDatabase(o);
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(hold.exec(isPostgres() ? QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo "
+                                                        "WHERE id_importacao_produto = 46 FOR UPDATE")
+                                       : QStringLiteral("SELECT COUNT(*) FROM velta_ven.importacao_produto_arquivo")));
+    ASSERT_TRUE(hold.next());
+    exec(isPostgres() ? QStringLiteral("SET lock_timeout = 300") : QStringLiteral("PRAGMA busy_timeout = 300"));
+
+    driver_.answer(QStringLiteral("Deseja excluir registro?"));
+    driver_.then([](QWidget* error) {
+      EXPECT_EQ(error->objectName(), QStringLiteral("F_Erro")) << e2e::describe(error).toStdString();
+      const auto* memo = error->findChild<QPlainTextEdit*>();
+      EXPECT_TRUE(memo && memo->toPlainText().contains(QStringLiteral("ocupado"))) << (memo ? memo->toPlainText().toStdString() : "");
+      error->close();
+    });
+    key(list, Qt::Key_Delete, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(driver_.pending(), 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(selected(), 46);
+    EXPECT_EQ(rowsOfBatches(), "44:1/1/2/1 45:1/1/2/1 46:1/1/2/1 47:1/1/2/1 48:1/1/2/1");
+    hold.exec(QStringLiteral("ROLLBACK"));
+  }
+  server::closeErpDatabase(holder);
+
+  // The retry, as the message suggests.
+  driver_.answer(QStringLiteral("Deseja excluir registro?"));
+  key(list, Qt::Key_Delete, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(driver_.pending(), 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(rowsOfBatches(), "44:1/1/2/1 45:1/1/2/1 46:0/0/0/0 47:1/1/2/1 48:1/1/2/1");
+  EXPECT_EQ(rowOf(46), -1);
+}
+
+// "+" with a file a batch already holds asks first, Não being the answer of Enter: nothing is
+// stored then; Sim stores it.
+TEST_P(EndToEnd, SameFileTwiceIsAskedWithNoAsDefault) {
+  QWidget* list = openList();
+  ASSERT_TRUE(list);
+  const QString file = sample("bomgado_ok.csv");
+  qint64 batch = 0;
+  driver_.then([&](QWidget* d) {
+    typeInto(d, "edtFornecedor", QStringLiteral("100"));
+    key(d, Qt::Key_Tab);
+    auto* layouts = child<QComboBox>(d, "cmbPadraoLayout");
+    layouts->setFocus();
+    QTest::keyClick(layouts, Qt::Key_Home);
+    QTest::keyClick(layouts, Qt::Key_Down);
+    addFile(d, file);
+    batch = scalar(QStringLiteral("SELECT id_importacao_produto FROM velta_ven.importacao_produto_arquivo "
+                                  "WHERE sha256_arquivo IS NOT NULL")).toLongLong();
+    const int boxes = rows(d, "cxGridItens");
+    EXPECT_GT(boxes, 0);
+
+    // Again: Enter on the question answers Não.
+    typeInto(d, "edtCaminhoArquivo", file);
+    driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
+    driver_.then([&](QWidget* box) {
+      EXPECT_TRUE(e2e::describe(box).contains(QStringLiteral("Este arquivo já foi carregado no lote %1 (arquivo bomgado_ok.csv, ")
+                                                  .arg(batch)))
+          << e2e::describe(box).toStdString();
+      EXPECT_TRUE(e2e::describe(box).contains(QStringLiteral("Deseja carregar novamente?")));
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    key(d, Qt::Key_O, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(rows(d, "cxGridItens"), boxes);
+
+    // And Sim.
+    typeInto(d, "edtCaminhoArquivo", file);
+    driver_.answer(QStringLiteral("Deseja importar o arquivo?"));
+    driver_.then([](QWidget* box) {
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("&Sim")) b->click();
+    });
+    key(d, Qt::Key_O, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(rows(d, "cxGridItens"), 2 * boxes);
+    EXPECT_EQ(driver_.pending(), 0) << driver_.seen().join(QLatin1Char('\n')).toStdString();
+    leaveDetail(d);
+  });
+  key(list, Qt::Key_N, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %1").arg(batch)), 2);
 }
 
 // Ctrl+P on the batch list, whose print button is hidden: the listing opens in the preview.

@@ -61,9 +61,12 @@ struct CheckCase {
 class IngestLayouts : public pi::test::IngestTest {
  protected:
   void runChecks(int leiaute, const std::vector<CheckCase>& cases) {
+    // Two clean cases may be the very same line.
+    import::IngestOptions options;
+    options.allowDuplicate = true;
     for (const CheckCase& c : cases) {
       SCOPED_TRACE(c.name);
-      const IngestOutcome out = read(leiaute, QStringList{c.line});
+      const IngestOutcome out = read(leiaute, QStringList{c.line}, options);
       expectRows(c.rows, lastName);
       if (c.rows.empty()) {
         EXPECT_EQ(out.result, IngestOutcome::Stored) << out.message.toStdString();

@@ -1,6 +1,7 @@
 // The reading as a whole, on both backends: preconditions, outcomes, progress, the
 // transaction under failures (bad files, conversions, database errors, a cross-reference
 // changed between passes), the file removal and the demo's sample files.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -210,6 +211,44 @@ TEST_P(IngestPipeline, TrailingCtrlZIsTheEndOfTheFile) {
                 lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
   }
+}
+
+// The stored file keeps the SHA-256 of its bytes as read (a Ctrl-Z mark included); the same
+// bytes again are not read into any batch that is not cancelled without being allowed, and
+// a check lists them as a problem of the file.
+TEST_P(IngestPipeline, SameBytesAgainAreADuplicate) {
+  QByteArray bytes = fileBytes(cleanLines(LayoutCSV, 3, 7200000001LL));
+  bytes += '\x1A';
+  const QString path = writeBytes(bytes, QStringLiteral("entrega.csv"));
+  const IngestOutcome first = read(LayoutCSV, path);
+  ASSERT_EQ(first.result, IngestOutcome::Stored) << first.message.toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT sha256_arquivo FROM velta_ven.importacao_produto_arquivo "
+                                  "WHERE id_importacao_produto_arquivo = %1")
+                       .arg(first.idArquivo))
+                .toString(),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+
+  const IngestOutcome again = read(LayoutCSV, writeBytes(bytes, QStringLiteral("outro_nome.csv")));
+  EXPECT_EQ(again.result, IngestOutcome::Duplicate);
+  EXPECT_TRUE(again.message.startsWith(QStringLiteral("Este arquivo já foi carregado no lote 1 (arquivo entrega.csv, ")))
+      << again.message.toStdString();
+  EXPECT_TRUE(again.message.endsWith(QStringLiteral("). Deseja carregar novamente?"))) << again.message.toStdString();
+  EXPECT_EQ(storedFiles(), 1);
+  EXPECT_EQ(status(), QStringLiteral("P"));
+  EXPECT_FALSE(db().inTransaction());
+
+  IngestOptions check;
+  check.mode = ReadingMode::Check;
+  const IngestOutcome checked = read(LayoutCSV, path, check);
+  EXPECT_EQ(checked.result, IngestOutcome::Inconsistent);
+  ASSERT_EQ(lista.size(), 1);
+  EXPECT_EQ(lista.rows().first().linha, 0);
+  EXPECT_EQ(lista.rows().first().erro, again.message.chopped(QStringLiteral(" Deseja carregar novamente?").size()));
+
+  IngestOptions allowed;
+  allowed.allowDuplicate = true;
+  EXPECT_EQ(read(LayoutCSV, path, allowed).result, IngestOutcome::Stored);
+  EXPECT_EQ(storedFiles(), 2);
 }
 
 // A file whose every line is wrong costs a bounded list: each row at the list's widths, the

@@ -251,9 +251,9 @@ TEST_P(ListTest, ListsEachDistinctDocumentAndSeriesOnce) {
 
   // The whole list, and each batch found by its code as a command finds it.
   list_->FormShow();
-  const auto rowsOf = [&](import::BatchListController& list, qint64 from, qint64 to) {
+  const auto rows = [&](qint64 from, qint64 to) {
     QStringList out;
-    Query& t = list.mainTable();
+    Query& t = list_->mainTable();
     for (t.first(); !t.eof(); t.next()) {
       const qint64 id = t.field(QStringLiteral("ID_IMPORTACAO_PRODUTO")).asInteger();
       if (id >= from && id <= to)
@@ -263,7 +263,6 @@ TEST_P(ListTest, ListsEachDistinctDocumentAndSeriesOnce) {
     out.sort();
     return out;
   };
-  const auto rows = [&](qint64 from, qint64 to) { return rowsOf(*list_, from, to); };
   searchAll();
   EXPECT_EQ(rows(30, 33), expected);
   QStringList one;
@@ -282,15 +281,6 @@ TEST_P(ListTest, ListsEachDistinctDocumentAndSeriesOnce) {
   list_->filter() = {0, true, true, true, true, QStringLiteral("Série"), Op::Igual, QStringLiteral("3")};
   list_->B_LocalizaClick();
   EXPECT_EQ(listed(), QList<qint64>{30});
-
-  // A database installed before the pairs' table lists the same rows from the boxes
-  // themselves.
-  dropDocumentPairs();
-  import::BatchListController older(db());
-  older.FormShow();
-  older.filter() = import::ListFilter{0, true, true, true, true, {}, {}, {}};
-  older.B_LocalizaClick();
-  EXPECT_EQ(rowsOf(older, 30, 33), expected);
 }
 
 PI_DB_TEST_SUITE(ListTest);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 
 #include "platform/dataset/memtable.h"
 #include "platform/ui/apperror.h"
@@ -146,6 +147,38 @@ TEST_F(MemFixture, CachedUpdatesCancelPutsEveryRowBack) {
   QStringList names;
   for (t.first(); !t.eof(); t.next()) names << t[QStringLiteral("NOME")].asString();
   EXPECT_EQ(names, (QStringList{QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")}));
+}
+
+// Changes that could not be applied are cancelled with the cursor on the record they were
+// made on, however it moved since: a retry acts on that record and no other.
+TEST_F(MemFixture, CancelledChangesLeaveTheCursorOnTheirRecord) {
+  const struct {
+    const char* change;
+    int row;
+    std::function<void(MemTable&)> make;
+    int expectedRow;
+  } cases[] = {
+      {"delete", 0, [](MemTable& m) { m.deleteRecord(); }, 0},
+      {"delete", 1, [](MemTable& m) { m.deleteRecord(); }, 1},
+      {"delete last", 2, [](MemTable& m) { m.deleteRecord(); }, 2},
+      {"edit", 1, [](MemTable& m) { m.edit(); m[QStringLiteral("NOME")].setAsString(QStringLiteral("x")); m.post(); }, 1},
+      {"insert", 1, [](MemTable& m) { m.insert(); m[QStringLiteral("CODIGO")].setAsInteger(9); m.post(); }, 1},
+      {"append", 0, [](MemTable& m) { m.append(); m[QStringLiteral("CODIGO")].setAsInteger(9); m.post(); }, 0},
+      {"delete, then moved", 1, [](MemTable& m) { m.deleteRecord(); m.last(); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    t.setCachedUpdates(true);
+    t.moveTo(c.row);
+    c.make(t);
+    QSignalSpy moved(&t, &DataSet::currentChanged);
+    t.cancelUpdates();
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.recNo(), c.expectedRow);
+    EXPECT_EQ(t[QStringLiteral("CODIGO")].asInteger(), c.expectedRow + 1);
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_EQ(moved.last().at(0).toInt(), c.expectedRow);
+  }
 }
 
 TEST_F(MemFixture, CommitUpdatesMakesNewValuesTheOldOnes) {

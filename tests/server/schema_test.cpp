@@ -19,24 +19,8 @@ TEST_P(SchemaTest, InstallIsIdempotent) {
   EXPECT_EQ(count(QStringLiteral("velta_fis.empresa")), 1);
 }
 
-// A database installed before an index was added gets it when opened.
-TEST_P(SchemaTest, MissingIndexIsCreatedOnOpen) {
-  const QString present = isPostgres()
-                              ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'velta_ven' "
-                                               "AND indexname = 'ix_importacao_item_caixa'")
-                              : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'index' "
-                                               "AND name = 'ix_importacao_item_caixa'");
-  exec(QStringLiteral("DROP INDEX velta_ven.ix_importacao_item_caixa"));
-  EXPECT_EQ(scalar(present).toInt(), 0);
-  pi::server::ensureIndexes(conn());
-  EXPECT_EQ(scalar(present).toInt(), 1);
-  pi::server::ensureIndexes(conn());
-  EXPECT_EQ(scalar(present).toInt(), 1);
-}
-
-// PostgreSQL's table of each file's document and series pairs follows every write to the
-// boxes (NULLs as values of their own), and a database installed before it gets it filled
-// from its boxes when opened.
+// The table of each file's document and series pairs follows every write to the boxes
+// (NULLs as values of their own).
 TEST_P(SchemaTest, DocumentPairsFollowTheBoxes) {
   const auto same = [&](const char* after, const char* expected) {
     const std::string now = documentPairs();
@@ -72,18 +56,6 @@ TEST_P(SchemaTest, DocumentPairsFollowTheBoxes) {
     exec(QStringLiteral("TRUNCATE velta_ven.importacao_produto_item"));
     same("truncated", "");
   }
-
-  // An older database: no table, no triggers, boxes already stored.
-  dropDocumentPairs();
-  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
-                      "id_importacao_produto_arquivo, numero_documento, serie) VALUES (1, 20, 7, NULL), (2, 20, 7, NULL)"));
-  pi::server::ensureDocumentPairs(conn());
-  same("opened", "20 7 - 2");
-  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
-                      "id_importacao_produto_arquivo, numero_documento, serie) VALUES (3, 20, 7, 4)"));
-  same("after opening", "20 7 - 2, 20 7 4 1");
-  pi::server::ensureDocumentPairs(conn());
-  same("opened again", "20 7 - 2, 20 7 4 1");
 }
 
 TEST_P(SchemaTest, ServerFunctionsAnswerOnBothBackends) {

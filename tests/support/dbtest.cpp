@@ -111,7 +111,31 @@ void DbTest::TearDown() {
   conn_ = QSqlDatabase();
   if (!connectionName_.isEmpty() && QSqlDatabase::contains(connectionName_)) server::closeErpDatabase(connectionName_);
   if (!pgDatabase_.isEmpty()) dropPgDatabase(qEnvironmentVariable("PRODIMPORT_TEST_PG"), pgDatabase_);
+  for (const QString& extra : extraPgDatabases_) dropPgDatabase(qEnvironmentVariable("PRODIMPORT_TEST_PG"), extra);
+  extraDirs_.clear();
   dir_.reset();
+}
+
+QString DbTest::emptyDatabase() {
+  if (!isPostgres()) {
+    extraDirs_.push_back(std::make_unique<QTemporaryDir>());
+    const QString folder = extraDirs_.back()->path();
+    server::ConnectionOptions o;
+    o.location = folder;
+    o.create = true;
+    o.connectionName = QStringLiteral("empty-%1").arg(counter.fetchAndAddOrdered(1));
+    server::openErpDatabase(o);
+    server::closeErpDatabase(o.connectionName);
+    return folder;
+  }
+  const QString base = qEnvironmentVariable("PRODIMPORT_TEST_PG");
+  const QString name = QStringLiteral("pi_e_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+  withConnection(base, QStringLiteral("pi-admin-") + name, [&](QSqlDatabase& admin) {
+    QSqlQuery q(admin);
+    must(q, QStringLiteral("CREATE DATABASE %1").arg(name));
+  });
+  extraPgDatabases_ << name;
+  return pgUrlFor(base, name);
 }
 
 void DbTest::insertSessionRow(const QString& name, const QString& value, int position) {
@@ -154,16 +178,6 @@ std::string DbTest::documentPairs(bool fromBoxes) {
   while (q.next())
     out << QStringLiteral("%1 %2 %3 %4").arg(text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)));
   return out.join(QStringLiteral(", ")).toStdString();
-}
-
-void DbTest::dropDocumentPairs() {
-  exec(QStringLiteral("DROP TABLE velta_ven.importacao_produto_arquivo_doc"));
-  for (const char* t : {"ins", "upd", "del", "trunc"}) {
-    if (isPostgres())
-      exec(QStringLiteral("DROP TRIGGER tg_importacao_item_doc_%1 ON velta_ven.importacao_produto_item").arg(QLatin1String(t)));
-    else if (QLatin1String(t) != QLatin1String("trunc"))
-      exec(QStringLiteral("DROP TRIGGER velta_ven.tg_importacao_item_doc_%1").arg(QLatin1String(t)));
-  }
 }
 
 qint64 DbTest::count(const QString& tableOrSelect) {

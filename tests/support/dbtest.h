@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 #include "platform/dataset/database.h"
 
@@ -41,8 +42,9 @@ class DbTest : public ::testing::TestWithParam<Backend> {
   // count" joined by ", " in order (a null as "-"): as the pairs' table keeps them, or as
   // counted from the boxes themselves with `fromBoxes`.
   std::string documentPairs(bool fromBoxes = false);
-  // Takes the pairs' table and its triggers away, as in a database installed before them.
-  void dropDocumentPairs();
+  // A further database on this test's backend, empty (no ERP schema), dropped with the test:
+  // its location as the host and the CLI take it.
+  QString emptyDatabase();
   // The demo data of the server side (companies, suppliers, products, stock, parameters).
   void installDemo();
   // Grants `user()` every company and clears its restrictions (done by SetUp).
@@ -52,6 +54,8 @@ class DbTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<QTemporaryDir> dir_;
   QString location_;
   QString pgDatabase_;
+  QStringList extraPgDatabases_;
+  std::vector<std::unique_ptr<QTemporaryDir>> extraDirs_;
   QString user_ = QStringLiteral("TESTE");
   QString connectionName_;
   QSqlDatabase conn_;

@@ -11,6 +11,7 @@
 
 #include "import/reception/batchlock.h"
 #include "import/reception/reception.h"
+#include "import/reception/reception_values.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
@@ -38,11 +39,50 @@ QString arquivoComNulo(const QString& nome, qsizetype linha) {
 QString falhaRemover(const QString& databaseMessage) {
   return QStringLiteral("Falha ao remover o arquivo selecionado. ") + databaseMessage;
 }
+QString arquivoJaCarregadoAntes(qint64 lote, const QString& arquivo, const QDateTime& quando) {
+  return QStringLiteral("Este arquivo já foi carregado no lote %1 (arquivo %2, %3).")
+      .arg(lote)
+      .arg(arquivo, quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+}
+QString arquivoJaCarregado(qint64 lote, const QString& arquivo, const QDateTime& quando) {
+  return arquivoJaCarregadoAntes(lote, arquivo, quando) + QStringLiteral(" Deseja carregar novamente?");
+}
 }  // namespace msg
 
 namespace {
 
 const QString kSeqArquivo = QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO_ARQUIVO");
+
+// Where a file with the same bytes was stored before.
+struct CargaAnterior {
+  qint64 lote = 0;
+  QString arquivo;
+  QDateTime quando;
+};
+
+// The first file stored with these bytes in a batch that is not cancelled. With `lock` the
+// storing's lock on the digest is taken first and held until it commits (PostgreSQL; on
+// SQLite the storing's transaction holds the database's write lock already): of two
+// workstations storing the same file at once, the second sees the first one's.
+std::optional<CargaAnterior> cargaAnterior(Database& db, const QString& sha256, bool lock) {
+  if (sha256.isEmpty()) return std::nullopt;
+  if (lock && db.dialect().isPostgres())
+    Sql(db, QStringLiteral("SELECT pg_advisory_xact_lock(4242003, CAST(:CHAVE AS INTEGER))"))
+        .bind(QStringLiteral(":CHAVE"), static_cast<qint32>(sha256.left(8).toUInt(nullptr, 16)))
+        .exec();
+  Sql q(db, QStringList{
+                QStringLiteral("SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.NOME_ARQUIVO, IPA.DATA_INCLUSAO"),
+                QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
+                QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO IP ON IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO"),
+                QStringLiteral(" WHERE IPA.SHA256_ARQUIVO = :SHA256_ARQUIVO AND COALESCE(IP.STATUS, 'P') <> 'C'"),
+                QStringLiteral(" ORDER BY IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+            });
+  q.bind(QStringLiteral(":SHA256_ARQUIVO"), sha256);
+  if (!q.first()) return std::nullopt;
+  CargaAnterior anterior{q.value(0).toLongLong(), q.value(1).toString(), values::readDateTime(q.value(2))};
+  q.query().finish();
+  return anterior;
+}
 const QString kSeqItem = QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO_ITEM");
 
 class NoProgress final : public Progress {
@@ -318,8 +358,10 @@ class SemConsultas final : public ConsultasDaLeitura {
 };
 
 QString insertFileSql(const LayoutReader& reader) {
-  QString columns = QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO");
-  QString values = QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO");
+  QString columns = QStringLiteral(
+      "ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO, SHA256_ARQUIVO, DATA_INCLUSAO");
+  QString values = QStringLiteral(
+      ":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO, :SHA256_ARQUIVO, :DATA_INCLUSAO");
   if (!reader.layoutArquivo().isEmpty()) {
     columns += QStringLiteral(", LAYOUT");
     values += QStringLiteral(", :LAYOUT");
@@ -359,13 +401,16 @@ class ItemInsert {
 }  // namespace
 
 void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
-                               const QString& arquivo) {
+                               const QString& arquivo, const QString& sha256) {
+  // When it was stored, for the question a second loading of the same file asks.
+  const QVariant inclusao = values::dateTimeParam(DataHoraServidor(db_));
   if (db_.dialect().isPostgres()) {
     // The row goes out as a one-row copy, its text streamed a piece at a time: the server
     // writes the text once, and no whole second copy of it is held here.
     QStringList columns{QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO"),
-                        QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ARQUIVO")};
-    QVariant values[5] = {idArquivo, batch_.id(), nome, arquivo, reader.layoutArquivo()};
+                        QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ARQUIVO"), QStringLiteral("SHA256_ARQUIVO"),
+                        QStringLiteral("DATA_INCLUSAO")};
+    QVariant values[7] = {idArquivo, batch_.id(), nome, arquivo, sha256, inclusao, reader.layoutArquivo()};
     if (!reader.layoutArquivo().isEmpty()) columns << QStringLiteral("LAYOUT");
     BulkInsert row(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"), columns);
     row.add(values);
@@ -377,7 +422,9 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
   insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
       .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
       .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-      .bind(QStringLiteral(":ARQUIVO"), QStringLiteral(""));
+      .bind(QStringLiteral(":ARQUIVO"), QStringLiteral(""))
+      .bind(QStringLiteral(":SHA256_ARQUIVO"), sha256)
+      .bind(QStringLiteral(":DATA_INCLUSAO"), inclusao);
   if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
   insert.exec();
 }
@@ -490,7 +537,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         // never locks or changes a batch, and its transaction is always rolled back.
         transaction.emplace(db_);
       }
-      SupplierFile file = readSupplierFile(caminho, options_.codePage);
+      SupplierFile file = readSupplierFile(caminho, options_.codePage, !offline);
       out.linhas = file.count();
       const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
       progress.setMaximum(count);
@@ -499,6 +546,27 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       // NUL bytes mean a binary or damaged file: the server cannot hold them in a text and
       // a box number with one is never what the plant meant.
       if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
+      // A delivery loaded before is stored again only when the operator says so; a check lists
+      // it as a problem of the file. The lock taken here is held until the file is stored.
+      if (!offline) {
+        std::optional<CargaAnterior> anterior;
+        try {
+          anterior = cargaAnterior(db_, file.sha256(), !out.checked);
+        } catch (const DbError& e) {
+          if (!e.busy() || out.checked) throw;
+          out.result = IngestOutcome::Refused;
+          out.message = msg::kFalhaImportar + e.message();
+          return out;
+        }
+        if (anterior && out.checked) {
+          lista_.RegistraInconsistencia(0, 0, nome, QStringLiteral("Arquivo"), QString(),
+                                        msg::arquivoJaCarregadoAntes(anterior->lote, anterior->arquivo, anterior->quando));
+        } else if (anterior && !options_.allowDuplicate) {
+          out.result = IngestOutcome::Duplicate;
+          out.message = msg::arquivoJaCarregado(anterior->lote, anterior->arquivo, anterior->quando);
+          return out;
+        }
+      }
 
       std::optional<DbConsultas> banco;
       SemConsultas semBanco(lista_);
@@ -557,7 +625,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       consultas.novaPassagem();
       const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
       try {
-        insertFile(reader, idArquivo, nome, file.arquivo());
+        insertFile(reader, idArquivo, nome, file.arquivo(), file.sha256());
       } catch (const DbError& e) {
         fail({msg::falhaGravarArquivo(e.message()), true});
       }
@@ -567,7 +635,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       for (int i = 0; i < count; ++i) consultas.produto(reader.codigoProduto(file.linha(i)));
       SequenceBlock sequence(db_, kSeqItem, count);
       // SQLite's triggers would move the file's pairs box by box: they are counted once after.
-      const bool pairs = !db_.dialect().isPostgres() && hasDocumentPairs(db_);
+      const bool pairs = !db_.dialect().isPostgres();
       if (pairs) movePairsByApplication(db_, true);
       std::unique_ptr<ItemInsert> items;
       try {
@@ -656,7 +724,7 @@ RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo)
     if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
       return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
     // SQLite's triggers would take the file's pairs down box by box: they go at once.
-    const bool pairs = !db.dialect().isPostgres() && hasDocumentPairs(db);
+    const bool pairs = !db.dialect().isPostgres();
     if (pairs) movePairsByApplication(db, true);
     QStringList tables{QStringLiteral("IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("IMPORTACAO_PRODUTO_ARQUIVO")};
     if (pairs) tables << QStringLiteral("IMPORTACAO_PRODUTO_ARQUIVO_DOC");

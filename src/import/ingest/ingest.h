@@ -5,6 +5,7 @@
 // over the file read once, the inconsistency list, one transaction, and the batch's move to
 // "D" on any failure. Also the removal of a stored file.
 
+#include <QDateTime>
 #include <QString>
 
 #include "import/store/batch.h"
@@ -50,6 +51,11 @@ inline const QString kRemocaoStatus = QStringLiteral(
 inline const QString kArquivoDeOutroLote =
     QStringLiteral("ATENÇÃO! O arquivo informado não pertence a esta importação. Por favor verifique.");
 QString falhaRemover(const QString& databaseMessage);
+// A delivery loaded before: the file with the same bytes stored in batch `lote` as `arquivo`
+// at `quando`. The question "+" asks (Não by default) and the refusal of the command line.
+QString arquivoJaCarregado(qint64 lote, const QString& arquivo, const QDateTime& quando);
+// The same as the problem a check lists for the file.
+QString arquivoJaCarregadoAntes(qint64 lote, const QString& arquivo, const QDateTime& quando);
 
 // Captions of the progress panel.
 inline const QString kCaptionEstrutura = QStringLiteral("Verificando integridade da estrutura do arquivo...");
@@ -81,6 +87,8 @@ struct IngestOptions {
   QString locale = kDefaultLocale;      // decimal separator of the CSV layout
   CabecalhoDocumento cabecalho;         // header document and series (218 layout)
   ReadingMode mode = ReadingMode::Store;
+  // Store a file whose very bytes a batch that is not cancelled already holds.
+  bool allowDuplicate = false;
 };
 
 // What a reading left for its caller to show.
@@ -92,6 +100,8 @@ struct [[nodiscard]] IngestOutcome {
     Failed,        // any other failure; nothing stored, batch saved "D"
     NoReader,      // a layout position without a reader: nothing happened
     Clean,         // a check found nothing wrong (nothing stored all the same)
+    Duplicate,     // the same bytes are stored in a batch that is not cancelled: nothing
+                   // stored, status unchanged; `message` is the question to ask
   };
   Result result = NoReader;
   // The exact text to show: for Refused the whole error box text ("Falha ao importar o
@@ -158,8 +168,9 @@ class FileIngestion {
   IngestOutcome lerArquivo(const QString& caminho, LayoutReader& reader);
 
  private:
-  // The file row with the whole file text.
-  void insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome, const QString& arquivo);
+  // The file row with the whole file text and its digest.
+  void insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome, const QString& arquivo,
+                  const QString& sha256);
   // SQLite: the file's text into its row, once its boxes are stored.
   void storeFileText(qint64 idArquivo, QString arquivo);
 

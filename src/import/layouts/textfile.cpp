@@ -1,5 +1,6 @@
 #include "import/layouts/textfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -133,9 +134,11 @@ QString decodeLines(const QByteArray& bytes, const QString& codePage) {
   return decodeWith(bytes, std::move(decoder));
 }
 
-SupplierFile::SupplierFile(const QString& nome, QByteArray bytes, const QString& codePage) : nome_(nome) {
+SupplierFile::SupplierFile(const QString& nome, QByteArray file, const QString& codePage) : nome_(nome) {
   // DOS-era tools still close a text file with one Ctrl-Z: it ends the file, it is no line.
-  if (bytes.endsWith('\x1A')) bytes.chop(1);
+  // Left out without a copy: the bytes may be shared with the digest being computed.
+  const QByteArray bytes =
+      file.endsWith('\x1A') ? QByteArray::fromRawData(file.constData(), file.size() - 1) : file;
   lines_ = decodeLines(bytes, codePage);
   if (const auto encoding = bomEncoding(bytes))
     arquivo_ = decodeWith(bytes, QStringDecoder(*encoding));  // the decoder drops the mark itself
@@ -165,7 +168,9 @@ qsizetype SupplierFile::linhaComNulo() const {
   return std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1;
 }
 
-SupplierFile readSupplierFile(const QString& path, const QString& codePage) {
+QString SupplierFile::sha256() const { return sha256_.valid() ? sha256_.get() : QString(); }
+
+SupplierFile readSupplierFile(const QString& path, const QString& codePage, bool digest) {
   if (!isKnownCodePage(codePage)) unknownCodePage(codePage);
   QFile file(path);
   const QString nome = QFileInfo(path).fileName();
@@ -175,7 +180,14 @@ SupplierFile readSupplierFile(const QString& path, const QString& codePage) {
   if (file.error() != QFileDevice::NoError)
     throw AppError(QStringLiteral("Não foi possível ler o arquivo \"%1\". %2").arg(nome, file.errorString()));
   file.close();
-  return SupplierFile(nome, std::move(bytes), codePage);
+  std::shared_future<QString> sha256;
+  if (digest)
+    sha256 = std::async(std::launch::async, [bytes] {
+               return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+             }).share();
+  SupplierFile read(nome, std::move(bytes), codePage);
+  read.sha256_ = std::move(sha256);
+  return read;
 }
 
 }  // namespace pi::import

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <future>
 
 namespace pi::import {
 
@@ -40,18 +41,24 @@ class SupplierFile {
   QString takeArquivo();
   // Index of the first line holding a NUL character; -1 when none does.
   qsizetype linhaComNulo() const;
+  // SHA-256 of the file's bytes as read (a final Ctrl-Z included), in lower-case hex; empty
+  // when the file was read without it.
+  QString sha256() const;
 
  private:
+  friend SupplierFile readSupplierFile(const QString&, const QString&, bool);
   QString nome_;
   QString lines_;
   QString arquivo_;
   QList<qsizetype> starts_;
   QList<qsizetype> lengths_;
+  std::shared_future<QString> sha256_;
 };
 
-// Reads the whole file at `path` once and decodes it. Throws AppError with a Portuguese
-// message when it cannot be read.
-SupplierFile readSupplierFile(const QString& path, const QString& codePage = kDefaultCodePage);
+// Reads the whole file at `path` once and decodes it; with `digest` its SHA-256 is computed
+// meanwhile, on a thread of its own. Throws AppError with a Portuguese message when it cannot
+// be read.
+SupplierFile readSupplierFile(const QString& path, const QString& codePage = kDefaultCodePage, bool digest = false);
 
 // The bytes decoded with a code page ("Windows-1252", "ISO-8859-1", "UTF-8" or any name Qt
 // knows), every line break turned into CR LF and a final CR LF added when the text does

@@ -44,16 +44,6 @@ QString itensImportadosSql() {
       " ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
 }
 
-bool hasDocumentPairs(Database& db) {
-  Sql q(db, db.dialect().isPostgres()
-                ? QStringLiteral("SELECT to_regclass('velta_ven.importacao_produto_arquivo_doc') IS NOT NULL")
-                : QStringLiteral("SELECT COUNT(*) FROM velta_ven.sqlite_master WHERE type = 'table' "
-                                 "AND name = 'importacao_produto_arquivo_doc'"));
-  const bool present = q.first() && q.value(0).toBool();
-  q.query().finish();
-  return present;
-}
-
 void movePairsByApplication(Database& db, bool on) {
   if (db.dialect().isPostgres())
     Sql::run(db, QStringLiteral("SELECT set_config('velta.pares_documento', '%1', true)")
@@ -64,29 +54,25 @@ void movePairsByApplication(Database& db, bool on) {
 }
 
 namespace {
-// The boxes of a batch: where the pairs are kept, their counts added, without reading a box.
+// The boxes of a batch: the counts of its files' pairs added, without reading a box.
 qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
-  const QString from = hasDocumentPairs(db)
-                           ? QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n")
-                           : QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
-  Sql q(db, from + QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                                  "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                                  " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
+  Sql q(db, QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n"
+                           "  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
+                           "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
+                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
   return q.first() ? q.value(0).toLongLong() : 0;
 }
 }  // namespace
 
 bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
-  // The first box found is enough: a batch of a million boxes is not counted. The table of
-  // pairs is asked where there is one: on the boxes, PostgreSQL's planner, before it has seen
-  // a file's new boxes, scans them all for the first one.
+  // The first pair found is enough: a batch of a million boxes is not counted. The table of
+  // pairs is asked: on the boxes, PostgreSQL's planner, before it has seen a file's new
+  // boxes, scans them all for the first one.
   Sql q(db, QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
                            " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
-                           "   AND EXISTS (SELECT 1 FROM %1 IPI\n"
-                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)")
-                .arg(hasDocumentPairs(db) ? QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC")
-                                          : QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ITEM")));
+                           "   AND EXISTS (SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n"
+                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)"));
   q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
   const bool found = q.first();
   q.query().finish();
@@ -424,9 +410,8 @@ class Links {
     }
     // Every box of the batch takes the header's pair here: the files' pairs are moved once per
     // file below instead of box by box by the table's triggers.
-    const bool pairs = header && hasDocumentPairs(op_.db);
     std::vector<std::pair<qint64, qint64>> caixasPorArquivo;
-    if (pairs) {
+    if (header) {
       movePairsByApplication(op_.db, true);
       Sql files(op_.db, QStringList{
                             QStringLiteral("SELECT P.ID_IMPORTACAO_PRODUTO_ARQUIVO, SUM(P.QUANTIDADE)"),
@@ -463,7 +448,7 @@ class Links {
       }
       link.exec();
     }
-    if (!pairs) return;
+    if (!header) return;
     Sql drop(op_.db, QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
                                     " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
     Sql add(op_.db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"

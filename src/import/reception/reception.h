@@ -66,9 +66,6 @@ double ParametroDesmontarPallet(Database& db, double codigoEmpresa);
 // Whether the batch has at least one box (Importar and its undo need one).
 bool batchHasItems(Database& db, qint64 idImportacaoProduto);
 
-// Whether the database keeps each file's document and series pairs, with their box counts,
-// in a table of their own (one installed or opened since the table exists).
-bool hasDocumentPairs(Database& db);
 
 // While on, the writer moves the pairs of the boxes it writes itself and the table's
 // triggers stand aside; inside the writer's transaction, which ends with it off.

@@ -10,10 +10,8 @@
 
 namespace pi::import {
 
-namespace {
-
-// The refusal while a product reception works on the manifest; empty when none does.
-QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& locale) {
+QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& locale, bool deleting) {
+  if (romaneio.isNull()) return QString();
   Sql q(db, QStringList{QStringLiteral("SELECT R.ID_RECEPCAO_PRODUTO, R.DATA_RECEPCAO"),
                         QStringLiteral("  FROM VELTA_VEN.RECEPCAO_PRODUTO R"),
                         QStringLiteral(" WHERE R.NUMERO_ROMANEIO = :NUMERO_ROMANEIO"),
@@ -21,12 +19,15 @@ QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& 
   q.bind(QStringLiteral("NUMERO_ROMANEIO"), romaneio);
   if (!q.first()) return QString();
   const QDateTime data = values::readDateTime(q.value(1));
-  return QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"") +
+  return (deleting ? QStringLiteral("Não será possível excluir a importação, pois o romaneio \"")
+                   : QStringLiteral("Não será possivel desfazer a importação, pois o romaneio \"")) +
          QString::number(romaneio.toLongLong()) + QStringLiteral("\" já está sendo utilizado na recepção de produtos \"") +
          QString::number(q.value(0).toLongLong()) + QStringLiteral("\" - Data \"") +
          (data.isValid() ? locale.toString(data.date(), QLocale::ShortFormat) : QString()) +
-         QStringLiteral("\".\r\n Processo Cancelado!");
+         (deleting ? QStringLiteral("\". Por favor verifique.") : QStringLiteral("\".\r\n Processo Cancelado!"));
 }
+
+namespace {
 
 // Unlinks the batch's boxes and deletes the manifest's consistency rows; returns the
 // number of boxes unlinked.

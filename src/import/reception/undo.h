@@ -20,6 +20,10 @@ namespace pi::import {
 // Dates and numbers of the message follow `locale` (short date).
 OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLocale& locale = defaultWorkstationLocale());
 
+// The refusal while a product reception works on the manifest `romaneio`, for an undo or,
+// with `deleting`, for deleting the batch; empty when none does (or there is no manifest).
+QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& locale, bool deleting = false);
+
 namespace msg {
 inline const QString kFalhaDesfazer = QStringLiteral("Falha ao desfazer importação dos produtos. Erro: ");
 // Undo asked for a batch that is not imported (the screen offers it only for "I").

@@ -559,6 +559,7 @@ AddFileOutcome BatchDetailController::btnVerificaArquivoClick() {
     case IngestOutcome::Failed: dialogs().error(ingest.message, msg::kTituloErro); break;
     case IngestOutcome::Clean: dialogs().information(msg::verificacaoSemInconsistencia(nome, ingest.linhas)); break;
     case IngestOutcome::Stored:
+    case IngestOutcome::Duplicate:
     case IngestOutcome::NoReader: break;
   }
   return out;
@@ -566,10 +567,18 @@ AddFileOutcome BatchDetailController::btnVerificaArquivoClick() {
 
 void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcome) {
   const Busy busy(this);
-  inconsistencias_.clear();
   options_.cabecalho = {documento(), serie()};
-  FileIngestion ingestion(db_, batch_, inconsistencias_, options_, this);
-  outcome.ingest = ingestion.ImportaArquivo(path, layoutIndex_);
+  // A delivery loaded before is read again only when the operator answers Sim.
+  IngestOptions options = options_;
+  for (;;) {
+    inconsistencias_.clear();
+    FileIngestion ingestion(db_, batch_, inconsistencias_, options, this);
+    outcome.ingest = ingestion.ImportaArquivo(path, layoutIndex_);
+    if (outcome.ingest.result != IngestOutcome::Duplicate || options.allowDuplicate ||
+        !dialogs().confirmDefaultNo(outcome.ingest.message))
+      break;
+    options.allowDuplicate = true;
+  }
   outcome.result = AddFileOutcome::Read;
   const IngestOutcome& out = outcome.ingest;
   switch (out.result) {
@@ -577,6 +586,7 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
       dialogs().error(out.message);
       setCaminhoArquivo(QString());
       break;
+    case IngestOutcome::Duplicate: setCaminhoArquivo(QString()); break;
     case IngestOutcome::Inconsistent:
     case IngestOutcome::Failed:
       if (out.enableInconsistencies) setInconsistenciaEnabled(true);

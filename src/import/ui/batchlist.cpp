@@ -7,6 +7,7 @@
 #include "import/ui/batchdetail.h"
 #include "import/reception/batchlock.h"
 #include "import/reception/reception.h"
+#include "import/reception/undo.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
@@ -131,7 +132,7 @@ StatusColours statusColours(BatchStatus status, bool selected) {
   return {};
 }
 
-QStringList BatchListController::mainTableSql(bool postgres, bool documentPairs) {
+QStringList BatchListController::mainTableSql() {
   // The batches the filter keeps, for the alias `b`: the list's own conditions and, for a
   // search on one batch's code, that batch alone.
   const auto chosen = [](const QString& b) {
@@ -145,89 +146,18 @@ QStringList BatchListController::mainTableSql(bool postgres, bool documentPairs)
         QStringLiteral("             OR (:CANCELADOS = 1 AND %1.STATUS = 'C'))").arg(b),
     };
   };
-  // Each listed file's distinct document and series, from the table that keeps them; on a
-  // database without it, walked on the boxes' index a step per pair (first the file's lowest
-  // pair, then the next above it) instead of reading every box: either way the list costs
-  // what its batches' pairs cost, not what the database holds.
+  // Each listed file's distinct document and series, from the table that keeps them: a row
+  // per pair of each listed file, so the list costs what its batches' pairs cost, not what the
+  // database holds.
   QStringList sql{QStringLiteral("SELECT TMP.*")};
-  if (documentPairs) {
-    // The pairs kept apart: a row per pair of each listed file.
-    sql << QStringLiteral("  FROM (WITH DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS (")
-        << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
-        << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
-        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO")
-        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC N")
-        << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO");
-    sql << chosen(QStringLiteral("B"));
-    sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))");
-  } else if (postgres) {
-    // A database installed before the pairs' table: PostgreSQL seeks on the index of that
-    // time, whose key orders NULL as a value.
-    const QString key = QStringLiteral("(%1.NUMERO_DOCUMENTO IS NULL), COALESCE(%1.NUMERO_DOCUMENTO, 0), (%1.SERIE IS NULL), COALESCE(%1.SERIE, 0)");
-    const auto step = [&](const QString& from, const QString& after) {
-      return QStringList{
-          QStringLiteral("         CROSS JOIN LATERAL (SELECT I.NUMERO_DOCUMENTO, I.SERIE"),
-          QStringLiteral("                               FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I"),
-          QStringLiteral("                              WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = %1.ID_IMPORTACAO_PRODUTO_ARQUIVO").arg(from),
-          after.isEmpty() ? QString() : QStringLiteral("                                AND (%1) > (%2)").arg(key.arg(QStringLiteral("I")), key.arg(after)),
-          QStringLiteral("                              ORDER BY %1 LIMIT 1) N").arg(key.arg(QStringLiteral("I"))),
-      };
-    };
-    sql << QStringLiteral("  FROM (WITH RECURSIVE DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS (")
-        << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
-        << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
-        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO");
-    sql << step(QStringLiteral("IPA"), QString());
-    sql << chosen(QStringLiteral("B"));
-    sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))")
-        << QStringLiteral("        UNION ALL")
-        << QStringLiteral("        SELECT D.ID_IMPORTACAO_PRODUTO, D.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
-        << QStringLiteral("          FROM DOC D");
-    sql << step(QStringLiteral("D"), QStringLiteral("D"));
-  } else {
-    // SQLite sorts NULL first and seeks on IS: the next pair is the next series of the same
-    // document, else the first pair of the next document. -9e999 is below every number.
-    // The file's lowest and highest pairs are read from the index alone (its pages are read
-    // anyway, the boxes' own pages are not), and the walk stops at the highest pair without
-    // seeking past it: a file of one pair costs a few seeks on one index page.
-    const auto edge = [](const QString& column, const char* direction) {
-      return QStringLiteral("(SELECT I.%1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I"
-                            " WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO"
-                            " ORDER BY I.NUMERO_DOCUMENTO%2, I.SERIE%2 LIMIT 1)")
-          .arg(column, QLatin1String(direction));
-    };
-    sql << QStringLiteral("  FROM (WITH RECURSIVE DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE,")
-        << QStringLiteral("                            ULTIMO_DOCUMENTO, ULTIMA_SERIE) AS (")
-        << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO,")
-        << QStringLiteral("               %1,").arg(edge(QStringLiteral("NUMERO_DOCUMENTO"), ""))
-        << QStringLiteral("               %1,").arg(edge(QStringLiteral("SERIE"), ""))
-        << QStringLiteral("               %1,").arg(edge(QStringLiteral("NUMERO_DOCUMENTO"), " DESC"))
-        << QStringLiteral("               %1").arg(edge(QStringLiteral("SERIE"), " DESC"))
-        << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
-        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO");
-    sql << chosen(QStringLiteral("B"));
-    // The one batch as a range on the key, which SQLite seeks on (it cannot on an OR), so
-    // the file's emptiness check runs for that batch's files alone.
-    sql << QStringLiteral("           AND B.ID_IMPORTACAO_PRODUTO BETWEEN COALESCE(NULLIF(CAST(:ID_LOTE AS BIGINT), 0), -9223372036854775808)")
-        << QStringLiteral("                                           AND COALESCE(NULLIF(CAST(:ID_LOTE AS BIGINT), 0), 9223372036854775807)")
-        << QStringLiteral("           AND %1 IS NOT NULL").arg(edge(QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), ""))
-        << QStringLiteral("        UNION ALL")
-        << QStringLiteral("        SELECT D.ID_IMPORTACAO_PRODUTO, D.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE,")
-        << QStringLiteral("               D.ULTIMO_DOCUMENTO, D.ULTIMA_SERIE")
-        << QStringLiteral("          FROM DOC D")
-        << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ITEM N")
-        << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ITEM = COALESCE(")
-        << QStringLiteral("               (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
-        << QStringLiteral("                 WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = D.ID_IMPORTACAO_PRODUTO_ARQUIVO")
-        << QStringLiteral("                   AND I.NUMERO_DOCUMENTO IS D.NUMERO_DOCUMENTO AND I.SERIE > COALESCE(D.SERIE, -9e999)")
-        << QStringLiteral("                 ORDER BY I.SERIE LIMIT 1),")
-        << QStringLiteral("               (SELECT I.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I")
-        << QStringLiteral("                 WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = D.ID_IMPORTACAO_PRODUTO_ARQUIVO")
-        << QStringLiteral("                   AND I.NUMERO_DOCUMENTO > COALESCE(D.NUMERO_DOCUMENTO, -9e999)")
-        << QStringLiteral("                 ORDER BY I.NUMERO_DOCUMENTO, I.SERIE LIMIT 1))")
-        << QStringLiteral("         WHERE NOT (D.NUMERO_DOCUMENTO IS D.ULTIMO_DOCUMENTO AND D.SERIE IS D.ULTIMA_SERIE)");
-  }
-  sql.removeAll(QString());
+  sql << QStringLiteral("  FROM (WITH DOC (ID_IMPORTACAO_PRODUTO, ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE) AS (")
+      << QStringLiteral("        SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO, N.NUMERO_DOCUMENTO, N.SERIE")
+      << QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA")
+      << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO B ON B.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO")
+      << QStringLiteral("          JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC N")
+      << QStringLiteral("            ON N.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO");
+  sql << chosen(QStringLiteral("B"));
+  sql << QStringLiteral("           AND (COALESCE(CAST(:ID_LOTE AS BIGINT), 0) = 0 OR B.ID_IMPORTACAO_PRODUTO = CAST(:ID_LOTE AS BIGINT))");
   sql << QStringLiteral("        )")
       << QStringLiteral("        SELECT IP.ID_IMPORTACAO_PRODUTO, IP.DATA_CRIACAO, IP.DATA_IMPORTACAO, IP.USUARIO_CRIACAO,")
       << QStringLiteral("               IP.USUARIO_PROCESSAMENTO, IP.CODIGO_EMPRESA, IP.CODIGO_FORNECEDOR, IP.SEQUENCIAL_ROMANEIO,")
@@ -266,10 +196,9 @@ BatchListController::BatchListController(Database& db, Query* mainTable, UpdateS
       mainTable_(mainTable ? mainTable : new Query(this, db.databaseName())),
       updateSql_(updateSql ? updateSql : new UpdateSql(this)),
       empresas_(new Query(this, db.databaseName())) {
-  documentPairs_ = hasDocumentPairs(db_);
   Query& t = *mainTable_;
   t.close();
-  t.setSql(mainTableSql(db_.dialect().isPostgres(), documentPairs_));
+  t.setSql(mainTableSql());
   sqlAntiga_ = t.sql();
 
   // Persistent fields: dates stay dates and codes numbers on both backends. Document and
@@ -327,7 +256,7 @@ BatchListController::~BatchListController() = default;
 void BatchListController::resetStatement() {
   Query& t = *mainTable_;
   t.close();
-  t.setSql(mainTableSql(db_.dialect().isPostgres(), documentPairs_));
+  t.setSql(mainTableSql());
   for (const QString& name : t.paramNames()) t.param(name).clear();
 }
 
@@ -434,6 +363,14 @@ void BatchListController::MainTableBeforeDelete() {
   }
   if (!pendingOrDivergent(batchStatus(mainTable_->field(kStatus).value()))) {
     dialogs().warning(msg::kExclusaoStatus);
+    throw Abort();
+  }
+  // The batch's files, boxes and manifest go with it: not while a product reception uses
+  // the manifest.
+  if (const QString refusal =
+          receptionRefusal(db_, mainTable_->field(kRomaneio).value(), defaultWorkstationLocale(), true);
+      !refusal.isEmpty()) {
+    dialogs().warning(refusal);
     throw Abort();
   }
 }

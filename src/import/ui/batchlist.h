@@ -124,10 +124,8 @@ class BatchListController : public QObject {
   ListFilter& filter() { return filter_; }
   const ListFilter& filter() const { return filter_; }
 
-  // Statement texts. With `documentPairs` the list reads the table of each file's pairs;
-  // without (a database that could not take it yet) it walks the boxes' index, written for
-  // each backend.
-  static QStringList mainTableSql(bool postgres = false, bool documentPairs = false);
+  // Statement texts. The list reads the table of each file's pairs.
+  static QStringList mainTableSql();
   static QStringList empresasSql();
 
   // sqlAntiga: the statement as the window received it, saved at show.
@@ -162,7 +160,6 @@ class BatchListController : public QObject {
  private:
   Database& db_;
   // Each file's document and series pairs are kept in a table of their own.
-  bool documentPairs_ = false;
   Query* mainTable_;
   UpdateSql* updateSql_;
   Query* empresas_;

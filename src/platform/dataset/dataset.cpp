@@ -367,6 +367,7 @@ void DataSet::startInsert(int at) {
   requireActive();
   checkBrowseMode();
   if (events.beforeInsert) events.beforeInsert(*this);
+  const Bookmark from = bookmark();
   Row r;
   r.id = nextId_++;
   r.values = QVector<QVariant>(fieldCount());
@@ -378,6 +379,7 @@ void DataSet::startInsert(int at) {
   bof_ = eof_ = false;
   buffer_ = r.values;
   bufferBlobModified_ = r.blobModified;
+  returnTo_ = from;
   setState(State::Insert);
   if (!controlsDisabled()) {
     emit rowInserted(at);
@@ -403,6 +405,7 @@ void DataSet::post() {
     next.blobModified = bufferBlobModified_;
     if (next.status == UpdateStatus::Unmodified) next.status = UpdateStatus::Modified;
     if (next.changeSeq == 0) next.changeSeq = nextSeq_++;
+    if (!inserting) returnTo_ = next.id;
     if (!cachedUpdates_) {
       // Sent at once (a refusal leaves the record being edited); what no update object
       // sends simply becomes the record's value.
@@ -458,6 +461,7 @@ void DataSet::deleteRecord() {
   cur_ = std::min(at, static_cast<int>(rows_.size()) - 1);
   eof_ = rows_.isEmpty() || at >= rows_.size();
   bof_ = rows_.isEmpty();
+  returnTo_ = row.id;
   if (!controlsDisabled()) {
     emit rowRemoved(at);
     emit currentChanged(cur_);
@@ -561,12 +565,16 @@ void DataSet::markApplied(Row& row) {
 void DataSet::commitUpdates() {
   for (Row& r : rows_) markApplied(r);
   deleted_.clear();
+  returnTo_ = 0;
 }
 
 void DataSet::cancelUpdates() {
   if (!isActive()) return;
   if (isEditing()) cancel();
-  const Bookmark here = bookmark();
+  // A change that failed to apply leaves the cursor on the record it was made on (a deleted
+  // record comes back where it was), so a retry acts on that record and no other.
+  const Bookmark here = returnTo_ ? returnTo_ : bookmark();
+  returnTo_ = 0;
   QList<Row> kept;
   for (Row& r : rows_) {
     if (r.status == UpdateStatus::Inserted) continue;

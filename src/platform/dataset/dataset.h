@@ -230,6 +230,10 @@ class DataSet : public QObject {
   int disableCount_ = 0;
   bool resetWhileDisabled_ = false;
   bool totalsPending_ = false;
+  // The record the cursor goes back to when the pending changes are cancelled: the deleted
+  // one, the one edited, or the one an insert started from (of the latest change). Forgotten
+  // when the changes are applied or cancelled.
+  Bookmark returnTo_ = 0;
 };
 
 }  // namespace pi

@@ -1,5 +1,7 @@
 #include "platform/dataset/datasetmodel.h"
 
+#include <QScopedValueRollback>
+
 #include "platform/ui/guarded.h"
 
 namespace pi {
@@ -8,7 +10,10 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
   if (!source) return;
   connect(source, &DataSource::rowsReset, this, &DataSetModel::reset);
   connect(source, &DataSource::dataSetChanged, this, &DataSetModel::reset);
+  // A view moves its current row when rows come or go under it; the data set moved its own
+  // already and says where next (currentChanged): the view's move is not sent back to it.
   connect(source, &DataSource::rowInserted, this, [this](int row) {
+    const QScopedValueRollback<bool> quiet(syncing_, true);
     beginInsertRows({}, row, row);
     endInsertRows();
   });
@@ -18,6 +23,7 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
   });
   connect(source, &DataSource::rowRemoved, this, [this](int row) {
     if (row < 0) return;
+    const QScopedValueRollback<bool> quiet(syncing_, true);
     beginRemoveRows({}, row, row);
     endRemoveRows();
   });

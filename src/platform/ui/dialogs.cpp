@@ -48,10 +48,10 @@ Dialogs::Answer ScriptedDialogs::show(Kind kind, const QString& title, const QSt
       answer = answers_.front();
       answers_.pop_front();
     } else {
-      answer = default_;
+      answer = buttons == Buttons::YesNoDefaultNo ? Answer::No : default_;
     }
     if (answer == Answer::Ok) answer = Answer::Yes;
-    if (answer == Answer::Cancel && buttons == Buttons::YesNo) answer = Answer::No;
+    if (answer == Answer::Cancel && buttons != Buttons::YesNoCancel) answer = Answer::No;
   }
   messages_.append(Message{kind, title.isEmpty() ? defaultTitle(kind) : title, text, buttons, answer});
   return answer;

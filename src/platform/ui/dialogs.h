@@ -11,7 +11,8 @@ namespace pi {
 class Dialogs {
  public:
   enum class Kind { Information, Warning, Error, Confirmation };
-  enum class Buttons { Ok, YesNo, YesNoCancel };
+  // YesNoDefaultNo: a question whose safe answer is No (Enter answers No).
+  enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
   enum class Answer { Ok, Yes, No, Cancel };
 
   virtual ~Dialogs() = default;
@@ -25,6 +26,10 @@ class Dialogs {
   // Yes/No question with the confirmation icon; true for Yes.
   bool confirm(const QString& text, const QString& title = {}) {
     return show(Kind::Confirmation, title, text, Buttons::YesNo) == Answer::Yes;
+  }
+  // The same question with No as the default answer: true only for an explicit Yes.
+  bool confirmDefaultNo(const QString& text, const QString& title = {}) {
+    return show(Kind::Confirmation, title, text, Buttons::YesNoDefaultNo) == Answer::Yes;
   }
   // Yes/No/Cancel question with the confirmation icon.
   Answer confirmCancel(const QString& text, const QString& title = {}) {
@@ -51,7 +56,8 @@ class ScriptedDialogs : public Dialogs {
     Answer answer;
   };
 
-  // Answer used when the queue is empty: Yes for questions unless changed; OK boxes answer Ok.
+  // Answer used when the queue is empty: Yes for questions unless changed (a question whose
+  // default is No takes No); OK boxes answer Ok.
   void setDefaultAnswer(Answer answer) { default_ = answer; }
   void queue(Answer answer) { answers_.push_back(answer); }
   int pendingAnswers() const { return static_cast<int>(answers_.size()); }

@@ -43,7 +43,7 @@ Dialogs::Answer MessageBoxDialogs::show(Kind kind, const QString& title, const Q
     } else {
       box.setEscapeButton(no);
     }
-    box.setDefaultButton(static_cast<QPushButton*>(yes));
+    box.setDefaultButton(static_cast<QPushButton*>(buttons == Buttons::YesNoDefaultNo ? no : yes));
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
