@@ -6,7 +6,9 @@
 #include "cli/queryrows.h"
 #include "cli/screens.h"
 #include "forms/listagem5.h"
+#include "import/operations/operations.h"
 #include "import/reception/reception.h"
+#include "platform/ui/dialogs.h"
 #include "platform/dataset/query.h"
 #include "platform/report/render.h"
 #include "session/helpers.h"
@@ -39,32 +41,22 @@ QList<std::pair<QString, QString>> itemFields() {
   return fields;
 }
 
-// The browse form's record commands for a user with these flags and a record selected.
-BrowseCommands commands(const Screens& s) { return browseCommandRule({}, s.flags, /*hasRecord=*/true); }
-
 }  // namespace
 
 int cmdBatchNew(Context& c) {
   const qint64 supplier = c.numberOption(QStringLiteral("supplier"), 0, 1);
   const int layout = layoutArgument(c);
   const qint64 company = c.numberOption(QStringLiteral("company"), -1, 0);
-  Screens s(c);
-  if (!commands(s).novo.enabled) return c.refuse(QStringLiteral("This user may not create batches (Novo is disabled)."));
-  if (company >= 0) s.list.filter().empresa = company;
-  Query& t = s.list.mainTable();
-  // The list as its window opens it: no search yet, no rows.
-  t.open();
-  // Novo: the new record's rules run, the company check among them, which names an unknown
-  // or forbidden company in an error box.
-  t.append();
-  if (!s.list.newBatchCompanyFound()) return ExitRefused;
-  s.detail.FormShow();
-  t.field(QStringLiteral("CODIGO_FORNECEDOR")).setAsInteger(supplier);
-  if (!s.detail.edtFornecedorExit()) return ExitRefused;
-  s.detail.setLayoutIndex(layout);
-  // Grava: the list's record rules take the layout from the detail's choice.
-  s.detail.grava();
-  writeOut(QString::number(s.detail.batch().id()) + QLatin1Char('\n'));
+  if (readPermissionFlags(c.db()).noInsert)
+    return c.refuse(QStringLiteral("This user may not create batches (Novo is disabled)."));
+  // Novo and Grava: a company not found (unknown or not permitted) or a supplier not found is
+  // named in an error box.
+  const import::NewBatchOutcome out = import::newBatch(c.db(), {std::max<qint64>(company, 0), supplier, layout});
+  if (out.result != import::NewBatchOutcome::Created) {
+    dialogs().error(out.message);
+    return ExitRefused;
+  }
+  writeOut(QString::number(out.id) + QLatin1Char('\n'));
   return ExitDone;
 }
 
@@ -166,31 +158,28 @@ int cmdBatchShow(Context& c) {
 
 int cmdBatchCancel(Context& c) {
   const qint64 id = c.idArgument(0);
-  Screens s(c);
-  if (!s.locate(id)) return ExitRefused;
-  // Cancelar: a batch that is neither "P" nor "D" is refused with a warning and stays as it was.
-  switch (s.list.B_FiltroClick()) {
-    case import::CancelOutcome::Done: return ExitDone;
-    case import::CancelOutcome::Refused: return ExitRefused;
-    case import::CancelOutcome::NotConfirmed: break;
-  }
-  // The command is the confirmation: the question is always answered Yes.
-  return ExitFailure;
+  const std::unique_ptr<import::StoredBatch> batch = findBatch(c, id);
+  if (!batch) return ExitRefused;
+  // Cancelar, the command being the confirmation: a batch that is neither "P" nor "D" is
+  // refused with a warning and stays as it was.
+  const import::BatchChange change = import::cancelBatch(c.db(), *batch);
+  if (change.done()) return ExitDone;
+  dialogs().warning(change.message);
+  return ExitRefused;
 }
 
 int cmdBatchDelete(Context& c) {
   const qint64 id = c.idArgument(0);
-  Screens s(c);
-  if (!s.locate(id)) return ExitRefused;
-  if (!commands(s).exclui.enabled) return c.refuse(QStringLiteral("This user may not delete batches (Exclui is disabled)."));
-  try {
-    // Exclui: the list's record rule refuses a batch that is neither "P" nor "D", or whose
-    // manifest a product reception uses, with a warning and ends the deletion silently.
-    excluiRegistro(s.list.mainTable(), nullptr);
-  } catch (const Abort&) {
-    return ExitRefused;
-  }
-  return ExitDone;
+  const std::unique_ptr<import::StoredBatch> batch = findBatch(c, id);
+  if (!batch) return ExitRefused;
+  if (readPermissionFlags(c.db()).noDelete)
+    return c.refuse(QStringLiteral("This user may not delete batches (Exclui is disabled)."));
+  // Exclui: refused with a warning for a batch that is neither "P" nor "D", or whose manifest
+  // a product reception uses.
+  const import::BatchChange change = import::deleteBatch(c.db(), *batch);
+  if (change.done()) return ExitDone;
+  dialogs().warning(change.message);
+  return ExitRefused;
 }
 
 }  // namespace pi::cli

@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/exitcode.h"
-#include "import/ui/batchdetail.h"
 #include "import/ingest/ingest.h"
+#include "import/operations/operations.h"
 #include "platform/ui/dialogs.h"
 
 namespace pi::cli {
@@ -101,15 +101,12 @@ int cmdCheck(Context& c) {
     IngestOutcome out;
     {
       std::unique_ptr<TerminalProgress> progress = TerminalProgress::forStderr();
-      if (!QFileInfo::exists(path)) {
-        out.result = IngestOutcome::Refused;
-        out.message = import::msg::kFalhaVerificar + import::msg::kArquivoNaoLocalizado;
-      } else if (offline) {
-        out = import::FileIngestion::VerificaSemBanco(path, layout, lista, options, progress.get());
-      } else {
-        import::FileIngestion check(c.db(), batch, lista, options, progress.get());
-        out = check.ImportaArquivo(path, layout);
-      }
+      import::AddFile request;
+      request.path = path;
+      request.layout = layout;
+      request.options = options;
+      request.progress = progress.get();
+      out = import::checkFile(offline ? nullptr : &c.db(), batch, lista, request);
     }
     // The reading's own message, as "+" shows it (an inconsistent file's list says it all).
     if (out.result != IngestOutcome::Inconsistent && !out.message.isEmpty())

@@ -5,9 +5,10 @@
 #include "cli/commands.h"
 #include "cli/exitcode.h"
 #include "cli/screens.h"
+#include "import/operations/operations.h"
 #include "import/reception/reception.h"
-#include "import/reports/reports.h"
 #include "import/reception/undo.h"
+#include "import/reports/reports.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 #include "platform/ui/apperror.h"
@@ -16,35 +17,27 @@ namespace pi::cli {
 
 namespace {
 
-using import::BatchDetailController;
-
-// The batch found and opened in the detail window, ready for an action that changes it.
-// False when the command must stop; the refusal is printed.
-bool openForChange(Context& c, Screens& s, qint64 id) {
-  if (!s.locate(id)) return false;
-  if (s.flags.noUpdate) {
-    c.refuse(QStringLiteral("This user may not change batches (the detail window is locked)."));
-    return false;
-  }
-  s.openDetail();
-  return true;
-}
-
-// --document and --series typed into the header edits, which only the layouts with a header
-// document (CSV, 218, 251) let the user type into.
-void applyHeader(Context& c, Screens& s) {
+// --document and --series: the header edits, which only the layouts with a header document
+// (CSV, 218, 251) let the user type into. Without them, the header the batch's files carry,
+// read only when `needed`.
+import::CabecalhoDocumento headerOf(Context& c, const import::StoredBatch& batch, int layout, bool needed) {
   const bool documento = c.inv.has(QStringLiteral("document"));
   const bool serie = c.inv.has(QStringLiteral("series"));
-  if (!documento && !serie) return;
-  if (s.detail.documentoSerie().readOnly)
+  if ((documento || serie) && layout == import::LayoutERP)
     c.usageError(QStringLiteral("--document and --series do not apply to a batch of layout Tervanox ERP: its lines "
                                 "carry them"));
-  Query& t = s.list.mainTable();
-  if (documento) t.field(QStringLiteral("NUMERO_DOCUMENTO")).setValue(c.inv.value(QStringLiteral("document")));
-  if (serie) t.field(QStringLiteral("SERIE")).setValue(c.inv.value(QStringLiteral("series")));
+  import::CabecalhoDocumento header;
+  if (layout == import::LayoutERP) return header;
+  if (needed && (!documento || !serie)) header = import::storedHeader(c.db(), batch.id());
+  if (documento) header.documento = c.inv.value(QStringLiteral("document"));
+  if (serie) header.serie = c.inv.value(QStringLiteral("series"));
+  return header;
 }
 
-// What "+" came to, as an exit code; its boxes already told the user why.
+// An imported or cancelled batch: its file buttons and Importar are disabled.
+bool closed(import::BatchStatus s) { return s == import::BatchStatus::Importado || s == import::BatchStatus::Cancelado; }
+
+// What "+" came to, as an exit code; the messages already told the user why.
 int exitCodeOf(const import::AddFileOutcome& out) {
   using A = import::AddFileOutcome;
   using I = import::IngestOutcome;
@@ -63,8 +56,6 @@ int exitCodeOf(const import::AddFileOutcome& out) {
       }
       return ExitFailure;
     case A::Refused:
-    // With a typed path and every question answered Yes, nothing ran only when a rule kept
-    // the button from running.
     case A::NotRun: return ExitRefused;
     case A::SaveFailed:
     case A::Failed: return ExitFailure;
@@ -90,42 +81,59 @@ int cmdFileAdd(Context& c) {
   const QString path = c.inv.arguments.at(1);
   if (path.trimmed().isEmpty()) c.usageError(QStringLiteral("PATH must name a file"));
   const QString reportPath = c.inv.has(QStringLiteral("report")) ? pdfPathOption(c, QStringLiteral("report")) : QString();
-  Screens s(c);
-  if (!openForChange(c, s, id)) return ExitRefused;
-  applyHeader(c, s);
-  // The answer Sim to the question a delivery loaded before asks.
-  s.detail.ingestOptions().allowDuplicate = c.inv.has(QStringLiteral("allow-duplicate"));
-  if (!s.detail.controls().fileButtonsEnabled) {
+  const std::unique_ptr<import::StoredBatch> batch = batchToChange(c, id);
+  if (!batch) return ExitRefused;
+  import::AddFile request;
+  request.path = path;
+  request.layout = import::layoutIndex(batch->value(import::col::kLayout));
+  // Of the readers only the 218 layout's takes the header.
+  request.options.cabecalho = headerOf(c, *batch, request.layout, request.layout == import::Layout218);
+  if (closed(batch->status())) {
     // "+" is disabled for an imported or cancelled batch.
     dialogs().error(import::msg::kFalhaImportar + import::msg::kInclusaoStatus);
     return ExitRefused;
   }
+  request.options.codePage = c.settings.codePage;
+  request.options.locale = c.settings.locale;
+  // The answer Sim to the question a delivery loaded before asks.
+  request.options.allowDuplicate = c.inv.has(QStringLiteral("allow-duplicate"));
 
-  // The reading's progress panel, on a terminal.
-  std::unique_ptr<TerminalProgress> progress = TerminalProgress::forStderr();
-  if (progress) {
-    QObject::connect(&s.detail, &BatchDetailController::progressCaptionChanged,
-                     [&](const QString& caption) { progress->setCaption(caption); });
-    QObject::connect(&s.detail, &BatchDetailController::progressMaximumChanged,
-                     [&](int maximum) { progress->setMaximum(maximum); });
-    QObject::connect(&s.detail, &BatchDetailController::progressValueChanged, [&](int value) { progress->setValue(value); });
+  import::InconsistencyList problems;
+  import::AddFileOutcome out;
+  {
+    // The reading's progress panel, on a terminal.
+    const std::unique_ptr<TerminalProgress> progress = TerminalProgress::forStderr();
+    request.progress = progress.get();
+    out = import::addFile(c.db(), *batch, problems, request);
   }
-  // The inconsistency report a rejected file opens: the list, on stdout, and with --report
-  // the printed report.
-  s.detail.setInconsistencyReport([&](BatchDetailController& d) {
-    progress.reset();
-    const Table problems = inconsistencyTable(d.inconsistencias());
-    TableRows rows(problems);
-    writeRows(rows, c.format, Out::standard(), {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
-    if (!reportPath.isEmpty()) {
-      const int pages = import::writeInconsistencyPdf(d.inconsistencias(), reportPath);
-      writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
-    }
-  });
-
-  s.detail.setCaminhoArquivo(path);
-  const import::AddFileOutcome out = s.detail.btnAdicionaArquivoClick();
-  progress.reset();
+  if (out.result != import::AddFileOutcome::Read) {
+    dialogs().error(out.message);
+    return exitCodeOf(out);
+  }
+  const import::IngestOutcome& read = out.ingest;
+  switch (read.result) {
+    case import::IngestOutcome::Refused: dialogs().error(read.message); break;
+    // The question "+" asks, answered No: --allow-duplicate answers Sim beforehand.
+    case import::IngestOutcome::Duplicate: (void)dialogs().confirmDefaultNo(read.message); break;
+    case import::IngestOutcome::Inconsistent:
+    case import::IngestOutcome::Failed:
+      dialogs().error(read.message, import::msg::kTituloErro);
+      if (!read.statusSaveError.isEmpty()) dialogs().error(read.statusSaveError, import::msg::kTituloErro);
+      if (read.enableInconsistencies) {
+        // The inconsistency report a rejected file opens: the list, on stdout, and with
+        // --report the printed report.
+        TableRows rows(inconsistencyTable(problems));
+        writeRows(rows, c.format, Out::standard(), {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
+        if (!reportPath.isEmpty()) {
+          const int pages = import::writeInconsistencyPdf(problems, reportPath);
+          writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
+        }
+      }
+      break;
+    case import::IngestOutcome::Stored:
+    case import::IngestOutcome::NoReader:
+    case import::IngestOutcome::Clean: break;
+  }
   return exitCodeOf(out);
 }
 
@@ -147,53 +155,35 @@ int cmdFileList(Context& c) {
 int cmdFileRemove(Context& c) {
   const qint64 id = c.idArgument(0);
   const qint64 fileId = c.idArgument(1);
-  Screens s(c);
-  if (!openForChange(c, s, id)) return ExitRefused;
-  if (!s.detail.controls().fileButtonsEnabled) {
+  const std::unique_ptr<import::StoredBatch> batch = batchToChange(c, id);
+  if (!batch) return ExitRefused;
+  if (closed(batch->status())) {
     // "-" is disabled for an imported or cancelled batch.
     dialogs().warning(import::msg::kRemocaoStatus);
     return ExitRefused;
   }
-  // The search dialog of "-" offers only files that exist; another batch's file is refused
-  // by the removal itself.
-  Sql exists(c.db(), QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO\n"
-                                    " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
-  exists.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), fileId);
-  const bool found = exists.first();
-  exists.query().finish();
-  if (!found) return c.refuse(QStringLiteral("File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
-  // The search dialog of "-" returns the file the command names.
-  s.detail.setLookup([fileId](const import::LookupRequest&) { return QVariant(fileId); });
-  // The removal warns when it refuses and shows an error box when it fails.
-  switch (s.detail.btnRemoveArquivoClick().result) {
+  const import::RemoveFileOutcome out = import::removeFile(c.db(), *batch, fileId);
+  switch (out.result) {
     case import::RemoveFileOutcome::Removed: return ExitDone;
-    case import::RemoveFileOutcome::Refused:
+    case import::RemoveFileOutcome::Missing:
+      return c.refuse(QStringLiteral("File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
+    case import::RemoveFileOutcome::Refused: dialogs().warning(out.message); return ExitRefused;
+    case import::RemoveFileOutcome::Failed: dialogs().error(out.message, import::msg::kTituloErro); return ExitFailure;
     case import::RemoveFileOutcome::NotRun: return ExitRefused;
-    case import::RemoveFileOutcome::Failed: return ExitFailure;
   }
   return ExitFailure;
 }
 
 namespace {
 
-// Importar and "Desfaz Importação" are one button whose mode the status decides.
-int runImportarButton(Screens& s, import::ImportarMode mode, const QString& refusal) {
-  const import::StatusControls& controls = s.detail.controls();
-  if (!controls.importarEnabled || controls.importarMode != mode) {
-    dialogs().error(refusal);
-    return ExitRefused;
-  }
-  import::OperationResult result;
-  try {
-    result = s.detail.B_ImportarClick();
-  } catch (const AppError& e) {
-    // Importar raises its header checks before anything starts; the screen's error dialog
-    // shows the text.
-    if (!s.detail.lastImport().refused) throw;
-    dialogs().error(e.message());
-    return ExitRefused;
-  }
+// How Importar or its undo ended, shown as the screen shows it.
+int exitCodeOf(const import::OperationResult& result) {
   if (result.ok) return ExitDone;
+  // No boxes or an incomplete header: the screen's error dialog.
+  if (result.precondition)
+    dialogs().error(result.message);
+  else
+    dialogs().error(result.message, import::msg::kTituloErro);
   return result.refused ? ExitRefused : ExitFailure;
 }
 
@@ -201,17 +191,31 @@ int runImportarButton(Screens& s, import::ImportarMode mode, const QString& refu
 
 int cmdImport(Context& c) {
   const qint64 id = c.idArgument(0);
-  Screens s(c);
-  if (!openForChange(c, s, id)) return ExitRefused;
-  applyHeader(c, s);
-  return runImportarButton(s, import::ImportarMode::Importar, import::msg::kStatusImportar);
+  const std::unique_ptr<import::StoredBatch> batch = batchToChange(c, id);
+  if (!batch) return ExitRefused;
+  import::ImportRequest request;
+  request.layout = import::layoutIndex(batch->value(import::col::kLayout));
+  const import::CabecalhoDocumento header = headerOf(c, *batch, request.layout, true);
+  // Importar and "Desfaz Importação" are one button whose mode the status decides.
+  if (closed(batch->status())) {
+    dialogs().error(import::msg::kStatusImportar);
+    return ExitRefused;
+  }
+  request.documento = header.documento;
+  request.serie = header.serie;
+  request.locale = QLocale(c.settings.locale);
+  return exitCodeOf(import::importBatch(c.db(), *batch, request));
 }
 
 int cmdUndo(Context& c) {
   const qint64 id = c.idArgument(0);
-  Screens s(c);
-  if (!openForChange(c, s, id)) return ExitRefused;
-  return runImportarButton(s, import::ImportarMode::Desfazer, import::msg::kDesfazerSomenteImportado);
+  const std::unique_ptr<import::StoredBatch> batch = batchToChange(c, id);
+  if (!batch) return ExitRefused;
+  if (batch->status() != import::BatchStatus::Importado) {
+    dialogs().error(import::msg::kDesfazerSomenteImportado);
+    return ExitRefused;
+  }
+  return exitCodeOf(import::undoImport(c.db(), *batch, QLocale(c.settings.locale)));
 }
 
 }  // namespace pi::cli

@@ -11,6 +11,9 @@ QString captionOf(const QString& field) {
     if (c.field == field) return c.caption;
   return QString();
 }
+QString notFound(qint64 id) {
+  return QStringLiteral("Batch %1 not found: it does not exist, or its company is not permitted to this user.").arg(id);
+}
 }  // namespace
 
 Screens::Screens(Context& context)
@@ -33,14 +36,23 @@ bool Screens::locate(qint64 id) {
   f.conteudo = QString::number(id);
   list.B_LocalizaClick();
   if (!list.mainTable().isEmpty()) return true;
-  context_.refuse(
-      QStringLiteral("Batch %1 not found: it does not exist, or its company is not permitted to this user.").arg(id));
+  context_.refuse(notFound(id));
   return false;
 }
 
-void Screens::openDetail() {
-  list.mainTable().edit();
-  detail.FormShow();
+std::unique_ptr<import::StoredBatch> findBatch(Context& context, qint64 id) {
+  std::unique_ptr<import::StoredBatch> batch = import::findBatch(context.db(), id);
+  if (!batch) context.refuse(notFound(id));
+  return batch;
+}
+
+std::unique_ptr<import::StoredBatch> batchToChange(Context& context, qint64 id) {
+  std::unique_ptr<import::StoredBatch> batch = findBatch(context, id);
+  if (batch && readPermissionFlags(context.db()).noUpdate) {
+    context.refuse(QStringLiteral("This user may not change batches (the detail window is locked)."));
+    return nullptr;
+  }
+  return batch;
 }
 
 }  // namespace pi::cli

@@ -8,6 +8,8 @@
 #include "forms/formlogic.h"
 #include "import/ui/batchdetail.h"
 #include "import/ui/batchlist.h"
+#include "import/operations/operations.h"
+#include <memory>
 
 namespace pi::cli {
 
@@ -27,13 +29,16 @@ class Screens {
   // The list's search for one batch: every permitted company, every status, "Código" = id.
   // False when the list does not show it; the refusal is then printed.
   bool locate(qint64 id);
-  // Altera on the list: the current batch in edit state, the detail window shown.
-  void openDetail();
-  // First letter of the current batch's STATUS.
-  import::BatchStatus status() { return detail.batch().status(); }
 
  private:
   Context& context_;
 };
+
+// The batch a command names, as stored, among those of the companies permitted to the user;
+// null when there is none, the refusal then printed.
+std::unique_ptr<import::StoredBatch> findBatch(Context& context, qint64 id);
+// The same for a command that changes the batch: refused too for a user who may not change
+// batches (the detail window is locked for them).
+std::unique_ptr<import::StoredBatch> batchToChange(Context& context, qint64 id);
 
 }  // namespace pi::cli

@@ -89,11 +89,16 @@ Session::Session(const SessionOptions& options, bool create) : connectionName_(k
   q.bind(QStringLiteral("c"), options.company);
   q.exec();
   closeOnFailure.dismiss();
+  trace_ = server::statementTraceWhenAsked(connection_);
 }
 
 Session::~Session() { close(); }
 
 void Session::close() {
+  if (trace_) {
+    server::logStatements(*trace_);
+    trace_.reset();
+  }
   if (database_) {
     database_->rollback();
     database_->close();

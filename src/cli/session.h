@@ -10,6 +10,7 @@
 
 #include "platform/dataset/database.h"
 #include "server/connection.h"
+#include "server/debuglog.h"
 #include "session/settings.h"
 
 namespace pi::cli {
@@ -58,6 +59,8 @@ class Session {
   QString connectionName_;
   QSqlDatabase connection_;
   std::unique_ptr<Database> database_;
+  // PRODIMPORT_TRACE_SQL: the command's statements, logged when the session closes.
+  std::unique_ptr<server::StatementTrace> trace_;
 };
 
 }  // namespace pi::cli

@@ -6,6 +6,7 @@
 #   store      the stored batch and the bulk paths of each database
 #   reception  Importar, its undo, the batch lock
 #   ingest     the reading of a file into a batch
+#   operations what a user can do to a batch, without a window: the CLI's and the screens' way in
 #   ui         the screens' controllers (pi_import_screens), then their windows (pi_import_windows)
 #   reports    the printed outputs, between the two: the item printout is the items grid's
 
@@ -85,14 +86,16 @@ pi_import_part(pi_import_layouts layouts DEPENDS pi_platform)
 pi_import_part(pi_import_store store DEPENDS pi_import_layouts)
 pi_import_part(pi_import_reception reception DEPENDS pi_import_store pi_session)
 pi_import_part(pi_import_ingest ingest DEPENDS pi_import_reception)
-pi_import_part(pi_import_screens ui EXCLUDE ${PI_WINDOWS} DEPENDS pi_import_ingest pi_forms)
+pi_import_part(pi_import_operations operations DEPENDS pi_import_ingest)
+pi_import_part(pi_import_screens ui EXCLUDE ${PI_WINDOWS} DEPENDS pi_import_operations pi_forms)
 pi_import_part(pi_import_reports reports DEPENDS pi_import_screens)
 pi_import_part(pi_import_windows ui FILES ${PI_WINDOWS} DEPENDS pi_import_reports pi_forms_ui pi_platform_ui
   WIDGETS)
 
 # Every core of the import with its objects (the CLI, the core tests), and its windows.
 add_library(pi_import INTERFACE)
-foreach(t pi_import_layouts pi_import_store pi_import_reception pi_import_ingest pi_import_screens pi_import_reports)
+foreach(t pi_import_layouts pi_import_store pi_import_reception pi_import_ingest pi_import_operations pi_import_screens
+    pi_import_reports)
   target_link_libraries(pi_import INTERFACE ${t} $<TARGET_OBJECTS:${t}>)
 endforeach()
 add_library(pi_import_ui INTERFACE)

@@ -13,6 +13,14 @@
 namespace pi::server {
 
 namespace {
+thread_local int serverFunctionDepth = 0;
+}  // namespace
+
+ServerFunctionScope::ServerFunctionScope() { ++serverFunctionDepth; }
+ServerFunctionScope::~ServerFunctionScope() { --serverFunctionDepth; }
+bool insideServerFunction() { return serverFunctionDepth > 0; }
+
+namespace {
 
 struct SessionState {
   QByteArray user;
@@ -42,6 +50,7 @@ struct Lookup {
 };
 
 Lookup lookup(sqlite3* db, const char* sql, const QVariantList& args) {
+  const ServerFunctionScope inside;
   Lookup out;
   sqlite3_stmt* st = nullptr;
   if ((out.rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr)) != SQLITE_OK) {

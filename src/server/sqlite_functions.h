@@ -11,3 +11,18 @@ namespace pi::server {
 void registerSqliteServerFunctions(QSqlDatabase& db, const QString& user);
 
 }  // namespace pi::server
+
+namespace pi::server {
+
+// While one lives, the statements a server function runs on its own connection are its
+// insides, not the caller's: a statement trace leaves them out.
+class ServerFunctionScope {
+ public:
+  ServerFunctionScope();
+  ~ServerFunctionScope();
+  ServerFunctionScope(const ServerFunctionScope&) = delete;
+  ServerFunctionScope& operator=(const ServerFunctionScope&) = delete;
+};
+bool insideServerFunction();
+
+}  // namespace pi::server

@@ -433,6 +433,58 @@ TEST_P(CliTest, ScriptedSessionInitNewAddImportUndo) {
   EXPECT_EQ(boxes.first().toObject().value(QStringLiteral("nome_arquivo")).toString(), QStringLiteral("bomgado_ok.csv"));
 }
 
+// What a command asks of the database, as a traced connection sees it once the session is
+// open: its statements (a bulk path's rows once), and its transactions, none of them empty.
+TEST_P(CliTest, FileAddAndImportRunFewStatementsInOneTransaction) {
+  const qint64 id = newBatch(QStringLiteral("CSV"));
+  const QString log = dir_.filePath(QStringLiteral("trace.log"));
+  auto traced = [&](const QStringList& args) {
+    QFile::remove(log);
+    QProcessEnvironment env = env_;
+    env.insert(QStringLiteral("PRODIMPORT_TRACE_SQL"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PRODIMPORT_DEBUG_LOG"), log);
+    const Result r =
+        runProgram(kBinary, QStringList{QStringLiteral("--db"), location(), QStringLiteral("--user"), user()} + args, env);
+    EXPECT_EQ(r.code, 0) << describe(r);
+    QFile f(log);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << log.toStdString();
+    QStringList statements;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("sql: ")) statements << QString::fromUtf8(line.mid(5));
+    return statements;
+  };
+  struct Figures {
+    int statements = -1, transactions = -1;
+  };
+  auto figures = [](const QStringList& lines) {
+    Figures f;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d+) statements, \\d+ more rows of bulk paths, (\\d+) transactions$"))
+            .match(lines.value(lines.size() - 1));
+    if (m.hasMatch()) f = {m.captured(1).toInt(), m.captured(2).toInt()};
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+      if (lines[i - 1].startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive) &&
+          lines[i].startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive))
+        ADD_FAILURE() << "an empty transaction";
+    return f;
+  };
+
+  const QStringList add = traced({QStringLiteral("file"), QStringLiteral("add"), QString::number(id), sample("bomgado_ok.csv")});
+  const Figures added = figures(add);
+  EXPECT_EQ(items(id), 5);
+  EXPECT_LE(added.statements, 15) << add.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GT(added.statements, 0) << add.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(added.transactions, 1) << add.join(QLatin1Char('\n')).toStdString();
+
+  const QStringList import = traced({QStringLiteral("import"), QString::number(id), QStringLiteral("--document"),
+                                     QStringLiteral("123"), QStringLiteral("--series"), QStringLiteral("1")});
+  const Figures imported = figures(import);
+  EXPECT_EQ(status(id), QStringLiteral("I"));
+  EXPECT_LE(imported.statements, 25) << import.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GT(imported.statements, 0) << import.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(imported.transactions, 1) << import.join(QLatin1Char('\n')).toStdString();
+}
+
 // A database the user may only read serves the listing commands; a change fails. Embedded: files without write permission (run as an unprivileged
 // user when the tests run as root, who writes anyway). Server: read-only transactions.
 TEST_P(CliTest, ReadOnlyDatabaseServesTheListingCommands) {

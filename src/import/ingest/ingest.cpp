@@ -141,6 +141,8 @@ class ConsultasDaLeitura : public Consultas {
   virtual void concluiCaixas() = 0;
   // At the start of the storing pass.
   virtual void novaPassagem() = 0;
+  // The storing pass's codes resolved together, before its lines ask for them one by one.
+  virtual void resolveProdutos(const QStringList& codigos) = 0;
 };
 
 // The content pass's questions, each statement prepared once per reading. The duplicate-box
@@ -162,6 +164,7 @@ class DbConsultas final : public ConsultasDaLeitura {
                                 "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR\n"
                                 "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR")) {
     produto_.bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor);
+    fornecedor_codigo_ = fornecedor;
   }
 
   std::optional<QString> caixaImportada(const QString& numeroCaixa) override {
@@ -224,6 +227,41 @@ class DbConsultas final : public ConsultasDaLeitura {
   // for that pass only, so the storing pass still sees a cross-reference changed since the
   // content pass.
   void novaPassagem() override { produtos_.clear(); }
+
+  void resolveProdutos(const QStringList& codigos) override {
+    QStringList faltam;
+    for (const QString& c : codigos)
+      if (!produtos_.contains(c)) faltam << c;
+    if (faltam.isEmpty()) return;
+    if (!produtos_em_lote_) {
+      QStringList marcadores;
+      for (int i = 0; i < kCaixasPorConsulta; ++i) marcadores << QStringLiteral(":P%1").arg(i);
+      produtos_em_lote_ = std::make_unique<Sql>(
+          db_, QStringLiteral("SELECT /*PRG# 0000*/ MF.CODIGO_MATERIAL_FORNECEDOR, PR.SEQUENCIAL_PRODUTO\n"
+                              "  FROM VELTA_VEN.PRODUTO PR, VELTA_MAT.MATERIAL M, VELTA_MAT.MATERIAL_FORNECEDOR MF\n"
+                              " WHERE MF.CODIGO_MATERIAL_FORNECEDOR IN (%1)\n"
+                              "   AND PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL\n"
+                              "   AND M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL\n"
+                              "   AND MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR")
+                   .arg(marcadores.join(QStringLiteral(", "))));
+      produtos_em_lote_->bind(QStringLiteral(":CODIGO_FORNECEDOR"), fornecedor_codigo_);
+    }
+    Sql& q = *produtos_em_lote_;
+    for (qsizetype from = 0; from < faltam.size(); from += kCaixasPorConsulta) {
+      for (int i = 0; i < kCaixasPorConsulta; ++i)
+        // The last group repeats its last code in the unused places.
+        q.query().bindValue(i, faltam[std::min<qsizetype>(from + i, faltam.size() - 1)]);
+      q.exec();
+      while (q.next()) {
+        const QString codigo = q.value(0).toString();
+        // The first row of a code, as a lookup of that code alone.
+        if (!produtos_.contains(codigo)) produtos_.insert(codigo, q.value(1).toLongLong());
+      }
+      q.query().finish();
+    }
+    for (const QString& c : faltam)
+      if (!produtos_.contains(c)) produtos_.insert(c, std::nullopt);
+  }
 
   bool fornecedorIntegracao(const QString& cnpj) override {
     if (!fornecedor_)
@@ -325,6 +363,8 @@ class DbConsultas final : public ConsultasDaLeitura {
   std::vector<Pendente> pendentes_;
   std::vector<Achado> achados_;
   Sql produto_;
+  std::unique_ptr<Sql> produtos_em_lote_;
+  QVariant fornecedor_codigo_;
   std::unique_ptr<Sql> fornecedor_;
   std::unique_ptr<Sql> especie_;
   std::unique_ptr<Sql> idade_;
@@ -339,6 +379,7 @@ class SemConsultas final : public ConsultasDaLeitura {
   bool listaCheia() override { return lista_.cheia(); }
   void concluiCaixas() override {}
   void novaPassagem() override {}
+  void resolveProdutos(const QStringList&) override {}
   std::optional<QString> caixaImportada(const QString&) override { return std::nullopt; }
   void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) override {
     const auto anterior = caixas_.constFind(busca);
@@ -357,11 +398,34 @@ class SemConsultas final : public ConsultasDaLeitura {
   QHash<QString, int> caixas_;
 };
 
+// A file of up to this many boxes keeps its pairs through SQLite's triggers.
+constexpr int kParesPorGatilho = 100;
+
+// SQLite: the text of a file up to this size goes into its row with it; a larger one's
+// follows its boxes (storeFileText), so that its lines and its UTF-8 form are not held at once.
+constexpr qsizetype kTextoNaLinha = 256 * 1024;
+bool textoNaLinha(const QString& arquivo) { return arquivo.size() <= kTextoNaLinha; }
+
+// The product codes of the file's lines, each once.
+QStringList codigosDoArquivo(const LayoutReader& reader, const SupplierFile& file, int count) {
+  QStringList codigos;
+  QSet<QString> vistos;
+  for (int i = 0; i < count; ++i) {
+    QString codigo = reader.codigoProduto(file.linha(i));
+    if (!vistos.contains(codigo)) {
+      vistos.insert(codigo);
+      codigos << std::move(codigo);
+    }
+  }
+  return codigos;
+}
+
 QString insertFileSql(const LayoutReader& reader) {
   QString columns = QStringLiteral(
       "ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO, SHA256_ARQUIVO, DATA_INCLUSAO");
+  // When it was stored, for the question a second loading of the same file asks.
   QString values = QStringLiteral(
-      ":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO, :SHA256_ARQUIVO, :DATA_INCLUSAO");
+      ":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO, :SHA256_ARQUIVO, velta_sysdate()");
   if (!reader.layoutArquivo().isEmpty()) {
     columns += QStringLiteral(", LAYOUT");
     values += QStringLiteral(", :LAYOUT");
@@ -402,11 +466,11 @@ class ItemInsert {
 
 void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
                                const QString& arquivo, const QString& sha256) {
-  // When it was stored, for the question a second loading of the same file asks.
-  const QVariant inclusao = values::dateTimeParam(DataHoraServidor(db_));
-  if (db_.dialect().isPostgres()) {
-    // The row goes out as a one-row copy, its text streamed a piece at a time: the server
-    // writes the text once, and no whole second copy of it is held here.
+  if (db_.dialect().isPostgres() && !textoNaLinha(arquivo)) {
+    // When it was stored, for the question a second loading of the same file asks.
+    const QVariant inclusao = values::dateTimeParam(DataHoraServidor(db_));
+    // A large file's row goes out as a one-row copy, its text streamed a piece at a time:
+    // the server writes the text once, and no whole second copy of it is held here.
     QStringList columns{QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO"),
                         QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ARQUIVO"), QStringLiteral("SHA256_ARQUIVO"),
                         QStringLiteral("DATA_INCLUSAO")};
@@ -417,14 +481,14 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
     row.finish();
     return;
   }
-  // SQLite: the text follows the boxes (storeFileText()).
+  // One statement, the server's clock read in it. SQLite: a large file's text follows the
+  // boxes (storeFileText()).
   Sql insert(db_, insertFileSql(reader));
   insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
       .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
       .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-      .bind(QStringLiteral(":ARQUIVO"), QStringLiteral(""))
-      .bind(QStringLiteral(":SHA256_ARQUIVO"), sha256)
-      .bind(QStringLiteral(":DATA_INCLUSAO"), inclusao);
+      .bind(QStringLiteral(":ARQUIVO"), textoNaLinha(arquivo) ? arquivo : QStringLiteral(""))
+      .bind(QStringLiteral(":SHA256_ARQUIVO"), sha256);
   if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
   insert.exec();
 }
@@ -583,6 +647,12 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         }
       };
       pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); });
+      // The codes of a well-formed file are asked together, not line by line.
+      QStringList codigos;
+      if (!offline && !lista_.gerouInconsistencia()) {
+        codigos = codigosDoArquivo(reader, file, count);
+        consultas.resolveProdutos(codigos);
+      }
       progress.setCaption(msg::kCaptionConteudo);
       try {
         pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); });
@@ -606,6 +676,8 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
         progress.setCaption(msg::kCaptionConferindo);
         progress.setValue(0);
         consultas.novaPassagem();
+        if (codigos.isEmpty()) codigos = codigosDoArquivo(reader, file, count);
+        consultas.resolveProdutos(codigos);
         ItemRow row;
         for (int i = 0; i < count; ++i) {
           const QString codigo = reader.codigoProduto(file.linha(i));
@@ -632,10 +704,12 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
 
       // Every code is resolved before the rows go out: a PostgreSQL copy takes no other
       // statement until it ends.
-      for (int i = 0; i < count; ++i) consultas.produto(reader.codigoProduto(file.linha(i)));
+      if (codigos.isEmpty()) codigos = codigosDoArquivo(reader, file, count);
+      consultas.resolveProdutos(codigos);
       SequenceBlock sequence(db_, kSeqItem, count);
-      // SQLite's triggers would move the file's pairs box by box: they are counted once after.
-      const bool pairs = !db_.dialect().isPostgres();
+      // SQLite's triggers would move the pairs of a file of many boxes box by box: they are
+      // counted once after. Those of a few boxes the triggers keep.
+      const bool pairs = !db_.dialect().isPostgres() && count > kParesPorGatilho;
       if (pairs) movePairsByApplication(db_, true);
       std::unique_ptr<ItemInsert> items;
       try {
@@ -677,7 +751,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
-      if (!db_.dialect().isPostgres()) {
+      if (!db_.dialect().isPostgres() && !textoNaLinha(file.arquivo())) {
         try {
           storeFileText(idArquivo, file.takeArquivo());
         } catch (const DbError& e) {
@@ -721,8 +795,8 @@ RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo)
                                  " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
     owner.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo);
     QVariant lote;
-    if (firstRow(owner, &lote) && lote.toLongLong() != batch.id())
-      return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
+    if (!firstRow(owner, &lote)) return {RemovalOutcome::Missing, QString()};
+    if (lote.toLongLong() != batch.id()) return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
     // SQLite's triggers would take the file's pairs down box by box: they go at once.
     const bool pairs = !db.dialect().isPostgres();
     if (pairs) movePairsByApplication(db, true);

@@ -184,7 +184,7 @@ class FileIngestion {
 // The removal of a stored file ("-"), without its widgets: the file's items and the file row
 // deleted together or not at all.
 struct [[nodiscard]] RemovalOutcome {
-  enum Result { Removed, Refused, Failed };
+  enum Result { Removed, Refused, Failed, Missing };  // Missing: no file has the id
   Result result = Removed;
   // Refused: the warning's text (box with OK). Failed: the text of the box titled "Erro".
   QString message;

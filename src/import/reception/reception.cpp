@@ -585,22 +585,19 @@ QString importHeaderRefusal(const ImportRequest& request) {
   return QString();
 }
 
-OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, const ImportRequest& request) {
-  if (!batchHasItems(db, batch.id())) throw AppError(msg::kSemItens);
-  if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) throw AppError(refusal);
-
+OperationResult gerarConsistencia(Database& db, BatchRecord& batch, const ImportRequest& request) {
   OperationResult result;
   result.manifest = batch.romaneio().toLongLong();
-  auto refuse = [&](const QString& message) {
+  auto refuse = [&](const QString& message, bool precondition = false) {
     result.refused = true;
+    result.precondition = precondition;
     result.message = message;
     result.manifest = batch.romaneio().toLongLong();
     return result;
   };
   // An imported batch already has its rows and a cancelled one is closed for good: both are
-  // refused as they are, never turned divergent.
-  if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
-
+  // refused as they are, never turned divergent. The rules apply to the batch as stored
+  // under its lock, in the order a screen would meet them.
   Operation op(db, request);
   {
     std::optional<Transaction> transaction;
@@ -616,8 +613,9 @@ OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, 
       result.message = e.message();
       return result;
     }
+    if (!batchHasItems(db, batch.id())) return refuse(msg::kSemItens, true);
+    if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) return refuse(refusal, true);
     if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
-    if (!batchHasItems(db, batch.id())) return refuse(msg::kSemItens);
     op.empresa = batch.empresa().toLongLong();
     try {
       result.boxes = writeReception(op, batch);
@@ -639,6 +637,12 @@ OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, 
     result.message += QStringLiteral("\r\n") + messageOf(e);
   }
   result.manifest = batch.romaneio().toLongLong();
+  return result;
+}
+
+OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, const ImportRequest& request) {
+  OperationResult result = gerarConsistencia(db, batch, request);
+  if (result.precondition) throw AppError(result.message);
   return result;
 }
 

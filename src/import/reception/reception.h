@@ -16,6 +16,9 @@ struct [[nodiscard]] OperationResult {
   // status, a product reception using the manifest (undo), no boxes, or a missing header
   // document or series. Nothing changed. False for a failure of the operation itself.
   bool refused = false;
+  // Refused before anything started: the batch has no boxes, or the header document or
+  // series is blank. The screen raises it to its error dialog.
+  bool precondition = false;
   // The failure's text, shown in the "Erro" box; empty on success.
   QString message;
   // The batch record holds values that were not stored (a save of it failed): the caller
@@ -59,6 +62,8 @@ QString importHeaderRefusal(const ImportRequest& request);
 // Every later failure is rolled back, the batch is saved "D" (its import columns as they
 // were) and the message is returned for the "Erro" box.
 OperationResult GerarConsistenciaItemRecepcao(Database& db, BatchRecord& batch, const ImportRequest& request);
+// The same with those first refusals as an outcome (`precondition`), never thrown.
+OperationResult gerarConsistencia(Database& db, BatchRecord& batch, const ImportRequest& request);
 
 // desmontar_pallet_ler_etq_exp of a company's production parameters; 0 when null or absent.
 double ParametroDesmontarPallet(Database& db, double codigoEmpresa);

@@ -16,6 +16,9 @@ class StoredBatch : public BatchRecord {
  public:
   // Throws AppError when no batch has the id.
   StoredBatch(Database& db, qint64 idImportacaoProduto);
+  // The batch as the caller read it (columns by upper-case name).
+  StoredBatch(Database& db, qint64 idImportacaoProduto, QVariantMap stored)
+      : db_(db), id_(idImportacaoProduto), values_(std::move(stored)) {}
 
   QVariant value(const QString& field) const override;
   void save(const QVariantMap& changes) override;

@@ -410,16 +410,6 @@ void BatchDetailController::lookup(const QString& sql, const QString& codeField,
   (this->*exit)();
 }
 
-QVariant razaoSocialEmpresa(Database& db, qint64 codigo) {
-  return BuscaValorCampo(db, QStringLiteral("VELTA_FIS.EMPRESA"), QStringLiteral("RAZAO_SOCIAL"), kEmpresa,
-                         QStringLiteral("velta_permissao_empresa(CODIGO_EMPRESA) = 1"), codigo);
-}
-
-QVariant razaoSocialFornecedor(Database& db, qint64 codigo) {
-  return BuscaValorCampo(db, QStringLiteral("VELTA_MAT.FORNECEDOR"), QStringLiteral("RAZAO_SOCIAL"), kFornecedor,
-                         QString(), codigo);
-}
-
 bool BatchDetailController::checkName(const QString& codeField, const QString& nameField,
                                       QVariant (*razaoSocial)(Database&, qint64), const QString& notFound,
                                       const QString& focus) {
@@ -531,12 +521,14 @@ AddFileOutcome BatchDetailController::btnVerificaArquivoClick() {
     if (path.isEmpty()) return out;
     const Busy busy(this);
     // The record as it stands on the screen, saved or not; the check never saves it.
-    inconsistencias_.clear();
-    IngestOptions options = options_;
-    options.cabecalho = {documento(), serie()};
-    options.mode = ReadingMode::Check;
-    FileIngestion check(db_, batch_, inconsistencias_, options, this);
-    out.ingest = check.ImportaArquivo(path, layoutIndex_);
+    AddFile request;
+    request.path = path;
+    request.layout = layoutIndex_;
+    request.options = options_;
+    request.options.cabecalho = {documento(), serie()};
+    request.options.mode = ReadingMode::Check;
+    request.progress = this;
+    out.ingest = checkFile(&db_, batch_, inconsistencias_, request);
     out.result = AddFileOutcome::Read;
   } catch (const Abort&) {
     throw;
@@ -568,18 +560,26 @@ AddFileOutcome BatchDetailController::btnVerificaArquivoClick() {
 void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcome) {
   const Busy busy(this);
   options_.cabecalho = {documento(), serie()};
+  AddFile request;
+  request.path = path;
+  request.layout = layoutIndex_;
+  request.options = options_;
+  request.progress = this;
   // A delivery loaded before is read again only when the operator answers Sim.
-  IngestOptions options = options_;
   for (;;) {
     inconsistencias_.clear();
-    FileIngestion ingestion(db_, batch_, inconsistencias_, options, this);
-    outcome.ingest = ingestion.ImportaArquivo(path, layoutIndex_);
-    if (outcome.ingest.result != IngestOutcome::Duplicate || options.allowDuplicate ||
+    outcome = addFile(db_, batch_, inconsistencias_, request);
+    if (outcome.result != AddFileOutcome::Read) {
+      dialogs().error(outcome.message);
+      setCaminhoArquivo(QString());
+      refreshItens();
+      return;
+    }
+    if (outcome.ingest.result != IngestOutcome::Duplicate || request.options.allowDuplicate ||
         !dialogs().confirmDefaultNo(outcome.ingest.message))
       break;
-    options.allowDuplicate = true;
+    request.options.allowDuplicate = true;
   }
-  outcome.result = AddFileOutcome::Read;
   const IngestOutcome& out = outcome.ingest;
   switch (out.result) {
     case IngestOutcome::Refused:
@@ -616,21 +616,14 @@ RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
                                           QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
                                           QString(), id.toLongLong())
                               .toString());
-        const RemovalOutcome out = RemoveArquivo(db_, batch_, id.toLongLong());
-        outcome.message = out.message;
-        switch (out.result) {
-          case RemovalOutcome::Removed:
-            outcome.result = RemoveFileOutcome::Removed;
-            refreshItens();
-            break;
-          case RemovalOutcome::Refused:
-            outcome.result = RemoveFileOutcome::Refused;
-            dialogs().warning(out.message);
-            break;
-          case RemovalOutcome::Failed:
-            outcome.result = RemoveFileOutcome::Failed;
-            dialogs().error(out.message, msg::kTituloErro);
-            break;
+        outcome = removeFile(db_, batch_, id.toLongLong());
+        switch (outcome.result) {
+          // A file another workstation removed meanwhile is gone all the same.
+          case RemoveFileOutcome::Missing: outcome.result = RemoveFileOutcome::Removed; [[fallthrough]];
+          case RemoveFileOutcome::Removed: refreshItens(); break;
+          case RemoveFileOutcome::Refused: dialogs().warning(outcome.message); break;
+          case RemoveFileOutcome::Failed: dialogs().error(outcome.message, msg::kTituloErro); break;
+          case RemoveFileOutcome::NotRun: break;
         }
       },
       [this] { habilitaControles(batch_.status()); });
@@ -682,16 +675,12 @@ OperationResult BatchDetailController::B_ImportarClick() {
     request.documento = documento();
     request.serie = serie();
     request.locale = locale;
-    // A missing header document or series is refused before anything and ends the click;
-    // the error dialog shows it.
-    if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) {
-      result.refused = true;
-      result.message = refusal;
-      throw AppError(refusal);
-    }
-    result = GerarConsistenciaItemRecepcao(db_, batch_, request);
+    result = importBatch(db_, batch_, request);
+    // No boxes or a missing header document or series ends the click before anything
+    // started; the error dialog shows it.
+    if (result.precondition) throw AppError(result.message);
   } else {
-    result = DesfazerImportacao(db_, batch_, locale);
+    result = undoImport(db_, batch_, locale);
   }
   if (!result.ok) dialogs().error(result.message, msg::kTituloErro);
   emit outcomeChanged(outcomeText(result, undo));

@@ -19,6 +19,7 @@
 #include "import/layouts/inconsistency.h"
 #include "import/ingest/ingest.h"
 #include "import/reception/reception.h"
+#include "import/operations/operations.h"
 
 namespace pi {
 class BackgroundQuery;
@@ -56,10 +57,6 @@ using pi::LookupRunner;
 // Search statements of the two lookups.
 QString sqlPesquisaEmpresa();
 QString sqlPesquisaFornecedor();
-// The name checks of the company (permitted to the user) and of the supplier: RAZAO_SOCIAL,
-// null when there is none.
-QVariant razaoSocialEmpresa(Database& db, qint64 codigo);
-QVariant razaoSocialFornecedor(Database& db, qint64 codigo);
 
 // ---- Status rules ------------------------------------------------------------------------
 
@@ -126,44 +123,9 @@ struct ItemColumn {
 };
 const QList<ItemColumn>& itemColumns();
 
-// ---- Typed outcomes of the handlers --------------------------------------------------------
-
-// What "+" (or "Verificar") came to; the boxes it showed say the same in words.
-struct [[nodiscard]] AddFileOutcome {
-  enum Result {
-    NotRun,      // the button is disabled, no file was chosen, or the confirmation was No
-    Refused,     // the typed path does not exist: nothing read
-    SaveFailed,  // saving the batch before the reading failed: nothing read
-    Read,        // the reading ran; `ingest` tells how it ended
-    Failed,      // any other failure of the click (after the reading, the items reload)
-  };
-  Result result = NotRun;
-  // Read (and Failed after a reading): the reading's own outcome, the stored file's id
-  // included.
-  IngestOutcome ingest;
-  // Refused, SaveFailed and Failed: the text of the box shown.
-  QString message;
-};
-
-// What "-" came to.
-struct [[nodiscard]] RemoveFileOutcome {
-  enum Result {
-    NotRun,   // the button is disabled, the search was cancelled or the confirmation was No
-    Removed,  // the file and its items are gone
-    Refused,  // the warning was shown; nothing changed
-    Failed,   // the "Erro" box was shown; nothing changed
-  };
-  Result result = NotRun;
-  QString message;
-};
-
 // ---- Texts -------------------------------------------------------------------------------
 
 namespace msg {
-inline const QString kEmpresaNaoLocalizada = QStringLiteral("ATENÇÃO! Empresa não localizada. Por favor verifique.");
-inline const QString kFornecedorNaoLocalizado =
-    QStringLiteral("ATENÇÃO! Fornecedor não localizado. Por favor verifique.");
-inline const QString kTituloErro = QStringLiteral("Erro");
 // What "Verificar" found.
 QString verificacaoSemInconsistencia(const QString& arquivo, qsizetype linhas);
 QString verificacaoInconsistente(const QString& arquivo, qsizetype inconsistencias);

@@ -292,37 +292,24 @@ CancelOutcome BatchListController::B_FiltroClick() {
     return CancelOutcome::Refused;
   };
   if (!hasRecord) return refuse(msg::kCancelamentoStatus);
-  // The status and the manifest go together: a cancelled batch never leaves its manifest
-  // behind, and a failed manifest deletion leaves the batch as it was.
-  {
-    Transaction transaction(db_);
-    // The rule applies to the batch as stored now, not as the list read it.
-    MainTableBatch record(t, {});
-    if (!lockBatch(db_, record)) {
-      t.dropCurrent();
-      return refuse(msg::kLoteExcluido);
-    }
-    if (!pendingOrDivergent(record.status())) return refuse(msg::kCancelamentoStatus);
-    cancelling_ = true;
-    auto restore = qScopeGuard([&] {
-      cancelling_ = false;
-      if (t.isEditing()) t.cancel();
-      t.cancelUpdates();
-    });
-    if (!t.isEditing()) t.edit();
-    t.field(kStatus).setValue(kCancelado);
-    const QVariant romaneio = t.field(kRomaneio).value();
-    t.field(kRomaneio).clear();
+  cancelling_ = true;
+  auto restore = qScopeGuard([&] {
+    cancelling_ = false;
+    if (t.isEditing()) t.cancel();
+    t.cancelUpdates();
+  });
+  // The record's save is the cancellation's: posted and applied inside its transaction.
+  MainTableBatch record(t, [&] {
     t.post();
     t.applyUpdates();
-    if (!romaneio.isNull()) {
-      Sql del(db_, QStringLiteral("DELETE FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
-      del.bind(kRomaneio, romaneio).exec();
-    }
-    transaction.commit();
-    restore.dismiss();
-    cancelling_ = false;
+  });
+  const BatchChange change = cancelBatch(db_, record);
+  if (!change.done()) {
+    if (change.result == BatchChange::Gone) t.dropCurrent();
+    return refuse(change.message);
   }
+  restore.dismiss();
+  cancelling_ = false;
   t.commitUpdates();
   B_LocalizaClick();
   return CancelOutcome::Done;
@@ -355,18 +342,16 @@ void BatchListController::MainTableBeforeDelete() {
   // Inside the deletion's transaction the rule applies to the batch as stored now.
   if (db_.inTransaction()) {
     MainTableBatch record(*mainTable_, {});
-    if (!lockBatch(db_, record)) {
-      dialogs().warning(msg::kLoteExcluido);
-      mainTable_->dropCurrent();
-      throw Abort();
-    }
+    const BatchChange change = deletionRefusal(db_, record);
+    if (change.done()) return;
+    dialogs().warning(change.message);
+    if (change.result == BatchChange::Gone) mainTable_->dropCurrent();
+    throw Abort();
   }
   if (!pendingOrDivergent(batchStatus(mainTable_->field(kStatus).value()))) {
     dialogs().warning(msg::kExclusaoStatus);
     throw Abort();
   }
-  // The batch's files, boxes and manifest go with it: not while a product reception uses
-  // the manifest.
   if (const QString refusal =
           receptionRefusal(db_, mainTable_->field(kRomaneio).value(), defaultWorkstationLocale(), true);
       !refusal.isEmpty()) {

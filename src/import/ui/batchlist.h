@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "import/operations/operations.h"
 #include "import/store/batch.h"
 
 namespace pi {
@@ -83,12 +84,6 @@ StatusColours statusColours(BatchStatus status, bool selected);
 // Texts the list shows.
 namespace msg {
 inline const QString kConfirmaCancelar = QStringLiteral("Deseja cancelar o registro selecionado?");
-inline const QString kCancelamentoStatus = QStringLiteral(
-    "ATENÇÃO! O Cancelamento poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por favor "
-    "verifique.");
-inline const QString kExclusaoStatus = QStringLiteral(
-    "ATENÇÃO! A Exclusão poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por favor "
-    "verifique.");
 }  // namespace msg
 
 // What Cancelar came to. A failure while storing the cancellation raises.
