@@ -122,7 +122,8 @@ int cmdFileAdd(Context& c) {
       if (read.enableInconsistencies) {
         // The inconsistency report a rejected file opens: the list, on stdout, and with
         // --report the printed report.
-        TableRows rows(inconsistencyTable(problems));
+        const Table list = inconsistencyTable(problems);
+        TableRows rows(list);
         writeRows(rows, c.format, Out::standard(), {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
         if (!reportPath.isEmpty()) {
           const int pages = import::writeInconsistencyPdf(problems, reportPath);

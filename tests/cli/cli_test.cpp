@@ -822,19 +822,17 @@ TEST_P(CliTest, FailuresExitOne) {
          EXPECT_EQ(status(id), QStringLiteral("D"));
          EXPECT_EQ(consistencyRows(id), 0);
        }},
-      {"the batch's save before the reading",
+      {"storing the file's row",
        [&] {
          id = newBatch();
-         failWhen(QStringLiteral("UPDATE"), QStringLiteral("importacao_produto"),
+         failWhen(QStringLiteral("INSERT"), QStringLiteral("importacao_produto_arquivo"),
                   QStringLiteral("NEW.id_importacao_produto = %1").arg(id));
-         // The typed header changes the record, so "+" saves it before reading.
-         return QStringList{"file", "add", QString::number(id), sample("bomgado_ok.csv"), "--document", "5",
-                            "--series", "1"};
+         return QStringList{"file", "add", QString::number(id), sample("bomgado_ok.csv"), "--allow-duplicate"};
        },
-       {import::msg::kFalhaImportar, QStringLiteral("falha simulada")},
+       {QStringLiteral("Falha ao gravar o arquivo."), QStringLiteral("falha simulada")},
        [&] {
          allowAgain();
-         EXPECT_EQ(status(id), QStringLiteral("P"));
+         EXPECT_EQ(status(id), QStringLiteral("D"));
          EXPECT_EQ(files(id), 0);
        }},
       {"an undo the database refuses",

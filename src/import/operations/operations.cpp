@@ -202,7 +202,7 @@ RemoveFileOutcome removeFile(Database& db, BatchRecord& batch, qint64 idArquivo)
 // ---- importBatch, undoImport -------------------------------------------------------------
 
 OperationResult importBatch(Database& db, BatchRecord& batch, const ImportRequest& request) {
-  return GerarConsistenciaItemRecepcao(db, batch, request);
+  return gerarConsistencia(db, batch, request);
 }
 
 OperationResult undoImport(Database& db, BatchRecord& batch, const QLocale& locale) {
