@@ -404,7 +404,7 @@ constexpr int kParesPorGatilho = 100;
 // SQLite: the text of a file up to this size goes into its row with it; a larger one's
 // follows its boxes (storeFileText), so that its lines and its UTF-8 form are not held at once.
 constexpr qsizetype kTextoNaLinha = 256 * 1024;
-bool textoNaLinha(const QString& arquivo) { return arquivo.size() <= kTextoNaLinha; }
+bool textoNaLinha(const QByteArray& arquivo) { return arquivo.size() <= kTextoNaLinha; }
 
 // The product codes of the file's lines, each once.
 QStringList codigosDoArquivo(const LayoutReader& reader, const SupplierFile& file, int count) {
@@ -465,7 +465,7 @@ class ItemInsert {
 }  // namespace
 
 void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
-                               const QString& arquivo, const QString& sha256) {
+                               const QByteArray& arquivo, const QString& sha256) {
   if (db_.dialect().isPostgres() && !textoNaLinha(arquivo)) {
     // When it was stored, for the question a second loading of the same file asks.
     const QVariant inclusao = values::dateTimeParam(DataHoraServidor(db_));
@@ -487,22 +487,19 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
   insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
       .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
       .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-      .bind(QStringLiteral(":ARQUIVO"), textoNaLinha(arquivo) ? arquivo : QStringLiteral(""))
+      .bind(QStringLiteral(":ARQUIVO"), textoNaLinha(arquivo) ? QString::fromUtf8(arquivo) : QStringLiteral(""))
       .bind(QStringLiteral(":SHA256_ARQUIVO"), sha256);
   if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
   insert.exec();
 }
 
-void FileIngestion::storeFileText(qint64 idArquivo, QString arquivo) {
-  // The lines are no longer needed: only the text's UTF-8 form is held while SQLite copies it
-  // into the row, not the decoded text as well.
-  const QByteArray utf8 = arquivo.toUtf8();
-  arquivo = QString();
+void FileIngestion::storeFileText(qint64 idArquivo, const QByteArray& arquivo) {
+  // The text goes as the UTF-8 the file was turned into: no second form of it is made here.
   const std::unique_ptr<BulkInsert> update = BulkInsert::sqliteStatement(
       db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ?"
                           " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = ?"),
       2);
-  const QVariant values[2] = {utf8, idArquivo};
+  const QVariant values[2] = {arquivo, idArquivo};
   update->add(values);
   update->finish();
 }
@@ -697,7 +694,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       consultas.novaPassagem();
       const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
       try {
-        insertFile(reader, idArquivo, nome, file.arquivo(), file.sha256());
+        insertFile(reader, idArquivo, nome, file.textoUtf8(), file.sha256());
       } catch (const DbError& e) {
         fail({msg::falhaGravarArquivo(e.message()), true});
       }
@@ -751,9 +748,9 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       } catch (const DbError& e) {
         fail({msg::falhaGravarItens(e.message()), true});
       }
-      if (!db_.dialect().isPostgres() && !textoNaLinha(file.arquivo())) {
+      if (!db_.dialect().isPostgres() && !textoNaLinha(file.textoUtf8())) {
         try {
-          storeFileText(idArquivo, file.takeArquivo());
+          storeFileText(idArquivo, file.takeTextoUtf8());
         } catch (const DbError& e) {
           fail({msg::falhaGravarArquivo(e.message()), true});
         }

@@ -1,6 +1,6 @@
 #include "platform/dataset/format.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace pi {
@@ -63,6 +63,17 @@ NumberPattern parsePattern(const QString& format) {
   return p;
 }
 
+// Grids format every cell of a column with the same text: keep the last one parsed.
+const NumberPattern& cachedPattern(const QString& format) {
+  thread_local QString lastFormat;
+  thread_local NumberPattern last = parsePattern(QString());
+  if (format != lastFormat) {
+    last = parsePattern(format);
+    lastFormat = format;
+  }
+  return last;
+}
+
 QString group(const QString& digits, QChar sep) {
   QString out;
   const int n = static_cast<int>(digits.size());
@@ -82,7 +93,9 @@ QString assemble(const NumberPattern& p, bool negative, QString intDigits, QStri
   const QLocale loc = displayLocale();
   QString text = p.grouping ? group(intDigits, loc.groupSeparator().at(0)) : intDigits;
   if (!decDigits.isEmpty()) text += loc.decimalPoint() + decDigits;
-  const bool zero = !(intDigits + decDigits).contains(QRegularExpression(QStringLiteral("[1-9]")));
+  const auto nonZero = [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); };
+  const bool zero = std::none_of(intDigits.cbegin(), intDigits.cend(), nonZero) &&
+                    std::none_of(decDigits.cbegin(), decDigits.cend(), nonZero);
   if (negative && !zero) text.prepend(QLatin1Char('-'));
   return p.prefix + text + p.suffix;
 }
@@ -127,6 +140,37 @@ QString toQtDateFormat(const QString& format) {
   return out;
 }
 
+// The default display forms, "dd/MM/yyyy" and "dd/MM/yyyy HH:mm:ss", written digit by digit:
+// a list shows thousands of them, and QDateTime::toString() parses its format for each.
+void putDigits(char16_t*& o, int value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    o[i] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  }
+  o += count;
+}
+
+QString defaultText(const QDate& date, const QTime* time) {
+  QString text(time ? 19 : 10, Qt::Uninitialized);
+  auto* o = reinterpret_cast<char16_t*>(text.data());
+  putDigits(o, date.day(), 2);
+  *o++ = u'/';
+  putDigits(o, date.month(), 2);
+  *o++ = u'/';
+  putDigits(o, date.year(), 4);
+  if (time) {
+    *o++ = u' ';
+    putDigits(o, time->hour(), 2);
+    *o++ = u':';
+    putDigits(o, time->minute(), 2);
+    *o++ = u':';
+    putDigits(o, time->second(), 2);
+  }
+  return text;
+}
+
+bool fourDigitYear(const QDate& date) { return date.year() >= 1000 && date.year() <= 9999; }
+
 }  // namespace
 
 QLocale displayLocale() { return localeRef(); }
@@ -134,7 +178,7 @@ void setDisplayLocale(const QLocale& locale) { localeRef() = locale; }
 
 QString formatNumber(const QString& format, double value) {
   if (std::isnan(value) || std::isinf(value)) return QString();
-  const NumberPattern p = parsePattern(format);
+  const NumberPattern& p = cachedPattern(format);
   if (p.plain) return p.prefix + plainNumber(value);
   // Round the decimal text, not the binary value, half away from zero: 2.675 shows 2.68.
   const QString fixed = QString::number(std::fabs(value), 'f', 15);
@@ -158,7 +202,7 @@ QString formatNumber(const QString& format, double value) {
 }
 
 QString formatNumber(const QString& format, Decimal3 value) {
-  const NumberPattern p = parsePattern(format);
+  const NumberPattern& p = cachedPattern(format);
   if (p.plain) {
     QString text = value.toString();
     text.replace(QLatin1Char('.'), displayLocale().decimalPoint());
@@ -183,13 +227,17 @@ QString formatNumber(const QString& format, Decimal3 value) {
 
 QString formatDate(const QString& format, const QDate& value) {
   if (!value.isValid()) return QString();
+  if (format.isEmpty() && fourDigitYear(value)) return defaultText(value, nullptr);
   return value.toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : toQtDateFormat(format));
 }
 
 QString formatDateTime(const QString& format, const QDateTime& value) {
   if (!value.isValid()) return QString();
   if (!format.isEmpty()) return value.toString(toQtDateFormat(format));
-  if (value.time() == QTime(0, 0)) return value.toString(QStringLiteral("dd/MM/yyyy"));
+  const QDate date = value.date();
+  const QTime time = value.time();
+  if (fourDigitYear(date)) return defaultText(date, time == QTime(0, 0) ? nullptr : &time);
+  if (time == QTime(0, 0)) return value.toString(QStringLiteral("dd/MM/yyyy"));
   return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
