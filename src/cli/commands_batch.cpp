@@ -1,12 +1,15 @@
 // batch new, list, show, cancel, delete: the batch list screen's actions.
+#include <QDir>
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/exitcode.h"
 #include "cli/queryrows.h"
 #include "cli/screens.h"
 #include "forms/listagem5.h"
 #include "import/operations/operations.h"
+#include "import/layouts/layout.h"
 #include "import/reception/reception.h"
 #include "platform/ui/dialogs.h"
 #include "platform/dataset/query.h"
@@ -21,8 +24,8 @@ namespace {
 using import::ListColumn;
 
 const QString kStatusField = QStringLiteral("STATUS");
-const Noun kBatches{QStringLiteral("lote"), QStringLiteral("lotes")};
-const Noun kBoxes{QStringLiteral("caixa"), QStringLiteral("caixas")};
+Noun batches() { return {L("lote", "lote", "batch"), L("lotes", "lotes", "batches")}; }
+Noun boxes() { return {L("caixa", "caja", "box"), L("caixas", "cajas", "boxes")}; }
 
 // The list grid's columns, the hidden status shown under the filter panel's heading.
 QList<std::pair<QString, QString>> listFields() {
@@ -48,7 +51,7 @@ int cmdBatchNew(Context& c) {
   const int layout = layoutArgument(c);
   const qint64 company = c.numberOption(QStringLiteral("company"), -1, 0);
   if (readPermissionFlags(c.db()).noInsert)
-    return c.refuse(QStringLiteral("This user may not create batches (Novo is disabled)."));
+    return c.refuse(L("Este usuário não pode criar lotes (Novo está desabilitado).", "Este usuario no puede crear lotes (Novo está deshabilitado).", "This user may not create batches (Novo is disabled)."));
   // Novo and Grava: a company not found (unknown or not permitted) or a supplier not found is
   // named in an error box.
   const import::NewBatchOutcome out = import::newBatch(c.db(), {std::max<qint64>(company, 0), supplier, layout});
@@ -56,7 +59,21 @@ int cmdBatchNew(Context& c) {
     dialogs().error(out.message);
     return ExitRefused;
   }
-  writeOut(QString::number(out.id) + QLatin1Char('\n'));
+  const qint64 id = out.id;
+  if (c.format == Format::Text) {
+    // The id alone, for $(prodimport batch new ...).
+    writeOut(QString::number(id) + QLatin1Char('\n'));
+    return ExitDone;
+  }
+  const std::unique_ptr<import::StoredBatch> made = import::findBatch(c.db(), id);
+  Table record({{QStringLiteral("id_importacao_produto"), QStringLiteral("Código"), true},
+                {QStringLiteral("codigo_empresa"), QStringLiteral("Empresa"), true},
+                {QStringLiteral("codigo_fornecedor"), QStringLiteral("Fornecedor"), true},
+                {QStringLiteral("layout"), QStringLiteral("Leiaute")},
+                {QStringLiteral("status"), QStringLiteral("Situação")}});
+  record.addRow({id, made ? made->empresa().toLongLong() : 0, supplier, import::layoutCode(layout),
+                 made ? made->value(import::col::kStatus).toString() : import::kPendente});
+  writeRecord(c, record);
   return ExitDone;
 }
 
@@ -67,7 +84,9 @@ int cmdBatchList(Context& c) {
   if (statuses.isEmpty() || std::any_of(statuses.begin(), statuses.end(), [](QChar ch) {
         return !QStringLiteral("PDIC").contains(ch);
       }))
-    c.usageError(QStringLiteral("--status takes letters among P, D, I and C, not '%1'").arg(statuses));
+    c.usageError(L("--status aceita as letras P, D, I e C, não '%1'", "--status acepta las letras P, D, I y C, no '%1'", "--status takes letters among P, D, I and C, not '%1'").arg(statuses));
+  // A PDF that cannot be written is refused before the search runs.
+  const QString pdf = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
 
   const QStringList captions = import::listCaptions();
   const QString campo = c.inv.has(QStringLiteral("field")) ? c.inv.value(QStringLiteral("field"))
@@ -76,12 +95,12 @@ int cmdBatchList(Context& c) {
     QStringList offered;
     for (const QString& caption : captions)
       if (!caption.isEmpty() && !offered.contains(caption)) offered << caption;
-    c.usageError(QStringLiteral("--field must be a column caption of the list: %1").arg(offered.join(QStringLiteral(", "))));
+    c.usageError(L("--field deve ser um título de coluna da lista: %1", "--field debe ser un título de columna de la lista: %1", "--field must be a column caption of the list: %1").arg(offered.join(QStringLiteral(", "))));
   }
   const QStringList operators = import::operatorNames();
   const QString op = c.inv.has(QStringLiteral("op")) ? c.inv.value(QStringLiteral("op")) : operators.first();
   const auto opIndex = operators.indexOf(op);
-  if (opIndex < 0) c.usageError(QStringLiteral("--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
+  if (opIndex < 0) c.usageError(L("--op deve ser um de: %1", "--op debe ser uno de: %1", "--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
 
   Screens s(c);
   import::ListFilter& f = s.list.filter();
@@ -94,7 +113,7 @@ int cmdBatchList(Context& c) {
   f.operador = static_cast<import::SearchOperator>(opIndex);
   f.conteudo = c.inv.value(QStringLiteral("value"));
   s.list.B_LocalizaClick();
-  if (c.inv.has(QStringLiteral("pdf"))) {
+  if (!pdf.isEmpty()) {
     // What Ctrl+P on the list prints: the listing of its table view.
     ListingGrid grid{GridKind::TableView, &s.list.mainTable(), {}};
     for (const ListColumn& col : import::listColumns()) grid.columns.append({col.caption, col.field, col.width, col.visible});
@@ -103,20 +122,20 @@ int cmdBatchList(Context& c) {
     listing.CriaRelatorio(grid);
     listing.setTitle(listingTitle(import::kListCaption, LanguageDispatcher::instance().language()));
     const report::Document doc = report::layout(listing.prepared());
-    const QString path = c.inv.value(QStringLiteral("pdf"));
-    report::writePdf(doc, path);
-    writeErr(QStringLiteral("%1: %2 page(s)\n").arg(path).arg(doc.pageCount()));
+    report::writePdf(doc, pdf);
+    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdf)).arg(doc.pageCount()));
     return ExitDone;
   }
   DataSetRows rows(s.list.mainTable(), listFields());
-  writeRows(rows, c.format, Out::standard(), kBatches);
+  writeRows(rows, c.format, Out::standard(), batches());
   return ExitDone;
 }
 
 int cmdBatchShow(Context& c) {
   const qint64 id = c.idArgument(0);
   if (c.inv.has(QStringLiteral("pdf")) && !c.inv.has(QStringLiteral("items")))
-    c.usageError(QStringLiteral("--pdf writes the item printout: give --items too"));
+    c.usageError(L("--pdf grava a impressão dos itens: dê também --items", "--pdf graba la impresión de los ítems: dé también --items", "--pdf writes the item printout: give --items too"));
+  const QString pdf = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
   QList<std::pair<QString, QString>> fields = listFields();
@@ -126,21 +145,21 @@ int cmdBatchShow(Context& c) {
   DataSetRows batch(s.list.mainTable(), fields);
   Out& out = Out::standard();
   if (!c.inv.has(QStringLiteral("items"))) {
-    writeRows(batch, c.format, out, kBatches);
+    writeRows(batch, c.format, out, batches());
     return ExitDone;
   }
-  if (c.inv.has(QStringLiteral("pdf"))) {
+  if (!pdf.isEmpty()) {
     s.detail.reloadItens();
-    return writeItemsPrintout(c, s.detail.itens());
+    return writeItemsPrintout(pdf, s.detail.itens());
   }
   // The boxes as the detail screen's grid lists them, printed as they are read.
   QueryRows items(c.db(), QString(import::itensImportadosSql()).replace(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), QStringLiteral("?1")),
                   {id}, s.detail.itens(), itemFields());
   switch (c.format) {
     case Format::Text:
-      writeRows(batch, Format::Text, out, kBatches);
+      writeRows(batch, Format::Text, out, batches());
       out.write("\n");
-      writeRows(items, Format::Text, out, kBoxes);
+      writeRows(items, Format::Text, out, boxes());
       break;
     case Format::Csv:
       writeRows(items, Format::Csv, out);
@@ -163,9 +182,12 @@ int cmdBatchCancel(Context& c) {
   // Cancelar, the command being the confirmation: a batch that is neither "P" nor "D" is
   // refused with a warning and stays as it was.
   const import::BatchChange change = import::cancelBatch(c.db(), *batch);
-  if (change.done()) return ExitDone;
-  dialogs().warning(change.message);
-  return ExitRefused;
+  if (!change.done()) {
+    dialogs().warning(change.message);
+    return ExitRefused;
+  }
+  writeRecord(c, batchState(c, id), false);
+  return ExitDone;
 }
 
 int cmdBatchDelete(Context& c) {
@@ -173,13 +195,19 @@ int cmdBatchDelete(Context& c) {
   const std::unique_ptr<import::StoredBatch> batch = findBatch(c, id);
   if (!batch) return ExitRefused;
   if (readPermissionFlags(c.db()).noDelete)
-    return c.refuse(QStringLiteral("This user may not delete batches (Exclui is disabled)."));
+    return c.refuse(L("Este usuário não pode excluir lotes (Exclui está desabilitado).", "Este usuario no puede eliminar lotes (Exclui está deshabilitado).", "This user may not delete batches (Exclui is disabled)."));
   // Exclui: refused with a warning for a batch that is neither "P" nor "D", or whose manifest
   // a product reception uses.
   const import::BatchChange change = import::deleteBatch(c.db(), *batch);
-  if (change.done()) return ExitDone;
-  dialogs().warning(change.message);
-  return ExitRefused;
+  if (!change.done()) {
+    dialogs().warning(change.message);
+    return ExitRefused;
+  }
+  Table gone({{QStringLiteral("id_importacao_produto"), QStringLiteral("Código"), true},
+              {QStringLiteral("excluido"), QStringLiteral("Excluído")}});
+  gone.addRow({id, true});
+  writeRecord(c, gone, false);
+  return ExitDone;
 }
 
 }  // namespace pi::cli

@@ -1,8 +1,10 @@
 // file add, list, remove, import, undo: the batch detail screen's actions.
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/exitcode.h"
 #include "cli/screens.h"
 #include "import/operations/operations.h"
@@ -24,8 +26,7 @@ import::CabecalhoDocumento headerOf(Context& c, const import::StoredBatch& batch
   const bool documento = c.inv.has(QStringLiteral("document"));
   const bool serie = c.inv.has(QStringLiteral("series"));
   if ((documento || serie) && layout == import::LayoutERP)
-    c.usageError(QStringLiteral("--document and --series do not apply to a batch of layout Tervanox ERP: its lines "
-                                "carry them"));
+    c.usageError(L("--document e --series não se aplicam a um lote do leiaute Tervanox ERP: as suas linhas os trazem", "--document y --series no se aplican a un lote del formato Tervanox ERP: sus líneas los traen", "--document and --series do not apply to a batch of layout Tervanox ERP: its lines carry them"));
   import::CabecalhoDocumento header;
   if (layout == import::LayoutERP) return header;
   if (needed && (!documento || !serie)) header = import::storedHeader(c.db(), batch.id());
@@ -72,14 +73,15 @@ Table inconsistencyTable(const import::InconsistencyList& list) {
            {QStringLiteral("conteudo"), QStringLiteral("Conteúdo")},
            {QStringLiteral("erro"), QStringLiteral("Erro")}});
   for (const import::Inconsistencia& row : list.rows())
-    t.addRow({row.arquivo, row.linha, row.posicao, row.conteudo, row.erro});
+    t.addRow({row.arquivo, row.linha, row.posicao, row.conteudo, plainLines(row.erro)});
   return t;
 }
 
 int cmdFileAdd(Context& c) {
   const qint64 id = c.idArgument(0);
-  const QString path = c.inv.arguments.at(1);
-  if (path.trimmed().isEmpty()) c.usageError(QStringLiteral("PATH must name a file"));
+  if (c.inv.arguments.at(1).trimmed().isEmpty()) c.usageError(L("PATH deve nomear um arquivo", "PATH debe nombrar un archivo", "PATH must name a file"));
+  std::unique_ptr<QTemporaryDir> stdinCopy;
+  const QString path = inputPath(c.inv.arguments.at(1), stdinCopy);
   const QString reportPath = c.inv.has(QStringLiteral("report")) ? pdfPathOption(c, QStringLiteral("report")) : QString();
   const std::unique_ptr<import::StoredBatch> batch = batchToChange(c, id);
   if (!batch) return ExitRefused;
@@ -119,23 +121,48 @@ int cmdFileAdd(Context& c) {
     case import::IngestOutcome::Failed:
       dialogs().error(read.message, import::msg::kTituloErro);
       if (!read.statusSaveError.isEmpty()) dialogs().error(read.statusSaveError, import::msg::kTituloErro);
-      if (read.enableInconsistencies) {
-        // The inconsistency report a rejected file opens: the list, on stdout, and with
-        // --report the printed report.
-        const Table list = inconsistencyTable(problems);
-        TableRows rows(list);
-        writeRows(rows, c.format, Out::standard(), {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
-        if (!reportPath.isEmpty()) {
-          const int pages = import::writeInconsistencyPdf(problems, reportPath);
-          writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
-        }
+      // The inconsistency report a rejected file opens: the list, on stdout once the reading
+      // ended, and with --report the printed report.
+      if (read.enableInconsistencies && !reportPath.isEmpty()) {
+        const int pages = import::writeInconsistencyPdf(problems, reportPath);
+        writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
       }
       break;
     case import::IngestOutcome::Stored:
     case import::IngestOutcome::NoReader:
     case import::IngestOutcome::Clean: break;
   }
-  return exitCodeOf(out);
+  const int code = exitCodeOf(out);
+  // What a reading came to: the stored file, or the problems of a rejected one.
+  if (code != ExitDone && code != ExitInconsistent) return code;
+  FileReport file{QFileInfo(path).fileName(), c.inv.arguments.at(1), code, static_cast<qint64>(out.ingest.linhas), {}, {}, {}, {}};
+  if (code == ExitDone) {
+    Sql boxes(c.db(), QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM\n"
+                                     " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
+    boxes.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), out.ingest.idArquivo);
+    file.caixas = boxes.first() ? boxes.value(0).toLongLong() : 0;
+    boxes.query().finish();
+    file.lote = id;
+    file.arquivo = out.ingest.idArquivo;
+  }
+  const Table rows = inconsistencyTable(problems);
+  switch (c.format) {
+    case Format::Text:
+      writeOut(escapeControls(fileHeading(file, rows.rowCount()), QStringLiteral("\n")));
+      if (code == ExitInconsistent) {
+        TableRows list(rows);
+        writeRows(list, Format::Text, Out::standard(),
+                  {L("inconsistência", "inconsistencia", "inconsistency"), L("inconsistências", "inconsistencias", "inconsistencies")});
+      }
+      break;
+    case Format::Csv:
+      writeOut(code == ExitDone ? renderRecord(fileRecord(file), Format::Csv) : renderTable(rows, Format::Csv));
+      break;
+    case Format::Json:
+      writeOut(fileJson(file, rows) + QLatin1Char('\n'));
+      break;
+  }
+  return code;
 }
 
 int cmdFileList(Context& c) {
@@ -149,7 +176,7 @@ int cmdFileList(Context& c) {
            {QStringLiteral("nome_arquivo"), QStringLiteral("Arquivo")}});
   while (q.next()) t.addRow({q.value(0).toLongLong(), q.value(1).toString()});
   TableRows rows(t);
-  writeRows(rows, c.format, Out::standard(), {QStringLiteral("arquivo"), QStringLiteral("arquivos")});
+  writeRows(rows, c.format, Out::standard(), {L("arquivo", "archivo", "file"), L("arquivos", "archivos", "files")});
   return ExitDone;
 }
 
@@ -165,9 +192,16 @@ int cmdFileRemove(Context& c) {
   }
   const import::RemoveFileOutcome out = import::removeFile(c.db(), *batch, fileId);
   switch (out.result) {
-    case import::RemoveFileOutcome::Removed: return ExitDone;
+    case import::RemoveFileOutcome::Removed: {
+      Table gone({{QStringLiteral("id_importacao_produto"), QStringLiteral("Lote"), true},
+                  {QStringLiteral("id_importacao_produto_arquivo"), QStringLiteral("Arquivo"), true},
+                  {QStringLiteral("removido"), QStringLiteral("Removido")}});
+      gone.addRow({id, fileId, true});
+      writeRecord(c, gone, false);
+      return ExitDone;
+    }
     case import::RemoveFileOutcome::Missing:
-      return c.refuse(QStringLiteral("File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
+      return c.refuse(L("Arquivo %1 não encontrado (veja 'prodimport file list %2').", "Archivo %1 no encontrado (vea 'prodimport file list %2').", "File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
     case import::RemoveFileOutcome::Refused: dialogs().warning(out.message); return ExitRefused;
     case import::RemoveFileOutcome::Failed: dialogs().error(out.message, import::msg::kTituloErro); return ExitFailure;
     case import::RemoveFileOutcome::NotRun: return ExitRefused;
@@ -177,9 +211,12 @@ int cmdFileRemove(Context& c) {
 
 namespace {
 
-// How Importar or its undo ended, shown as the screen shows it.
-int exitCodeOf(const import::OperationResult& result) {
-  if (result.ok) return ExitDone;
+// How Importar or its undo ended, shown as the screen shows it; the batch as it stands after.
+int outcomeOf(Context& c, qint64 id, const import::OperationResult& result) {
+  if (result.ok) {
+    writeRecord(c, batchState(c, id), false);
+    return ExitDone;
+  }
   // No boxes or an incomplete header: the screen's error dialog.
   if (result.precondition)
     dialogs().error(result.message);
@@ -205,7 +242,7 @@ int cmdImport(Context& c) {
   request.documento = header.documento;
   request.serie = header.serie;
   request.locale = QLocale(c.settings.locale);
-  return exitCodeOf(import::importBatch(c.db(), *batch, request));
+  return outcomeOf(c, id, import::importBatch(c.db(), *batch, request));
 }
 
 int cmdUndo(Context& c) {
@@ -216,7 +253,7 @@ int cmdUndo(Context& c) {
     dialogs().error(import::msg::kDesfazerSomenteImportado);
     return ExitRefused;
   }
-  return exitCodeOf(import::undoImport(c.db(), *batch, QLocale(c.settings.locale)));
+  return outcomeOf(c, id, import::undoImport(c.db(), *batch, QLocale(c.settings.locale)));
 }
 
 }  // namespace pi::cli

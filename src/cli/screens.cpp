@@ -1,4 +1,5 @@
 #include "cli/screens.h"
+#include "cli/texts.h"
 
 #include "cli/commands.h"
 #include "platform/dataset/query.h"
@@ -12,7 +13,7 @@ QString captionOf(const QString& field) {
   return QString();
 }
 QString notFound(qint64 id) {
-  return QStringLiteral("Batch %1 not found: it does not exist, or its company is not permitted to this user.").arg(id);
+  return L("Lote %1 não encontrado: não existe, ou a sua empresa não é permitida a este usuário.", "Lote %1 no encontrado: no existe, o su empresa no está permitida a este usuario.", "Batch %1 not found: it does not exist, or its company is not permitted to this user.").arg(id);
 }
 }  // namespace
 
@@ -49,7 +50,7 @@ std::unique_ptr<import::StoredBatch> findBatch(Context& context, qint64 id) {
 std::unique_ptr<import::StoredBatch> batchToChange(Context& context, qint64 id) {
   std::unique_ptr<import::StoredBatch> batch = findBatch(context, id);
   if (batch && readPermissionFlags(context.db()).noUpdate) {
-    context.refuse(QStringLiteral("This user may not change batches (the detail window is locked)."));
+    context.refuse(L("Este usuário não pode alterar lotes (a janela de detalhe está bloqueada).", "Este usuario no puede modificar lotes (la ventana de detalle está bloqueada).", "This user may not change batches (the detail window is locked)."));
     return nullptr;
   }
   return batch;
