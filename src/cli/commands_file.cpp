@@ -137,11 +137,8 @@ int cmdFileAdd(Context& c) {
   if (code != ExitDone && code != ExitInconsistent) return code;
   FileReport file{QFileInfo(path).fileName(), c.inv.arguments.at(1), code, static_cast<qint64>(out.ingest.linhas), {}, {}, {}, {}};
   if (code == ExitDone) {
-    Sql boxes(c.db(), QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM\n"
-                                     " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
-    boxes.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), out.ingest.idArquivo);
-    file.caixas = boxes.first() ? boxes.value(0).toLongLong() : 0;
-    boxes.query().finish();
+    // A stored file holds one box a line.
+    file.caixas = static_cast<qint64>(out.ingest.linhas);
     file.lote = id;
     file.arquivo = out.ingest.idArquivo;
   }

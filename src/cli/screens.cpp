@@ -49,7 +49,7 @@ std::unique_ptr<import::StoredBatch> findBatch(Context& context, qint64 id) {
 
 std::unique_ptr<import::StoredBatch> batchToChange(Context& context, qint64 id) {
   std::unique_ptr<import::StoredBatch> batch = findBatch(context, id);
-  if (batch && readPermissionFlags(context.db()).noUpdate) {
+  if (batch && batch->value(QStringLiteral("NO_UPDATE")).toInt() == 1) {
     context.refuse(L("Este usuário não pode alterar lotes (a janela de detalhe está bloqueada).", "Este usuario no puede modificar lotes (la ventana de detalle está bloqueada).", "This user may not change batches (the detail window is locked)."));
     return nullptr;
   }

@@ -21,7 +21,8 @@ using namespace col;
 
 std::unique_ptr<StoredBatch> findBatch(Database& db, qint64 id) {
   Sql q(db, QStringList{
-                QStringLiteral("SELECT IP.* FROM VELTA_VEN.IMPORTACAO_PRODUTO IP"),
+                // With the user's denial of changes (NO_UPDATE), asked in the same statement.
+                QStringLiteral("SELECT IP.*, COALESCE(velta_get_no_update(), 0) NO_UPDATE FROM VELTA_VEN.IMPORTACAO_PRODUTO IP"),
                 QStringLiteral(" WHERE IP.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"),
                 QStringLiteral("   AND IP.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM VELTA_FIS.EMPRESA P"),
                 QStringLiteral("                              WHERE velta_permissao_empresa(P.CODIGO_EMPRESA) = 1)"),

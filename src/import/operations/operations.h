@@ -42,6 +42,7 @@ inline const QString kExclusaoStatus = QStringLiteral(
 // ---- The batch ---------------------------------------------------------------------------
 
 // The batch `id` as stored, when its company is one the user may work with; null otherwise.
+// Its NO_UPDATE is the user's denial flag of changes (1 when denied).
 std::unique_ptr<StoredBatch> findBatch(Database& db, qint64 id);
 
 // The company (permitted to the user) and the supplier by code: RAZAO_SOCIAL, null when
