@@ -68,16 +68,24 @@ report::Report inconsistencyReport(const InconsistencyList& list) {
     d.add(report::field(QLatin1String(c.field), QRectF(mm(c.fieldLeft), mm(0.794), mm(c.fieldWidth), mm(4.5)),
                         QLatin1String(c.field), tahoma8, Qt::AlignLeft, /*stretch=*/true));
 
+  // The footer from the right: the page number as wide as its longest text can be (the
+  // pages never outnumber the rows), then the date and its label, each as wide as its text.
   report::Band& f = r.pageFooter;
   f.height = mm(6.615);
   f.frameTop = true;
   f.add(report::text(QStringLiteral("lblSistema"), QRectF(0, mm(1.3), mm(70), mm(4.2)),
                      QStringLiteral("Tervanox - Sistemas Corporativos"), arial9));
-  f.add(report::text(QStringLiteral("lblEmissao"), QRectF(mm(132.027), mm(1.3), mm(15), mm(4.2)), QStringLiteral("Emissão:"),
-                     arial9));
-  f.add(report::system(QStringLiteral("Emissao"), QRectF(mm(147.373), mm(1.3), mm(27), mm(4.2)), report::SystemField::DateTime,
+  const QString mostPages(QString::number(list.rows().size() + 1).size(), QLatin1Char('8'));
+  const double gap = mm(3);
+  const double pageWidth = report::textWidth(QStringLiteral("Página %1 de %1").arg(mostPages), arial9) + mm(1);
+  const double dateWidth = report::textWidth(QStringLiteral("88/88/8888 88:88"), arial9) + mm(1);
+  const double labelWidth = report::textWidth(QStringLiteral("Emissão:"), arial9) + mm(1);
+  const double dateLeft = std::min(mm(147.373), width - pageWidth - gap - dateWidth);
+  f.add(report::text(QStringLiteral("lblEmissao"), QRectF(dateLeft - labelWidth, mm(1.3), labelWidth, mm(4.2)),
+                     QStringLiteral("Emissão:"), arial9));
+  f.add(report::system(QStringLiteral("Emissao"), QRectF(dateLeft, mm(1.3), dateWidth, mm(4.2)), report::SystemField::DateTime,
                        arial9, Qt::AlignLeft, QStringLiteral("dd/MM/yyyy hh:mm")));
-  report::Element& page = f.add(report::system(QStringLiteral("Pagina"), QRectF(width - mm(26), mm(1.3), mm(26), mm(4.2)),
+  report::Element& page = f.add(report::system(QStringLiteral("Pagina"), QRectF(width - pageWidth, mm(1.3), pageWidth, mm(4.2)),
                                                report::SystemField::PageOfPages, arial9, Qt::AlignRight));
   page.bandAlign = report::BandAlign::Right;
 
@@ -404,6 +412,24 @@ QString inconsistencyCsv(const InconsistencyList& list) {
                .join(QLatin1Char(',')) +
            QLatin1Char('\n');
   return out;
+}
+
+QByteArray inconsistencySpreadsheetCsv(const InconsistencyList& list) {
+  const auto quoted = [](const QString& s) {
+    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
+        !s.contains(QLatin1Char('\r')))
+      return s;
+    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+  };
+  QStringList captions;
+  for (const InconsistencyColumn& c : inconsistencyColumns()) captions << quoted(c.caption);
+  QString out = captions.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+  for (const Inconsistencia& row : list.rows())
+    out += QStringList{quoted(row.arquivo), QString::number(row.linha), quoted(row.posicao), quoted(row.conteudo),
+                       quoted(row.erro)}
+               .join(QLatin1Char(';')) +
+           QStringLiteral("\r\n");
+  return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
 }  // namespace pi::import

@@ -32,7 +32,7 @@ void exportCsv(const InconsistencyList& list, QWidget* parent) {
   const QString path = csvChooser()(parent, suggested);
   if (path.isEmpty()) return;
   QSaveFile file(path);
-  const QByteArray bytes = inconsistencyCsv(list).toUtf8();
+  const QByteArray bytes = inconsistencySpreadsheetCsv(list);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw AppError(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")
                        .arg(QDir::toNativeSeparators(path), file.errorString()));

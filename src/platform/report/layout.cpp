@@ -151,9 +151,25 @@ class Layouter {
     return h;
   }
 
+  // A stretching text wraps at words; a word wider than the element (a long box number)
+  // wraps anywhere, so none of it is cut.
+  int stretchFlags(const Prepared& p, const QString& text) const {
+    if (!p.metrics || !(p.flags & Qt::TextWordWrap)) return p.flags;
+    const double width = p.e->rect.width();
+    if (p.metrics->horizontalAdvance(text) <= width) return p.flags;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && !text.at(i).isSpace()) continue;
+      if (i > start && p.metrics->horizontalAdvance(text.mid(start, i - start)) > width)
+        return (p.flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere;
+      start = i + 1;
+    }
+    return p.flags;
+  }
+
   double stretchedHeight(const Prepared& p, const QString& text) const {
     if (text.isEmpty()) return p.e->rect.height();
-    const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), p.flags, text);
+    const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), stretchFlags(p, text), text);
     return std::max(p.e->rect.height(), need.height());
   }
 
@@ -188,9 +204,9 @@ class Layouter {
           if (t.isEmpty() && !e.background.isValid()) continue;
           if (p.metrics) rc.setHeight(std::min(stretchedHeight(p, t), bandBottom - rc.top()));
           it.kind = Item::Kind::Text;
+          it.flags = stretchFlags(p, t);
           it.text = std::move(t);
           it.font = p.font;
-          it.flags = p.flags;
           it.fill = e.background;
           break;
         }
@@ -317,6 +333,10 @@ Document layout(const Report& report, const std::function<void(int)>& progress) 
 double textHeight(const QString& text, const QFont& font, double width) {
   const QFontMetricsF fm(font, measuringDevice());
   return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+double textWidth(const QString& text, const QFont& font) {
+  return QFontMetricsF(font, measuringDevice()).horizontalAdvance(text);
 }
 
 }  // namespace pi::report

@@ -63,5 +63,7 @@ Document layout(const Report& report, const std::function<void(int pages)>& prog
 
 // Height a text needs at `width` (layout units) in `font`, wrapping at words.
 double textHeight(const QString& text, const QFont& font, double width);
+// Width of a one-line text in `font`, layout units.
+double textWidth(const QString& text, const QFont& font);
 
 }  // namespace pi::report
