@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/toolicons.h"
 
 namespace pi {
 
@@ -152,7 +154,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
   b->setObjectName(QString::fromLatin1(name));
   b->setText(caption);
   b->setToolTip(hint);
-  b->setIcon(parent->style()->standardIcon(icon));
+  // The installed theme's picture where it has one (the style's media arrows draw pale grey,
+  // as if disabled).
+  QIcon picture = toolIcon(QString::fromLatin1(name));
+  b->setIcon(picture.isNull() ? parent->style()->standardIcon(icon) : picture);
   b->setToolButtonStyle(withText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
@@ -172,11 +177,25 @@ void TF_Preview::setPrintDialogRunner(PrintDialogRunner runner) {
   printRunner() = runner ? std::move(runner) : original;
 }
 
-QString TF_Preview::defaultPdfPath() {
+namespace {
+QString& lastSaveFolder() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+QString TF_Preview::saveFolder() {
+  if (!lastSaveFolder().isEmpty() && QFileInfo(lastSaveFolder()).isDir()) return lastSaveFolder();
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (dir.isEmpty()) dir = QDir::homePath();
-  return QDir(dir).filePath(QStringLiteral("Report.pdf"));
+  return dir;
 }
+
+void TF_Preview::rememberSaveFolder(const QString& savedFile) {
+  if (!savedFile.isEmpty()) lastSaveFolder() = QFileInfo(savedFile).absolutePath();
+}
+
+QString TF_Preview::defaultPdfPath() { return QDir(saveFolder()).filePath(QStringLiteral("Report.pdf")); }
 
 TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   setObjectName(QStringLiteral("F_Preview"));
@@ -218,6 +237,7 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   NumEdit1 = new TNumEdit(paging);
   NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
   NumEdit1->setDecimals(0);
+  NumEdit1->setSigned(false);
   NumEdit1->setShowSeparator(true);
   NumEdit1->setValue(1);
   NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
@@ -322,6 +342,7 @@ void TF_Preview::generate() {
   } restore;
   doc_ = generator_();
   ppViewer1->setDocument(&doc_);
+  ppViewer1PageChange();
 }
 
 void TF_Preview::Execute(const report::Report& report) {
@@ -355,7 +376,11 @@ void TF_Preview::NumEdit1Enter() { generate(); }
 
 void TF_Preview::NumEdit1Exit() { gotoTypedPage(); }
 
-void TF_Preview::gotoTypedPage() { ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value())); }
+void TF_Preview::gotoTypedPage() {
+  ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value()));
+  // A page beyond the ends shows the end it went to.
+  NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
 
 void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift) {
   QScrollBar* v = ppViewer1->verticalScrollBar();
@@ -416,7 +441,15 @@ void TF_Preview::AdrockComboBox1Change() {
   NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->absolutePageNo()); }
+void TF_Preview::ppViewer1PageChange() {
+  NumEdit1->setValue(ppViewer1->absolutePageNo());
+  // Each paging button is enabled where it has somewhere to go.
+  const int page = ppViewer1->absolutePageNo();
+  B_Primeira->setEnabled(page > 1);
+  B_Anterior->setEnabled(page > 1);
+  B_Proxima->setEnabled(page < ppViewer1->pageCount());
+  B_Ultima->setEnabled(page < ppViewer1->pageCount());
+}
 
 void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->status()); }
 
@@ -445,6 +478,7 @@ void TF_Preview::B_PdfClick() {
   const QString path = pdfChooser()(this, defaultPdfPath());
   if (path.isEmpty()) return;
   saveAsPdf(path);
+  rememberSaveFolder(path);
 }
 
 void TF_Preview::saveAsPdf(const QString& path) {

@@ -128,8 +128,13 @@ class TF_Preview : public Form {
 
   // Saves the document as PDF at `path` (generating it first if needed).
   void saveAsPdf(const QString& path);
-  // The suggested file of "save as PDF": Report.pdf in the user's documents folder.
+  // The suggested file of "save as PDF": Report.pdf in saveFolder().
   static QString defaultPdfPath();
+  // Where the module's save dialogs (PDF here, "Exportar CSV" of the inconsistency report)
+  // start: the folder of the last file saved through either in this session, else the user's
+  // documents folder.
+  static QString saveFolder();
+  static void rememberSaveFolder(const QString& savedFile);
 
   // --- the system dialogs, replaceable by tests
   // Asks where to save the PDF, starting at `suggested`; empty when cancelled.

@@ -110,6 +110,9 @@ TEST_P(ErrorDialogTest, AccountingWindowListsAndPrintsTheInconsistencies) {
                                                     QStringLiteral("Espécie"), QStringLiteral("Documento"),
                                                     QStringLiteral("Descrição")}));
     EXPECT_EQ(f->cxGrid1->footerText(0), QStringLiteral("Total:3"));
+    // Data shows its date and time whole.
+    const QString data = f->cxGrid1->model()->index(0, 1).data().toString();
+    EXPECT_GE(f->cxGrid1->columnWidth(1), f->cxGrid1->fontMetrics().horizontalAdvance(data) + 6) << data.toStdString();
     // By date; the grid's description is the first 250 characters.
     const int descricao = f->Q_Inconsistencia->field(QStringLiteral("DESCRICAO")).index();
     EXPECT_EQ(f->Q_Inconsistencia->valueAt(1, descricao).toString(), longo.trimmed().left(250));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -74,6 +75,26 @@ TEST_F(Preview, GeneratesOnFirstFocusAndPagesWithButtonsKeysAndTheBox) {
     QTest::keyClicks(w.NumEdit1, QStringLiteral("4"));
     key(w, Qt::Key_Return);
     EXPECT_EQ(w.ppViewer1->absolutePageNo(), 4);
+    // The box has no sign: "-2" is 2; a page past the end shows the last.
+    w.NumEdit1->selectAll();
+    QTest::keyClicks(w.NumEdit1, QStringLiteral("-2"));
+    EXPECT_EQ(w.NumEdit1->text(), QStringLiteral("2"));
+    key(w, Qt::Key_Return);
+    EXPECT_EQ(w.ppViewer1->absolutePageNo(), 2);
+    w.NumEdit1->selectAll();
+    QTest::keyClicks(w.NumEdit1, QStringLiteral("99"));
+    key(w, Qt::Key_Return);
+    EXPECT_EQ(w.ppViewer1->absolutePageNo(), 5);
+    EXPECT_EQ(w.NumEdit1->text(), QStringLiteral("5"));
+    // The paging buttons are enabled where they lead somewhere.
+    EXPECT_TRUE(w.B_Primeira->isEnabled() && w.B_Anterior->isEnabled());
+    EXPECT_FALSE(w.B_Proxima->isEnabled() || w.B_Ultima->isEnabled());
+    w.B_Primeira->click();
+    EXPECT_FALSE(w.B_Primeira->isEnabled() || w.B_Anterior->isEnabled());
+    EXPECT_TRUE(w.B_Proxima->isEnabled() && w.B_Ultima->isEnabled());
+    w.B_Ultima->click();
+    w.B_Anterior->click();
+    EXPECT_EQ(w.ppViewer1->absolutePageNo(), 4);
     w.B_Primeira->click();
     w.B_Ultima->click();
     w.B_Anterior->click();
@@ -139,6 +160,7 @@ TEST_F(Preview, PrintsThroughThePrintDialogAndSavesAsPdf) {
     return true;
   });
   QString suggested;
+  const QString before = TF_Preview::defaultPdfPath();
   TF_Preview::setPdfPathChooser([&](QWidget*, const QString& s) {
     suggested = s;
     return saved;
@@ -156,7 +178,9 @@ TEST_F(Preview, PrintsThroughThePrintDialogAndSavesAsPdf) {
   TF_Preview::preview(pagesReport(3));
   EXPECT_EQ(dialogsRun, 1);
   EXPECT_TRUE(suggested.endsWith(QStringLiteral("/Report.pdf"))) << suggested.toStdString();
-  EXPECT_EQ(suggested, TF_Preview::defaultPdfPath());
+  EXPECT_EQ(suggested, before);
+  // The next save dialog, of this window or another, starts where this one saved.
+  EXPECT_EQ(TF_Preview::saveFolder(), QFileInfo(saved).absolutePath());
 
   const QStringList printedPages = test::pdfPages(printed);
   ASSERT_EQ(printedPages.size(), 2);

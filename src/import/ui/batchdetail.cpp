@@ -574,8 +574,10 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
     inconsistencias_.clear();
     FileIngestion ingestion(db_, batch_, inconsistencias_, options, this);
     outcome.ingest = ingestion.ImportaArquivo(path, layoutIndex_);
+    // The question names the file being added; the message names the one stored before.
     if (outcome.ingest.result != IngestOutcome::Duplicate || options.allowDuplicate ||
-        !dialogs().confirmDefaultNo(outcome.ingest.message))
+        !dialogs().confirmDefaultNo(QStringLiteral("Arquivo \"%1\":\r").arg(QFileInfo(path).fileName()) +
+                                    outcome.ingest.message))
       break;
     options.allowDuplicate = true;
   }
@@ -611,11 +613,16 @@ RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
         LookupRequest request;
         request.sql = sqlPesquisaArquivos(batch_.id());
         const QVariant id = runLookup(request);
-        if (id.isNull() || !dialogs().confirm(msg::kConfirmaRemover)) return;
-        setCaminhoArquivo(BuscaValorCampo(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
-                                          QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                                          QString(), id.toLongLong())
-                              .toString());
+        if (id.isNull()) return;
+        const QString nome = BuscaValorCampo(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
+                                             QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                                             QString(), id.toLongLong())
+                                 .toString();
+        // The question names the file the search picked.
+        if (!dialogs().confirm(nome.isEmpty() ? msg::kConfirmaRemover
+                                              : QStringLiteral("Deseja remover o arquivo \"%1\"?").arg(nome)))
+          return;
+        setCaminhoArquivo(nome);
         const RemovalOutcome out = RemoveArquivo(db_, batch_, id.toLongLong());
         outcome.message = out.message;
         switch (out.result) {

@@ -290,8 +290,9 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   btnRemoveArquivo->setToolTip(QStringLiteral("Remove Arquivo (Ctrl+R)"));
 
   // Tab order of the panel, each search and file button right after its field.
-  QWidget* order[] = {edtEmpresa,         btnEmpresa,         cmbPadraoLayout,  edtFornecedor, btnFornecedor,
-                      edtCaminhoArquivo, btnAdicionaArquivo, btnRemoveArquivo, edtDocumento,  edtSerie};
+  QWidget* order[] = {edtEmpresa,         btnEmpresa,         cmbPadraoLayout,    edtFornecedor,
+                      btnFornecedor,      edtCaminhoArquivo,  btnAdicionaArquivo, btnVerificaArquivo,
+                      btnRemoveArquivo,   edtDocumento,       edtSerie};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   edtEmpresa->setExitHandler([this](QObject*) { edtEmpresaExit(); });

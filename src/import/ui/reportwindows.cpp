@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QLayout>
 #include <QToolButton>
 
@@ -27,8 +26,8 @@ CsvPathChooser& csvChooser() {
 }
 
 void exportCsv(const InconsistencyList& list, QWidget* parent) {
-  const QString suggested =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Inconsistencias.csv"));
+  // Where the preview's "Salvar PDF" starts too: the folder either saved into last.
+  const QString suggested = QDir(TF_Preview::saveFolder()).filePath(QStringLiteral("Inconsistencias.csv"));
   const QString path = csvChooser()(parent, suggested);
   if (path.isEmpty()) return;
   QSaveFile file(path);
@@ -36,6 +35,7 @@ void exportCsv(const InconsistencyList& list, QWidget* parent) {
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw AppError(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")
                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+  TF_Preview::rememberSaveFolder(path);
 }
 
 }  // namespace
