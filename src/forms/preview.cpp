@@ -13,7 +13,9 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <limits>
 #include <QVBoxLayout>
 
 #include "forms/numedit.h"
@@ -24,6 +26,11 @@
 #include "platform/ui/toolicons.h"
 
 namespace pi {
+
+namespace {
+// Rows a step of a layout in steps takes: short enough to keep the window painting.
+constexpr int kRowsPerStep = 400;
+}  // namespace
 
 // ---------------------------------------------------------------- viewer
 
@@ -42,6 +49,12 @@ void ReportViewer::setDocument(const report::Document* doc) {
   viewport()->update();
   showPageStatus();
   emit pageChanged(absolutePageNo());
+}
+
+void ReportViewer::documentGrew() {
+  updateBars();
+  viewport()->update();
+  showPageStatus();
 }
 
 void ReportViewer::gotoPage(int pageNo) {
@@ -89,8 +102,11 @@ void ReportViewer::setStatus(const QString& text) {
 
 void ReportViewer::showPageStatus() {
   if (!doc_) return;
-  setStatus(doc_->pageCount() ? QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(doc_->pageCount())
-                              : QStringLiteral("O relatório não tem páginas."));
+  if (!doc_->complete)
+    setStatus(QStringLiteral("Página %1 de %2... (gerando o relatório)").arg(absolutePageNo()).arg(doc_->pageCount()));
+  else
+    setStatus(doc_->pageCount() ? QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(doc_->pageCount())
+                                : QStringLiteral("O relatório não tem páginas."));
 }
 
 void ReportViewer::updateBars() {
@@ -318,7 +334,14 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   setTabOrder(NumEdit1, AdrockComboBox1);
 }
 
-TF_Preview::~TF_Preview() { ppViewer1->setDocument(nullptr); }
+TF_Preview::~TF_Preview() {
+  ppViewer1->setDocument(nullptr);
+  if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
+const report::Document& TF_Preview::document() const { return job_ ? job_->document() : doc_; }
+
+bool TF_Preview::generating() const { return job_ && !job_->done(); }
 
 void TF_Preview::FormShow(QObject* sender) {
   Q_UNUSED(sender);
@@ -333,6 +356,21 @@ void TF_Preview::FormShow(QObject* sender) {
 }
 
 void TF_Preview::generate() {
+  if (job_ && !Executed) {
+    Executed = true;
+    ppViewer1->setStatus(QStringLiteral("Gerando o relatório..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+    // The first page at once; the rest from the event loop, the window painting meanwhile.
+    while (!job_->done() && job_->completePages() < 1) job_->step(kRowsPerStep);
+    ppViewer1->setDocument(&job_->document());
+    ppViewer1PageChange();
+    if (job_->done())
+      finishLayout();
+    else
+      QTimer::singleShot(0, this, [this] { runGuarded([this] { continueLayout(); }); });
+    return;
+  }
   if (Executed || !generator_) return;
   Executed = true;
   ppViewer1->setStatus(QStringLiteral("Gerando o relatório..."));
@@ -343,6 +381,34 @@ void TF_Preview::generate() {
   doc_ = generator_();
   ppViewer1->setDocument(&doc_);
   ppViewer1PageChange();
+}
+
+void TF_Preview::continueLayout() {
+  if (!generating()) return;
+  job_->step(kRowsPerStep);
+  if (job_->done()) return finishLayout();
+  ppViewer1->documentGrew();
+  ppViewer1PageChange();
+  QTimer::singleShot(0, this, [this] { runGuarded([this] { continueLayout(); }); });
+}
+
+void TF_Preview::finishLayout() {
+  if (!job_) return;
+  while (!job_->step(std::numeric_limits<int>::max())) {
+  }
+  ppViewer1->documentGrew();
+  ppViewer1PageChange();
+  if (waitCursor_) {
+    waitCursor_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TF_Preview::ExecuteModeless(report::Report report) {
+  job_ = std::make_unique<report::LayoutJob>(std::move(report));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowState(windowState() | Qt::WindowMaximized);
+  show();
 }
 
 void TF_Preview::Execute(const report::Report& report) {
@@ -455,20 +521,22 @@ void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->status()
 
 void TF_Preview::B_ImprimeClick() {
   generate();
-  if (doc_.pageCount() == 0) return dialogs().warning(QStringLiteral("O relatório não tem páginas para imprimir."));
+  finishLayout();
+  const report::Document& doc = document();
+  if (doc.pageCount() == 0) return dialogs().warning(QStringLiteral("O relatório não tem páginas para imprimir."));
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(doc_.title);
+  printer.setDocName(doc.title);
   printer.setFullPage(true);
-  printer.setFromTo(1, doc_.pageCount());
+  printer.setFromTo(1, doc.pageCount());
   if (!printRunner()(this, printer)) return;
-  int from = 0, to = doc_.pageCount() - 1;
+  int from = 0, to = doc.pageCount() - 1;
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
     from = printer.fromPage() - 1;
     to = std::max(from, printer.toPage() - 1);
   } else if (printer.printRange() == QPrinter::CurrentPage) {
     from = to = ppViewer1->absolutePageNo() - 1;
   }
-  if (!report::paintDocument(printer, doc_, from, to))
+  if (!report::paintDocument(printer, doc, from, to))
     throw AppError(QStringLiteral("Não foi possível imprimir o relatório na impressora \"%1\".").arg(printer.printerName()));
   ppViewer1->setStatus(QStringLiteral("Relatório enviado para a impressora."));
 }
@@ -483,7 +551,8 @@ void TF_Preview::B_PdfClick() {
 
 void TF_Preview::saveAsPdf(const QString& path) {
   generate();
-  report::writePdf(doc_, path);
+  finishLayout();
+  report::writePdf(document(), path);
   ppViewer1->setStatus(QStringLiteral("Relatório gravado em %1").arg(QDir::toNativeSeparators(path)));
 }
 

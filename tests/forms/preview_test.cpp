@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -190,6 +192,42 @@ TEST_F(Preview, PrintsThroughThePrintDialogAndSavesAsPdf) {
   ASSERT_EQ(savedPages.size(), 3);
   EXPECT_TRUE(savedPages[0].contains(QStringLiteral("Folha 1")));
   EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+// A long report shown without waiting: its first page at once under the wait cursor and a
+// progress line, the rest laid out from the event loop; "Salvar PDF" meanwhile has every page.
+TEST_F(Preview, ALongReportShowsItsFirstPageWhileTheRestIsLaidOut) {
+  const int pages = 1500;
+  QTemporaryDir dir;
+  for (const bool saveEarly : {false, true}) {
+    SCOPED_TRACE(saveEarly);
+    auto* w = new TF_Preview;
+    QPointer<TF_Preview> alive(w);
+    w->ExecuteModeless(pagesReport(pages));
+    if (!w->Executed) w->NumEdit1Enter();
+    ASSERT_TRUE(w->generating());
+    EXPECT_GE(w->document().pageCount(), 1);
+    EXPECT_LT(w->document().pageCount(), pages);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(w->L_Status->text().contains(QStringLiteral("gerando o relatório"))) << w->L_Status->text().toStdString();
+    if (saveEarly) {
+      const QString pdf = dir.filePath(QStringLiteral("longo.pdf"));
+      w->saveAsPdf(pdf);
+      EXPECT_FALSE(w->generating());
+      EXPECT_EQ(test::pdfInfo(pdf).pages, pages);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (w->generating() && clock.elapsed() < 60000) QApplication::processEvents();
+    EXPECT_FALSE(w->generating());
+    EXPECT_EQ(w->document().pageCount(), pages);
+    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 1 de %1").arg(pages));
+    EXPECT_FALSE(QApplication::overrideCursor());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive) << "the window frees itself when closed";
+  }
 }
 
 TEST_F(Preview, AnEmptyReportSaysSoAndAFailedSaveIsAnError) {

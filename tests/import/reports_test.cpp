@@ -269,6 +269,31 @@ TEST(InconsistencySpreadsheet, ColumnsAccentsAndQuoting) {
                          .toUtf8());
 }
 
+// A description a little wider than its column prints smaller on one line, so a row stays one
+// line; one far too long for that still wraps.
+TEST(ItemPrintout, LongTextShrinksToOneLineBeforeItWraps) {
+  import::GridPrint grid;
+  grid.columns = {{QStringLiteral("Número Caixa"), 120}, {QStringLiteral("Descrição"), 150}};
+  const QString longer = QStringLiteral("COXA E SOBRECOXA DE FRANGO CONGELADA");
+  const QString huge = QString(longer + QLatin1Char(' ')).repeated(4).trimmed();
+  grid.rows = {{QStringLiteral("1"), QStringLiteral("PICANHA")}, {QStringLiteral("2"), longer}, {QStringLiteral("3"), huge}};
+  const report::Document doc = report::layout(import::itemsReport(grid));
+  const auto item = [&](const QString& text) -> const report::Item& {
+    for (const report::Item& i : doc.pages.first().items)
+      if (i.text == text) return i;
+    ADD_FAILURE() << "no " << text.toStdString();
+    return doc.pages.first().items.first();
+  };
+  const report::Item& shortOne = item(QStringLiteral("PICANHA"));
+  const report::Item& shrunk = item(longer);
+  const report::Item& wrapped = item(huge);
+  EXPECT_DOUBLE_EQ(shrunk.rect.height(), shortOne.rect.height());
+  EXPECT_LT(doc.fonts.value(shrunk.font).pointSizeF(), doc.fonts.value(shortOne.font).pointSizeF());
+  EXPECT_LE(report::textWidth(longer, doc.fonts.value(shrunk.font)), shrunk.rect.width());
+  EXPECT_GT(wrapped.rect.height(), 1.5 * shortOne.rect.height());
+  EXPECT_EQ(doc.fonts.value(wrapped.font).pointSizeF(), doc.fonts.value(shortOne.font).pointSizeF());
+}
+
 // Pages of the reports as pictures for scripts/screenshots: runs only when
 // PI_SCREENSHOTS_DIR names the folder to write them into.
 TEST(ReportPages, Pictures) {

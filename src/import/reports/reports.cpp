@@ -307,6 +307,11 @@ QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFon
 
 }  // namespace
 
+namespace {
+// The smallest size a cell of the item printout shrinks to before it wraps, points.
+constexpr double kItemsShrinkFloorPt = 5;
+}  // namespace
+
 report::Report itemsReport(const GridPrint& grid) {
   report::Report r;
   r.title = QStringLiteral("Detalhe Importação de Produtos");
@@ -355,7 +360,10 @@ report::Report itemsReport(const GridPrint& grid) {
                                                          QRectF(x + pad, pad, w - 2 * pad, headerHeight - 2 * pad), c.title, bold,
                                                          Qt::AlignHCenter | Qt::AlignVCenter));
     t.wordWrap = true;
-    r.detail.add(report::field(name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), name, font, align, /*stretch=*/true));
+    // A text too wide for its column prints smaller on its one line; only what does not fit
+    // even at the floor wraps (a long description took three lines, 50,000 boxes 3,126 pages).
+    r.detail.add(report::field(name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), name, font, align, /*stretch=*/true))
+        .shrinkToPt = kItemsShrinkFloorPt;
     const QString sum = grid.footer.value(i);
     if (!sum.isEmpty())
       r.summary.add(report::text(QStringLiteral("Soma") + name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), sum, bold,

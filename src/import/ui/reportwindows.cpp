@@ -1,10 +1,12 @@
 #include "import/ui/reportwindows.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include "forms/preview.h"
@@ -65,10 +67,14 @@ void showLayoutDocumentation(int layoutIndex) {
 
 void showItemsPrintout(const GridPrint& grid, QWidget* owner) {
   auto* preview = new TF_Preview(owner);
-  preview->ExecuteModeless([grid] { return report::layout(itemsReport(grid)); });
+  // Laid out in steps: the first page shows at once, the window paints while the rest follows.
+  preview->ExecuteModeless(itemsReport(grid));
 }
 
 GridPrint gridPrint(const DbGrid& grid) {
+  // Every box's texts are read first: a large batch takes a moment.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   QList<GridPrintColumn> columns;
   const QHeaderView* header = grid.horizontalHeader();
   for (int visual = 0; visual < header->count(); ++visual) {
