@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace erphost {
