@@ -140,7 +140,7 @@ void Tour::savePdf(const char* preview, const QString& name) {
     later([d, path] {
       if (!d) return;
       d->selectFile(path);
-      d->accept();
+      static_cast<QDialog*>(d.data())->accept();  // QFileDialog::accept, through the public slot
     });
     return true;
   });
