@@ -40,6 +40,13 @@ T* control(QWidget* w, const char* name) {
 // Runs `action` from the event loop, so a modal window it opens does not hold up the tour.
 void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
+// The button of a message box that plays `role` (the module adds its own, in its language).
+QAbstractButton* buttonOf(QMessageBox* box, QMessageBox::ButtonRole role) {
+  for (QAbstractButton* b : box->buttons())
+    if (box->buttonRole(b) == role) return b;
+  return nullptr;
+}
+
 void click(QWidget* w, const char* name) {
   QPointer<QAbstractButton> b = control<QAbstractButton>(w, name);
   later([b] {
@@ -62,7 +69,7 @@ class Tour : public QObject {
   void then(const QString& what, std::function<bool()> done) { steps_.push_back({what, std::move(done)}); }
   void pause(int ms);
   void shot(const QString& name, std::function<QWidget*()> which);
-  void answer(const QString& text, QMessageBox::StandardButton button, const QString& picture = {});
+  void answer(const QString& text, QMessageBox::ButtonRole button, const QString& picture = {});
   void savePdf(const char* preview, const QString& name);
   void openBatch(int id);
   void addFile(const QString& file, bool rejected);
@@ -104,7 +111,7 @@ void Tour::shot(const QString& name, std::function<QWidget*()> which) {
   });
 }
 
-void Tour::answer(const QString& text, QMessageBox::StandardButton button, const QString& picture) {
+void Tour::answer(const QString& text, QMessageBox::ButtonRole button, const QString& picture) {
   then(QStringLiteral("the message \"%1\"").arg(text), [text] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box && box->text().contains(text);
@@ -115,7 +122,7 @@ void Tour::answer(const QString& text, QMessageBox::StandardButton button, const
     if (!box) return false;
     later([box, button] {
       if (!box) return;
-      if (QAbstractButton* b = box->button(button))
+      if (QAbstractButton* b = buttonOf(box, button))
         b->click();
       else
         box->reject();
@@ -139,7 +146,10 @@ void Tour::savePdf(const char* preview, const QString& name) {
     if (!d) return false;
     later([d, path] {
       if (!d) return;
-      d->selectFile(path);
+      // As a person does it: the folder, then the name typed into the name field.
+      d->setDirectory(QFileInfo(path).absolutePath());
+      d->selectFile(QFileInfo(path).fileName());
+      if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QFileInfo(path).fileName());
       static_cast<QDialog*>(d.data())->accept();  // QFileDialog::accept, through the public slot
     });
     return true;
@@ -182,9 +192,9 @@ void Tour::addFile(const QString& file, bool rejected) {
     click(d, "btnAdicionaArquivo");
     return true;
   });
-  answer(QStringLiteral("Deseja importar o arquivo?"), QMessageBox::Yes);
+  answer(QStringLiteral("Deseja importar o arquivo?"), QMessageBox::YesRole);
   if (!rejected) return;
-  answer(QStringLiteral("Existem inconsistências no arquivo."), QMessageBox::Ok, QStringLiteral("arquivo_recusado"));
+  answer(QStringLiteral("Existem inconsistências no arquivo."), QMessageBox::AcceptRole, QStringLiteral("arquivo_recusado"));
 }
 
 void Tour::poll() {
@@ -200,8 +210,12 @@ void Tour::poll() {
   // The slowest step, a report of a few pages, takes well under this on a loaded machine.
   if (stepClock_.elapsed() > 60000) {
     QWidget* modal = QApplication::activeModalWidget();
-    std::fprintf(stderr, "erp-host: the tour stopped waiting for %s%s\n", qPrintable(step.what),
-                 modal ? qPrintable(QStringLiteral(" (open: \"%1\")").arg(modal->windowTitle())) : "");
+    QString open;
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+      open = QStringLiteral(" (open: \"%1\": %2)").arg(box->windowTitle(), box->text());
+    else if (modal)
+      open = QStringLiteral(" (open: \"%1\")").arg(modal->windowTitle());
+    std::fprintf(stderr, "erp-host: the tour stopped waiting for %s%s\n", qPrintable(step.what), qPrintable(open));
     finish(1);
   }
 }
@@ -326,7 +340,7 @@ int Tour::run() {
   then(QStringLiteral("the list again"), [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       // Keep what was done.
-      if (QAbstractButton* b = box->button(QMessageBox::Yes)) {
+      if (QAbstractButton* b = buttonOf(box, QMessageBox::YesRole)) {
         QPointer<QAbstractButton> yes(b);
         later([yes] {
           if (yes) yes->click();

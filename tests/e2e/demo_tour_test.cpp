@@ -15,12 +15,12 @@
 namespace pi::test {
 namespace {
 
-struct Run {
+struct HostRun {
   int code = -1;
   QString out, err;
 };
 
-Run host(const QStringList& args, const QString& settings) {
+HostRun host(const QStringList& args, const QString& settings) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("PRODIMPORT_SETTINGS"), settings);
@@ -38,13 +38,13 @@ TEST(DemoTour, WalksTheWindowsAndLeavesPicturesAndReports) {
   QTemporaryDir dir;
   const QString db = dir.filePath(QStringLiteral("db"));
   const QString settings = dir.filePath(QStringLiteral("prodimport.ini"));
-  const Run init = host({QStringLiteral("--db"), db, QStringLiteral("--init-demo"), QStringLiteral("--no-gui")}, settings);
+  const HostRun init = host({QStringLiteral("--db"), db, QStringLiteral("--init-demo"), QStringLiteral("--no-gui")}, settings);
   ASSERT_EQ(init.code, 0) << init.err.toStdString();
   EXPECT_TRUE(init.out.contains(QStringLiteral("sample supplier files in ") + QDir(db).filePath(QStringLiteral("samples"))))
       << init.out.toStdString();
 
   const QString tour = dir.filePath(QStringLiteral("tour"));
-  const Run run = host({QStringLiteral("--db"), db, QStringLiteral("--tour"), tour}, settings);
+  const HostRun run = host({QStringLiteral("--db"), db, QStringLiteral("--tour"), tour}, settings);
   ASSERT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
   const QStringList printed = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   QStringList pictures, reports;

@@ -222,7 +222,10 @@ TEST_F(Preview, ALongReportShowsItsFirstPageWhileTheRestIsLaidOut) {
     while (w->generating() && clock.elapsed() < 60000) QApplication::processEvents();
     EXPECT_FALSE(w->generating());
     EXPECT_EQ(w->document().pageCount(), pages);
-    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 1 de %1").arg(pages));
+    if (saveEarly)
+      EXPECT_TRUE(w->L_Status->text().startsWith(QStringLiteral("Relatório gravado em"))) << w->L_Status->text().toStdString();
+    else
+      EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 1 de %1").arg(pages));
     EXPECT_FALSE(QApplication::overrideCursor());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -269,13 +269,13 @@ TEST(InconsistencySpreadsheet, ColumnsAccentsAndQuoting) {
                          .toUtf8());
 }
 
-// A description a little wider than its column prints smaller on one line, so a row stays one
-// line; one far too long for that still wraps.
+// A description wider than its grid column gets the room the page has to spare, so a row
+// stays one line; one far too long for that still wraps.
 TEST(ItemPrintout, LongTextShrinksToOneLineBeforeItWraps) {
   import::GridPrint grid;
-  grid.columns = {{QStringLiteral("Número Caixa"), 120}, {QStringLiteral("Descrição"), 150}};
+  grid.columns = {{QStringLiteral("Número Caixa"), 120}, {QStringLiteral("Descrição"), 200}};
   const QString longer = QStringLiteral("COXA E SOBRECOXA DE FRANGO CONGELADA");
-  const QString huge = QString(longer + QLatin1Char(' ')).repeated(4).trimmed();
+  const QString huge = QString(longer + QLatin1Char(' ')).repeated(8).trimmed();
   grid.rows = {{QStringLiteral("1"), QStringLiteral("PICANHA")}, {QStringLiteral("2"), longer}, {QStringLiteral("3"), huge}};
   const report::Document doc = report::layout(import::itemsReport(grid));
   const auto item = [&](const QString& text) -> const report::Item& {
@@ -288,7 +288,6 @@ TEST(ItemPrintout, LongTextShrinksToOneLineBeforeItWraps) {
   const report::Item& shrunk = item(longer);
   const report::Item& wrapped = item(huge);
   EXPECT_DOUBLE_EQ(shrunk.rect.height(), shortOne.rect.height());
-  EXPECT_LT(doc.fonts.value(shrunk.font).pointSizeF(), doc.fonts.value(shortOne.font).pointSizeF());
   EXPECT_LE(report::textWidth(longer, doc.fonts.value(shrunk.font)), shrunk.rect.width());
   EXPECT_GT(wrapped.rect.height(), 1.5 * shortOne.rect.height());
   EXPECT_EQ(doc.fonts.value(wrapped.font).pointSizeF(), doc.fonts.value(shortOne.font).pointSizeF());

@@ -265,11 +265,15 @@ GridPrint itemsGridPrint(const DataSet& itens) {
 
 namespace {
 
+// The smallest size a cell of the item printout shrinks to before it wraps, points.
+constexpr double kItemsShrinkFloorPt = 5;
+
 // Widths of the printed columns: the grid's, times `scale`, but never below the widest word
 // of a column's title, cells (the first rows are enough: their formats repeat) and footer;
-// what that adds is taken back from the columns with room to spare.
+// what that adds is taken back from the columns with room to spare. Then, where the page
+// allows, each column is widened until its texts fit one line at `shrinkFloorPt`.
 QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFont& bold, double scale, double pageWidth,
-                            double pad) {
+                            double pad, double shrinkFloorPt) {
   QImage device(1, 1, QImage::Format_RGB32);  // layout units: 96 to the inch
   device.setDotsPerMeterX(3780);
   device.setDotsPerMeterY(3780);
@@ -295,21 +299,40 @@ QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFon
   }
   const double excess = sum - pageWidth;
   if (excess > 0) {
-    for (int i = 0; i < widths.size(); ++i) {
-      if (slack >= excess)
-        widths[i] -= excess * (widths[i] - minimum[i]) / slack;
-      else
-        widths[i] *= pageWidth / sum;  // not even the words fit: everything narrows
+    if (slack < excess) {
+      for (double& w : widths) w *= pageWidth / sum;  // not even the words fit: everything narrows
+      return widths;
     }
+    for (int i = 0; i < widths.size(); ++i) widths[i] -= excess * (widths[i] - minimum[i]) / slack;
+    sum = pageWidth;
   }
-  return widths;
+  // Then room for each column's longest text on one line at the smallest size a cell shrinks
+  // to (a description), from the page's free width and the columns wider than their own text
+  // needs (the file's name), so a row prints on one line wherever the page allows.
+  const double shrink = shrinkFloorPt / font.pointSizeF();
+  QList<double> oneLine;
+  double wanted = 0, spare = 0;
+  for (int i = 0; i < widths.size(); ++i) {
+    double full = 0;
+    for (int r = 0; r < sampled; ++r) full = std::max(full, fm.horizontalAdvance(grid.rows[r].value(i)));
+    oneLine << std::max(minimum[i], full * shrink + 2 * pad + 1);
+    wanted += std::max(0.0, oneLine[i] - widths[i]);
+    spare += std::max(0.0, widths[i] - oneLine[i]);
+  }
+  const double free = std::max(0.0, pageWidth - sum);
+  if (wanted <= 0 || free + spare <= 0) return widths;
+  const double moved = std::min(wanted, free + spare);
+  const double taken = std::max(0.0, moved - free);
+  QList<double> out = widths;
+  for (int i = 0; i < widths.size(); ++i) {
+    if (oneLine[i] > widths[i])
+      out[i] += (oneLine[i] - widths[i]) * moved / wanted;
+    else if (spare > 0)
+      out[i] -= (widths[i] - oneLine[i]) * taken / spare;
+  }
+  return out;
 }
 
-}  // namespace
-
-namespace {
-// The smallest size a cell of the item printout shrinks to before it wraps, points.
-constexpr double kItemsShrinkFloorPt = 5;
 }  // namespace
 
 report::Report itemsReport(const GridPrint& grid) {
@@ -329,7 +352,7 @@ report::Report itemsReport(const GridPrint& grid) {
   const QFont font = report::reportFont(QStringLiteral("Tahoma"), points);
   const QFont bold = report::reportFont(QStringLiteral("Tahoma"), points, true);
   const double pad = mm(0.8);
-  const QList<double> widths = printedWidths(grid, font, bold, scale, width, pad);
+  const QList<double> widths = printedWidths(grid, font, bold, scale, width, pad, kItemsShrinkFloorPt);
 
   // Header and footer areas of the grid printer.
   r.pageHeader.height = mm(8.28);
