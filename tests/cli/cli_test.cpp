@@ -1169,7 +1169,7 @@ TEST_P(CliTest, ListPdfWritesTheListingCtrlPPrints) {
                                    QStringLiteral("Documento"), QStringLiteral("Data Criação"), QString::number(mine),
                                    QString::number(kDemoImported), QStringLiteral("Emissão:"), QStringLiteral("Página:")}))
       << page.toStdString();
-  EXPECT_FALSE(page.contains(QStringLiteral("Usuário Processamento")));  // left out, as on the screen
+  EXPECT_TRUE(page.contains(QStringLiteral("Usuário Processamento")));  // every visible column, as on the screen
 
   const Result bad = run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--pdf"),
                           dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))});

@@ -1,6 +1,5 @@
 #include "import/ui/batchdetail.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QSqlRecord>
 
@@ -574,10 +573,8 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
     inconsistencias_.clear();
     FileIngestion ingestion(db_, batch_, inconsistencias_, options, this);
     outcome.ingest = ingestion.ImportaArquivo(path, layoutIndex_);
-    // The question names the file being added; the message names the one stored before.
     if (outcome.ingest.result != IngestOutcome::Duplicate || options.allowDuplicate ||
-        !dialogs().confirmDefaultNo(QStringLiteral("Arquivo \"%1\":\r").arg(QFileInfo(path).fileName()) +
-                                    outcome.ingest.message))
+        !dialogs().confirmDefaultNo(outcome.ingest.message))
       break;
     options.allowDuplicate = true;
   }
