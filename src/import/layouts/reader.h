@@ -23,7 +23,13 @@ namespace pi::import {
 // to the blank), as the plants' files are trimmed.
 QString Apara(QStringView text);
 // The same, as a view of the text.
-QStringView Aparada(QStringView text);
+inline QStringView Aparada(QStringView text) {
+  qsizetype b = 0;
+  qsizetype e = text.size();
+  while (b < e && text[b].unicode() <= 0x20) ++b;
+  while (e > b && text[e - 1].unicode() <= 0x20) --e;
+  return text.mid(b, e - b);
+}
 
 // Columns `first` to `first + length - 1` (1-based) of a line: the part that exists, possibly
 // empty; never fails.
