@@ -1,4 +1,5 @@
 // batch new, list, show, cancel, delete: the batch list screen's actions.
+#include <QDir>
 #include <algorithm>
 
 #include "cli/commands.h"
@@ -91,6 +92,7 @@ int cmdBatchList(Context& c) {
   const auto opIndex = operators.indexOf(op);
   if (opIndex < 0) c.usageError(QStringLiteral("--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
 
+  const QString pdfPath = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
   Screens s(c);
   import::ListFilter& f = s.list.filter();
   if (company >= 0) f.empresa = company;
@@ -111,9 +113,8 @@ int cmdBatchList(Context& c) {
     listing.CriaRelatorio(grid);
     listing.setTitle(listingTitle(import::kListCaption, LanguageDispatcher::instance().language()));
     const report::Document doc = report::layout(listing.prepared());
-    const QString path = c.inv.value(QStringLiteral("pdf"));
-    report::writePdf(doc, path);
-    writeErr(QStringLiteral("%1: %2 page(s)\n").arg(path).arg(doc.pageCount()));
+    report::writePdf(doc, pdfPath);
+    writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(doc.pageCount()));
     return ExitDone;
   }
   DataSetRows rows(s.list.mainTable(), listFields());

@@ -16,6 +16,9 @@ QString pdfPathOption(const Context& c, const QString& option) {
   if (value.trimmed().isEmpty()) c.usageError(QStringLiteral("--%1 must name a PDF file").arg(option));
   const QFileInfo info(QDir::current(), value);
   if (info.isDir()) c.usageError(QStringLiteral("--%1 names a folder, not a file: %2").arg(option, value));
+  // A FIFO would wait for a reader for ever, a device takes no whole file.
+  if (info.exists() && !info.isFile())
+    c.usageError(QStringLiteral("--%1 names a FIFO, device or socket, not a regular file: %2").arg(option, value));
   if (!info.dir().exists())
     c.usageError(QStringLiteral("--%1: the folder of %2 does not exist").arg(option, QDir::toNativeSeparators(value)));
   return info.absoluteFilePath();
