@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "base/backend.h"
+
 #include <QHash>
 
 #include "cli/args.h"
@@ -233,7 +235,9 @@ const CommandLine& commandLine() {
                        "  2  usage error: nothing was done\n"
                        "  3  file rejected for inconsistencies: the list is on stdout, the batch is D\n"
                        "  4  refused by a rule or precondition (status, missing company, supplier, document or\n"
-                       "     series, file or batch not found): nothing changed\n"));
+                       "     series, file or batch not found): nothing changed\n"
+                       "  75 the database is busy: another workstation held the data past the configured wait;\n"
+                       "     nothing was changed, try again later\n"));
   }();
   return line;
 }
@@ -278,7 +282,10 @@ int runCommand(const QStringList& arguments) {
     for (const Entry& e : entries())
       if (e.command.words == inv.command->words) handler = e.handler;
     Context context(inv, ModuleSettings::load());
-    return handler(context);
+    const int code = handler(context);
+    // Refused or failed because a lock was held past the wait: the one code to retry on.
+    if ((code == ExitFailure || code == ExitRefused) && busyErrorsSeen() > 0) return ExitBusy;
+    return code;
   } catch (const UsageError& e) {
     const QStringList hintWords = e.words().isEmpty() ? words : e.words();
     writeErr(QStringLiteral("%1: %2\nRun '%1 %3--help' for usage.\n")
@@ -287,12 +294,12 @@ int runCommand(const QStringList& arguments) {
     return ExitUsage;
   } catch (const server::ConnectionError& e) {
     writeErr(terminalText(e.message()) + QLatin1Char('\n'));
-    return ExitFailure;
+    return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const Abort&) {
-    return ExitFailure;
+    return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const std::exception& e) {
     writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
-    return ExitFailure;
+    return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   }
 }
 
