@@ -1,6 +1,6 @@
 #include "platform/dataset/format.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace pi {
@@ -63,6 +63,17 @@ NumberPattern parsePattern(const QString& format) {
   return p;
 }
 
+// Grids format every cell of a column with the same text: keep the last one parsed.
+const NumberPattern& cachedPattern(const QString& format) {
+  thread_local QString lastFormat;
+  thread_local NumberPattern last = parsePattern(QString());
+  if (format != lastFormat) {
+    last = parsePattern(format);
+    lastFormat = format;
+  }
+  return last;
+}
+
 QString group(const QString& digits, QChar sep) {
   QString out;
   const int n = static_cast<int>(digits.size());
@@ -82,7 +93,9 @@ QString assemble(const NumberPattern& p, bool negative, QString intDigits, QStri
   const QLocale loc = displayLocale();
   QString text = p.grouping ? group(intDigits, loc.groupSeparator().at(0)) : intDigits;
   if (!decDigits.isEmpty()) text += loc.decimalPoint() + decDigits;
-  const bool zero = !(intDigits + decDigits).contains(QRegularExpression(QStringLiteral("[1-9]")));
+  const auto nonZero = [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); };
+  const bool zero = std::none_of(intDigits.cbegin(), intDigits.cend(), nonZero) &&
+                    std::none_of(decDigits.cbegin(), decDigits.cend(), nonZero);
   if (negative && !zero) text.prepend(QLatin1Char('-'));
   return p.prefix + text + p.suffix;
 }
@@ -134,7 +147,7 @@ void setDisplayLocale(const QLocale& locale) { localeRef() = locale; }
 
 QString formatNumber(const QString& format, double value) {
   if (std::isnan(value) || std::isinf(value)) return QString();
-  const NumberPattern p = parsePattern(format);
+  const NumberPattern& p = cachedPattern(format);
   if (p.plain) return p.prefix + plainNumber(value);
   // Round the decimal text, not the binary value, half away from zero: 2.675 shows 2.68.
   const QString fixed = QString::number(std::fabs(value), 'f', 15);
@@ -158,7 +171,7 @@ QString formatNumber(const QString& format, double value) {
 }
 
 QString formatNumber(const QString& format, Decimal3 value) {
-  const NumberPattern p = parsePattern(format);
+  const NumberPattern& p = cachedPattern(format);
   if (p.plain) {
     QString text = value.toString();
     text.replace(QLatin1Char('.'), displayLocale().decimalPoint());
