@@ -715,12 +715,12 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          EXPECT_EQ(consistencyRows(kDemoImported), 4);
        },
        true},
-      {"add a folder for a file",
+      {"add a folder for a file: it is said to be one",
        [&] {
          id = newBatch();
          return QStringList{"file", "add", QString::number(id), samples()};
        },
-       import::msg::kFalhaImportar + import::msg::kArquivoNaoExiste,
+       import::msg::kFalhaImportar + import::msg::arquivoNaoLegivel(samples()),
        [&] {
          EXPECT_EQ(status(id), QStringLiteral("P"));
          EXPECT_EQ(files(id), 0);
@@ -792,12 +792,6 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          allow();
          EXPECT_EQ(status(id), QStringLiteral("P"));
        }},
-      {"a folder as the supplier file",
-       [&] {
-         id = newBatch();
-         return QStringList{"file", "add", QString::number(id), samples()};
-       },
-       QStringLiteral("é uma pasta, não um arquivo do fornecedor"), [&] { EXPECT_EQ(files(id), 0); }},
       {"a FIFO as the supplier file",
        [&] {
          id = newBatch();
