@@ -269,7 +269,7 @@ TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
     QSqlQuery lock(holder);
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
-    EXPECT_EQ(r.code, 1) << describe(r);
+    EXPECT_EQ(r.code, 75) << describe(r);
     // Either the opening's own hint or the busy message of a writer that waited.
     EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(kBancoOcupado))
         << describe(r);
@@ -1211,7 +1211,7 @@ TEST_P(CliTest, ListPdfWritesTheListingCtrlPPrints) {
 
   const Result bad = run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--pdf"),
                           dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))});
-  EXPECT_EQ(bad.code, 1) << describe(bad);
+  EXPECT_EQ(bad.code, 2) << describe(bad);  // as every --pdf: checked before the database is opened
   EXPECT_TRUE(bad.err.contains(QStringLiteral("x.pdf"))) << describe(bad);
 }
 

@@ -193,8 +193,9 @@ TEST(FileCheckOffline, BoxRepeatedWithinTheFileIsReportedAndNothingElseIsAsked) 
   EXPECT_EQ(vazio.message, QStringLiteral("ERRO! O arquivo está vazio. Por favor verifique."));
 }
 
-// A line longer than any layout holds is one problem of that line, whatever its layout, and
-// it is never split into fields; the lines around it are checked as ever.
+// A line longer than the semicolon layout holds is one problem of that line, never split into
+// fields; the lines around it are checked as ever. The fixed-width layouts read their columns
+// and no further.
 TEST(FileCheckOffline, LineTooLongIsOneProblemOfItsLine) {
   QTemporaryDir dir;
   BoxCsv good;
@@ -208,7 +209,6 @@ TEST(FileCheckOffline, LineTooLongIsOneProblemOfItsLine) {
       {"single 16 MB line without a delimiter", LayoutCSV, QByteArray(16 * 1024 * 1024, 'x'), 1, 16 * 1024 * 1024},
       {"delimiters only, between good lines", LayoutCSV,
        fileBytes({lineCsv(good)}) + QByteArray(100000, ';') + "\r\n" + fileBytes({lineCsv(good)}), 2, 100000},
-      {"fixed-width layout", LayoutERP, QByteArray(70000, '0'), 1, 70000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,12 +58,12 @@ QString arquivoNaoLegivel(const QString& caminho) {
   return QStringLiteral("ATENÇÃO! \"%1\" %2, não um arquivo do fornecedor. Por favor verifique.")
       .arg(QDir::toNativeSeparators(caminho), what);
 }
-QString linhaMuitoLonga(qsizetype caracteres) {
+QString linhaMuitoLonga(qsizetype caracteres, qsizetype maximo) {
   const QLocale br(QLocale::Portuguese, QLocale::Brazil);
   return QStringLiteral(
-             "Linha muito longa: %1 caracteres, mais que os %2 que um leiaute admite. A linha não foi lida; verifique "
+             "Linha muito longa: %1 caracteres, mais que os %2 que o leiaute admite. A linha não foi lida; verifique "
              "se o arquivo é do leiaute escolhido.")
-      .arg(br.toString(caracteres), br.toString(kLinhaMaxima));
+      .arg(br.toString(caracteres), br.toString(maximo));
 }
 QString falhaRemover(const QString& databaseMessage) {
   return QStringLiteral("Falha ao remover o arquivo selecionado. ") + databaseMessage;
@@ -603,15 +603,17 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       if (!offline) banco.emplace(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
       ConsultasDaLeitura& consultas = banco ? static_cast<ConsultasDaLeitura&>(*banco) : semBanco;
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
+      const qsizetype maxima = reader.linhaMaxima();
       auto pass = [&](Check check, bool estrutura) {
         progress.setValue(0);
         // A full list ends the checks: the file is refused anyway.
         for (int i = 0; i < count && !consultas.listaCheia(); ++i) {
           LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
-          // A line past any layout's length is one problem, never split into fields (each
+          // A line past the layout's length is one problem, never split into fields (each
           // field of a line without delimiters would be a copy of the whole line).
-          if (linha.texto.size() > msg::kLinhaMaxima) {
-            if (estrutura) linha.registra(QStringLiteral("Linha"), Citacao(linha.texto), msg::linhaMuitoLonga(linha.texto.size()));
+          if (maxima > 0 && linha.texto.size() > maxima) {
+            if (estrutura)
+              linha.registra(QStringLiteral("Linha"), Citacao(linha.texto), msg::linhaMuitoLonga(linha.texto.size(), maxima));
           } else {
             check(reader, linha);
           }

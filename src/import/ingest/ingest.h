@@ -45,9 +45,8 @@ inline const QString kExistemInconsistencias =
     QStringLiteral("Existem inconsistências no arquivo. Por favor verifique.\rProcessamento Cancelado !");
 // A file with NUL bytes is not a text file: the reading fails with this.
 QString arquivoComNulo(const QString& nome, qsizetype linha);
-// A line longer than any layout holds: one problem of that line, which is read no further.
-inline constexpr qsizetype kLinhaMaxima = 64 * 1024;
-QString linhaMuitoLonga(qsizetype caracteres);
+// A line longer than its layout reads: one problem of that line, which is read no further.
+QString linhaMuitoLonga(qsizetype caracteres, qsizetype maximo);
 QString falhaGravarArquivo(const QString& databaseMessage);
 QString falhaGravarItens(const QString& databaseMessage);
 inline const QString kRemocaoStatus = QStringLiteral(
