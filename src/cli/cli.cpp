@@ -1,9 +1,9 @@
 #include "cli/cli.h"
 
-#include "base/backend.h"
-
+#include <QElapsedTimer>
 #include <QHash>
 
+#include "base/backend.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -215,7 +215,11 @@ const CommandLine& commandLine() {
              QStringLiteral("the session's current company (default: DEFAULT COMPANY of the settings, else 1)")),
          opt(QStringLiteral("format"), QStringLiteral("FORMAT"),
              QStringLiteral("text, csv or json for commands that print rows (default text)"), false,
-             QStringLiteral("f"))},
+             QStringLiteral("f")),
+         opt(QStringLiteral("quiet"), {}, QStringLiteral("only failures and refusals on stderr; no progress"), false,
+             QStringLiteral("q")),
+         opt(QStringLiteral("verbose"), {}, QStringLiteral("also say on stderr what the run works on and how long it took"),
+             false, QStringLiteral("v"))},
         commands,
         QStringLiteral("Messages the screens would show go to stderr word for word; questions the screens ask\n"
                        "are answered Yes (the command is the confirmation). stdout carries data only.\n"
@@ -278,20 +282,32 @@ int runCommand(const QStringList& arguments) {
       writeOut(program::versionLine(kProgram) + QLatin1Char('\n'));
       return ExitDone;
     }
+    if (inv.hasGlobal(QStringLiteral("quiet")) && inv.hasGlobal(QStringLiteral("verbose")))
+      throw UsageError(QStringLiteral("--quiet and --verbose exclude each other"), inv.words);
+    setVerbosity(inv.hasGlobal(QStringLiteral("quiet")) ? -1 : inv.hasGlobal(QStringLiteral("verbose")) ? 1 : 0);
     Handler handler = nullptr;
     for (const Entry& e : entries())
       if (e.command.words == inv.command->words) handler = e.handler;
+    QElapsedTimer clock;
+    clock.start();
     Context context(inv, ModuleSettings::load());
     const int code = handler(context);
     // Refused or failed because a lock was held past the wait: the one code to retry on.
-    if ((code == ExitFailure || code == ExitRefused) && busyErrorsSeen() > 0) return ExitBusy;
-    return code;
+    const int exit = (code == ExitFailure || code == ExitRefused) && busyErrorsSeen() > 0 ? int(ExitBusy) : code;
+    writeVerbose(QStringLiteral("%1: exit %2 after %3 s\n")
+                     .arg(inv.words.join(QLatin1Char(' ')))
+                     .arg(exit)
+                     .arg(QString::number(clock.elapsed() / 1000.0, 'f', 2)));
+    return exit;
   } catch (const UsageError& e) {
     const QStringList hintWords = e.words().isEmpty() ? words : e.words();
     writeErr(QStringLiteral("%1: %2\nRun '%1 %3--help' for usage.\n")
                  .arg(kProgram, e.message(),
                       hintWords.isEmpty() ? QString() : hintWords.join(QLatin1Char(' ')) + QLatin1Char(' ')));
     return ExitUsage;
+  } catch (const RefusedError& e) {
+    writeErr(terminalText(e.message()) + QLatin1Char('\n'));
+    return ExitRefused;
   } catch (const server::ConnectionError& e) {
     writeErr(terminalText(e.message()) + QLatin1Char('\n'));
     return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
@@ -303,17 +319,40 @@ int runCommand(const QStringList& arguments) {
   }
 }
 
+// Whether the command line asks for JSON, read before it is parsed so that a usage error
+// is JSON too: --format json, --format=json, -f json, -fjson, in any case.
+bool asksJson(const QStringList& arguments) {
+  bool json = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments.at(i);
+    if (a == QLatin1String("--")) break;
+    QString value;
+    if (a == QLatin1String("--format") || a == QLatin1String("-f"))
+      value = arguments.value(i + 1);
+    else if (a.startsWith(QLatin1String("--format=")))
+      value = a.mid(9);
+    else if (a.startsWith(QLatin1String("-f")) && !a.startsWith(QLatin1String("--")))
+      value = a.mid(2);
+    else
+      continue;
+    json = parseFormat(value) == Format::Json;
+  }
+  return json;
+}
+
 }  // namespace
 
 int run(const QStringList& arguments) {
-  const int code = runCommand(arguments);
+  setJsonMessages(asksJson(arguments));
+  int code = runCommand(arguments);
   // Rows not yet written go now; output that could not be written is a failure.
   try {
     Out::standard().flush();
   } catch (const std::exception& e) {
     writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
-    return code == ExitDone ? ExitFailure : code;
+    if (code == ExitDone) code = ExitFailure;
   }
+  finishMessages(code);
   return code;
 }
 

@@ -1,12 +1,16 @@
 #include "cli/commands.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 
 #include "cli/console.h"
 #include "cli/exitcode.h"
 #include "import/store/batch.h"
+#include "import/ui/batchdetail.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/sql.h"
+#include "platform/ui/apperror.h"
 #include "server/connection.h"
 #include "server/schema.h"
 
@@ -25,8 +29,15 @@ Format formatOf(const Invocation& inv) {
 
 Context::Context(const Invocation& invocation, ModuleSettings s)
     : inv(invocation), settings(std::move(s)), format(formatOf(invocation)), options(sessionOptions(invocation, settings)) {
-  // Numbers and dates read and shown as on the workstation.
-  QLocale::setDefault(QLocale(settings.locale));
+  // Numbers and dates read and shown as on the workstation. A locale Qt does not know would
+  // silently read "21,358" as nothing: refused.
+  const QLocale locale(settings.locale);
+  const QString name = settings.locale.trimmed();
+  if (locale.language() == QLocale::C && name != QLatin1String("C") && name != QLatin1String("POSIX"))
+    throw RefusedError(QStringLiteral("Unknown locale '%1' (PRODIMPORT_LOCALE or the settings' workstation/locale): "
+                                      "use a name such as pt_BR, es_ES or en_US.")
+                           .arg(settings.locale));
+  QLocale::setDefault(locale);
 }
 
 Session& Context::session() {
@@ -42,8 +53,34 @@ Session& Context::session() {
       // A server without the ERP schema lacks the session functions.
       throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options));
     }
+    writeVerbose(QStringLiteral("database %1, user %2, company %3\n")
+                     .arg(printableLocation(options.location), options.user)
+                     .arg(options.company));
+    checkUserAndCompany();
   }
   return *session_;
+}
+
+void Context::checkUserAndCompany() {
+  // A user or company named on the command line that the database does not know would only
+  // give empty results: say so instead.
+  if (inv.hasGlobal(QStringLiteral("user"))) {
+    Sql q(session_->db(), QStringLiteral("SELECT COUNT(*) FROM VELTA.USUARIO_EMPRESA WHERE UPPER(USUARIO) = UPPER(velta_user())"));
+    const bool known = q.first() && q.value(0).toLongLong() > 0;
+    q.query().finish();
+    if (!known)
+      throw RefusedError(QStringLiteral("The user %1 has no company in this database (none granted in "
+                                        "velta.usuario_empresa).")
+                             .arg(options.user));
+  }
+  if (inv.hasGlobal(QStringLiteral("company")) && options.company > 0) {
+    Sql q(session_->db(), QStringLiteral("SELECT COUNT(*) FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :C"));
+    q.bind(QStringLiteral("C"), options.company);
+    const bool known = q.first() && q.value(0).toLongLong() > 0;
+    q.query().finish();
+    // The screens' own message for a company that is not there.
+    if (!known) throw RefusedError(import::msg::kEmpresaNaoLocalizada);
+  }
 }
 
 void Context::usageError(const QString& message) const { throw UsageError(message, inv.words); }
@@ -71,6 +108,48 @@ qint64 Context::numberOption(const QString& name, qint64 fallback, qint64 minimu
   return n;
 }
 
+void writeRecord(const Context& c, const Table& record, bool text) {
+  if (c.format == Format::Text && !text) return;
+  writeOut(renderRecord(record, c.format));
+}
+
+Table batchState(Context& c, qint64 id) {
+  Sql q(c.db(), QStringLiteral("SELECT STATUS, SEQUENCIAL_ROMANEIO FROM VELTA_VEN.IMPORTACAO_PRODUTO "
+                               "WHERE ID_IMPORTACAO_PRODUTO = :ID"));
+  q.bind(QStringLiteral("ID"), id);
+  Table t({{QStringLiteral("id_importacao_produto"), QStringLiteral("Código"), true},
+           {QStringLiteral("status"), QStringLiteral("Situação")},
+           {QStringLiteral("sequencial_romaneio"), QStringLiteral("Romaneio"), true}});
+  if (q.first())
+    t.addRow({id, q.value(0).toString(), q.value(1).isNull() ? QVariant() : QVariant(q.value(1).toLongLong())});
+  else
+    t.addRow({id, QVariant(), QVariant()});
+  return t;
+}
+
+QString inputPath(const QString& argument, std::unique_ptr<QTemporaryDir>& holder) {
+  if (argument != QLatin1String("-")) return argument;
+  if (!holder) {
+    holder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("prodimport-XXXXXX")));
+    if (!holder->isValid())
+      throw AppError(QStringLiteral("Could not create a temporary folder in \"%1\".").arg(QDir::tempPath()));
+    QFile in;
+    QFile out(holder->filePath(QStringLiteral("stdin")));
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+      throw AppError(QStringLiteral("Could not copy standard input to \"%1\".").arg(out.fileName()));
+    while (!in.atEnd()) {
+      const QByteArray block = in.read(1 << 20);
+      if (block.isEmpty() && in.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Could not read standard input: %1").arg(in.errorString()));
+      if (out.write(block) != block.size())
+        throw AppError(QStringLiteral("Could not copy standard input to \"%1\".").arg(out.fileName()));
+    }
+    if (!out.flush()) throw AppError(QStringLiteral("Could not copy standard input to \"%1\".").arg(out.fileName()));
+    out.close();
+  }
+  return holder->filePath(QStringLiteral("stdin"));
+}
+
 int layoutArgument(const Context& c) {
   const QString code = c.inv.value(QStringLiteral("layout")).trimmed().toUpper();
   for (int i = 0; i < import::layoutNames().size(); ++i)
@@ -82,8 +161,14 @@ int cmdInit(Context& c) {
   // The schema may not exist yet: no current company is set.
   Session session(c.options, /*create=*/true);
   server::installSchema(session.connection());
+  Table done({{QStringLiteral("local"), QStringLiteral("Local")},
+              {QStringLiteral("usuario"), QStringLiteral("Usuário")},
+              {QStringLiteral("demo"), QStringLiteral("Demo")},
+              {QStringLiteral("amostras"), QStringLiteral("Amostras")}});
   if (!c.inv.has(QStringLiteral("demo"))) {
-    writeErr(QStringLiteral("ERP schema ready at %1\n").arg(printableLocation(c.options.location)));
+    writeInfo(QStringLiteral("ERP schema ready at %1\n").arg(printableLocation(c.options.location)));
+    done.addRow({printableLocation(c.options.location), c.options.user, false, QVariant()});
+    writeRecord(c, done, false);
     return ExitDone;
   }
   // The connected user (the URL's login on PostgreSQL) is the one granted every company.
@@ -96,8 +181,10 @@ int cmdInit(Context& c) {
     samples = server::isServerLocation(c.options.location) ? QDir::current().filePath(QStringLiteral("prodimport-samples"))
                                                            : QDir(c.options.location).filePath(QStringLiteral("samples"));
   server::writeSampleFiles(samples);
-  writeErr(QStringLiteral("ERP schema and demo data ready at %1 for user %2; sample files in %3\n")
+  writeInfo(QStringLiteral("ERP schema and demo data ready at %1 for user %2; sample files in %3\n")
                .arg(printableLocation(c.options.location), user, QDir::toNativeSeparators(samples)));
+  done.addRow({printableLocation(c.options.location), user, true, QDir::toNativeSeparators(samples)});
+  writeRecord(c, done, false);
   return ExitDone;
 }
 

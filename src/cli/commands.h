@@ -4,7 +4,9 @@
 // returns an exit code; a wrong value on the command line throws UsageError.
 
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
+#include <stdexcept>
 
 #include "cli/args.h"
 #include "cli/console.h"
@@ -18,6 +20,13 @@ class DataSet;
 }
 
 namespace pi::cli {
+
+// A precondition of the command line that the database refutes (exit 4).
+class RefusedError : public std::runtime_error {
+ public:
+  explicit RefusedError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromStdString(what()); }
+};
 
 class Context {
  public:
@@ -42,6 +51,7 @@ class Context {
   int refuse(const QString& message) const;
 
  private:
+  void checkUserAndCompany();
   std::unique_ptr<Session> session_;
 };
 
@@ -62,15 +72,45 @@ int cmdLayout(Context& c);
 // The PDF file of --pdf or --report: an absolute path, its folder existing; UsageError
 // otherwise.
 QString pdfPathOption(const Context& c, const QString& option);
-// batch show --items --pdf: the item printout of the items grid to the --pdf file.
-int writeItemsPrintout(Context& c, const DataSet& itens);
+// batch show --items --pdf: the item printout of the items grid to `path`.
+int writeItemsPrintout(const QString& path, const DataSet& itens);
 
 int cmdCheck(Context& c);
+
+// A file argument, with "-" standing for standard input: that is copied whole into a file
+// named "stdin" in a temporary folder (a reading goes over its file more than once), which
+// `holder` keeps until the command ends.
+QString inputPath(const QString& argument, std::unique_ptr<QTemporaryDir>& holder);
 
 // --layout as a layout combo position: 206, CSV, 218 or 251 (any case); UsageError otherwise.
 int layoutArgument(const Context& c);
 
-// The inconsistency list as rows: file, line, position, content, message.
+// The inconsistency list as rows: file, line, position, content, message (line breaks as LF).
 Table inconsistencyTable(const import::InconsistencyList& list);
+
+// One file read by check or file add, as both print it.
+struct FileReport {
+  QString nome;     // without folder
+  QString caminho;  // as given
+  int code = 0;     // the exit code the file alone gives
+  qint64 linhas = 0;
+  QVariant caixas;    // boxes stored
+  QVariant mensagem;  // the reading's own message, when it had one
+  QVariant lote;      // the batch and the stored file's id (file add)
+  QVariant arquivo;
+};
+// Its text heading ("x.csv: 3 inconsistencies in 120 lines").
+QString fileHeading(const FileReport& file, qsizetype problems);
+// Its JSON object, the problems nested as "inconsistencias".
+QString fileJson(const FileReport& file, const Table& problems);
+// The file's own record (CSV of a clean file add).
+Table fileRecord(const FileReport& file);
+
+// What a command made or changed, as one record: a JSON object, CSV with a header line; in
+// text "Caption: value" lines, or nothing when `text` is false (a change that succeeds
+// says nothing).
+void writeRecord(const Context& c, const Table& record, bool text = true);
+// The batch's id, status and manifest after a change.
+Table batchState(Context& c, qint64 id);
 
 }  // namespace pi::cli

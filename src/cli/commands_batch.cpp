@@ -7,6 +7,7 @@
 #include "cli/queryrows.h"
 #include "cli/screens.h"
 #include "forms/listagem5.h"
+#include "import/layouts/layout.h"
 #include "import/reception/reception.h"
 #include "platform/dataset/query.h"
 #include "platform/report/render.h"
@@ -65,7 +66,20 @@ int cmdBatchNew(Context& c) {
   s.detail.setLayoutIndex(layout);
   // Grava: the list's record rules take the layout from the detail's choice.
   s.detail.grava();
-  writeOut(QString::number(s.detail.batch().id()) + QLatin1Char('\n'));
+  const qint64 id = s.detail.batch().id();
+  if (c.format == Format::Text) {
+    // The id alone, for $(prodimport batch new ...).
+    writeOut(QString::number(id) + QLatin1Char('\n'));
+    return ExitDone;
+  }
+  Table made({{QStringLiteral("id_importacao_produto"), QStringLiteral("Código"), true},
+              {QStringLiteral("codigo_empresa"), QStringLiteral("Empresa"), true},
+              {QStringLiteral("codigo_fornecedor"), QStringLiteral("Fornecedor"), true},
+              {QStringLiteral("layout"), QStringLiteral("Leiaute")},
+              {QStringLiteral("status"), QStringLiteral("Situação")}});
+  made.addRow({id, t.field(QStringLiteral("CODIGO_EMPRESA")).value().toLongLong(), supplier, import::layoutCode(layout),
+               t.field(QStringLiteral("STATUS")).value().toString()});
+  writeRecord(c, made);
   return ExitDone;
 }
 
@@ -77,6 +91,8 @@ int cmdBatchList(Context& c) {
         return !QStringLiteral("PDIC").contains(ch);
       }))
     c.usageError(QStringLiteral("--status takes letters among P, D, I and C, not '%1'").arg(statuses));
+  // A PDF that cannot be written is refused before the search runs.
+  const QString pdf = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
 
   const QStringList captions = import::listCaptions();
   const QString campo = c.inv.has(QStringLiteral("field")) ? c.inv.value(QStringLiteral("field"))
@@ -92,7 +108,6 @@ int cmdBatchList(Context& c) {
   const auto opIndex = operators.indexOf(op);
   if (opIndex < 0) c.usageError(QStringLiteral("--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
 
-  const QString pdfPath = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
   Screens s(c);
   import::ListFilter& f = s.list.filter();
   if (company >= 0) f.empresa = company;
@@ -104,7 +119,7 @@ int cmdBatchList(Context& c) {
   f.operador = static_cast<import::SearchOperator>(opIndex);
   f.conteudo = c.inv.value(QStringLiteral("value"));
   s.list.B_LocalizaClick();
-  if (c.inv.has(QStringLiteral("pdf"))) {
+  if (!pdf.isEmpty()) {
     // What Ctrl+P on the list prints: the listing of its table view.
     ListingGrid grid{GridKind::TableView, &s.list.mainTable(), {}};
     for (const ListColumn& col : import::listColumns()) grid.columns.append({col.caption, col.field, col.width, col.visible});
@@ -113,8 +128,8 @@ int cmdBatchList(Context& c) {
     listing.CriaRelatorio(grid);
     listing.setTitle(listingTitle(import::kListCaption, LanguageDispatcher::instance().language()));
     const report::Document doc = report::layout(listing.prepared());
-    report::writePdf(doc, pdfPath);
-    writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(doc.pageCount()));
+    report::writePdf(doc, pdf);
+    writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdf)).arg(doc.pageCount()));
     return ExitDone;
   }
   DataSetRows rows(s.list.mainTable(), listFields());
@@ -126,6 +141,7 @@ int cmdBatchShow(Context& c) {
   const qint64 id = c.idArgument(0);
   if (c.inv.has(QStringLiteral("pdf")) && !c.inv.has(QStringLiteral("items")))
     c.usageError(QStringLiteral("--pdf writes the item printout: give --items too"));
+  const QString pdf = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
   QList<std::pair<QString, QString>> fields = listFields();
@@ -138,9 +154,9 @@ int cmdBatchShow(Context& c) {
     writeRows(batch, c.format, out, kBatches);
     return ExitDone;
   }
-  if (c.inv.has(QStringLiteral("pdf"))) {
+  if (!pdf.isEmpty()) {
     s.detail.reloadItens();
-    return writeItemsPrintout(c, s.detail.itens());
+    return writeItemsPrintout(pdf, s.detail.itens());
   }
   // The boxes as the detail screen's grid lists them, printed as they are read.
   QueryRows items(c.db(), QString(import::itensImportadosSql()).replace(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), QStringLiteral("?1")),
@@ -171,7 +187,7 @@ int cmdBatchCancel(Context& c) {
   if (!s.locate(id)) return ExitRefused;
   // Cancelar: a batch that is neither "P" nor "D" is refused with a warning and stays as it was.
   switch (s.list.B_FiltroClick()) {
-    case import::CancelOutcome::Done: return ExitDone;
+    case import::CancelOutcome::Done: writeRecord(c, batchState(c, id), false); return ExitDone;
     case import::CancelOutcome::Refused: return ExitRefused;
     case import::CancelOutcome::NotConfirmed: break;
   }
@@ -191,6 +207,10 @@ int cmdBatchDelete(Context& c) {
   } catch (const Abort&) {
     return ExitRefused;
   }
+  Table gone({{QStringLiteral("id_importacao_produto"), QStringLiteral("Código"), true},
+              {QStringLiteral("excluido"), QStringLiteral("Excluído")}});
+  gone.addRow({id, true});
+  writeRecord(c, gone, false);
   return ExitDone;
 }
 

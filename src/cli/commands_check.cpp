@@ -36,8 +36,8 @@ int severity(int code) {
   }
 }
 
-QString resultado(const IngestOutcome& out) {
-  switch (exitCodeOf(out)) {
+QString resultado(int code) {
+  switch (code) {
     case ExitDone: return QStringLiteral("ok");
     case ExitInconsistent: return QStringLiteral("inconsistente");
     case ExitRefused: return QStringLiteral("recusado");
@@ -45,18 +45,45 @@ QString resultado(const IngestOutcome& out) {
   }
 }
 
-// The heading of a file in the text output.
-QString heading(const QString& nome, const IngestOutcome& out, qsizetype problems) {
-  switch (exitCodeOf(out)) {
-    case ExitDone: return QStringLiteral("%1: no inconsistencies in %2 lines\n").arg(nome).arg(out.linhas);
+}  // namespace
+
+QString fileHeading(const FileReport& f, qsizetype problems) {
+  switch (f.code) {
+    case ExitDone:
+      if (f.arquivo.isValid())
+        return QStringLiteral("%1: stored as file %2 of batch %3: %4 lines, %5 boxes\n")
+            .arg(f.nome)
+            .arg(f.arquivo.toLongLong())
+            .arg(f.lote.toLongLong())
+            .arg(f.linhas)
+            .arg(f.caixas.toLongLong());
+      return QStringLiteral("%1: no inconsistencies in %2 lines\n").arg(f.nome).arg(f.linhas);
     case ExitInconsistent:
-      return QStringLiteral("%1: %2 inconsistencies in %3 lines\n").arg(nome).arg(problems).arg(out.linhas);
-    case ExitRefused: return QStringLiteral("%1: not checked\n").arg(nome);
-    default: return QStringLiteral("%1: the reading failed\n").arg(nome);
+      return QStringLiteral("%1: %2 inconsistencies in %3 lines\n").arg(f.nome).arg(problems).arg(f.linhas);
+    case ExitRefused: return QStringLiteral("%1: not checked\n").arg(f.nome);
+    default: return QStringLiteral("%1: the reading failed\n").arg(f.nome);
   }
 }
 
-}  // namespace
+Table fileRecord(const FileReport& f) {
+  Table record({{QStringLiteral("arquivo"), QStringLiteral("Arquivo")},
+                {QStringLiteral("caminho"), QStringLiteral("Caminho")},
+                {QStringLiteral("resultado"), QStringLiteral("Resultado")},
+                {QStringLiteral("linhas"), QStringLiteral("Linhas"), true},
+                {QStringLiteral("caixas"), QStringLiteral("Caixas"), true},
+                {QStringLiteral("mensagem"), QStringLiteral("Mensagem")},
+                {QStringLiteral("id_importacao_produto"), QStringLiteral("Lote"), true},
+                {QStringLiteral("id_importacao_produto_arquivo"), QStringLiteral("Arquivo Id"), true}});
+  record.addRow({f.nome, f.caminho, resultado(f.code), f.linhas, f.caixas,
+                 f.mensagem.isValid() ? QVariant(plainLines(f.mensagem.toString())) : QVariant(), f.lote, f.arquivo});
+  return record;
+}
+
+QString fileJson(const FileReport& f, const Table& problems) {
+  return renderRecord(fileRecord(f), Format::Json,
+                      {{QStringLiteral("inconsistencias"), renderTable(problems, Format::Json).trimmed()}})
+      .trimmed();
+}
 
 int cmdCheck(Context& c) {
   const int layout = layoutArgument(c);
@@ -95,7 +122,10 @@ int cmdCheck(Context& c) {
   Table csv = inconsistencyTable({});
   QStringList json;
   int worst = ExitDone;
-  for (const QString& path : c.inv.arguments) {
+  if (c.inv.arguments.count(QStringLiteral("-")) > 1) c.usageError(QStringLiteral("standard input (-) can be read once"));
+  std::unique_ptr<QTemporaryDir> stdinCopy;
+  for (const QString& argument : c.inv.arguments) {
+    const QString path = inputPath(argument, stdinCopy);
     const QString nome = QFileInfo(path).fileName();
     import::InconsistencyList lista;
     IngestOutcome out;
@@ -118,27 +148,19 @@ int cmdCheck(Context& c) {
     if (severity(code) > severity(worst)) worst = code;
 
     const Table rows = inconsistencyTable(lista);
+    FileReport file{nome, argument, code, static_cast<qint64>(out.linhas), {}, {}, {}, {}};
+    if (out.result != IngestOutcome::Inconsistent && !out.message.isEmpty()) file.mensagem = out.message;
     switch (c.format) {
       case Format::Text:
-        writeOut(heading(nome, out, lista.size()) + renderTable(rows, Format::Text) + QLatin1Char('\n'));
+        writeOut(escapeControls(fileHeading(file, lista.size()), QStringLiteral("\n")) + renderTable(rows, Format::Text) +
+                 QLatin1Char('\n'));
         break;
       case Format::Csv:
         for (qsizetype r = 0; r < rows.rowCount(); ++r) csv.addRow(rows.values(r), rows.display(r));
         break;
-      case Format::Json: {
-        Table record({{QStringLiteral("arquivo"), QStringLiteral("Arquivo")},
-                      {QStringLiteral("caminho"), QStringLiteral("Caminho")},
-                      {QStringLiteral("resultado"), QStringLiteral("Resultado")},
-                      {QStringLiteral("linhas"), QStringLiteral("Linhas"), true},
-                      {QStringLiteral("mensagem"), QStringLiteral("Mensagem")}});
-        record.addRow({nome, path, resultado(out), static_cast<qint64>(out.linhas),
-                       out.result == IngestOutcome::Inconsistent || out.message.isEmpty() ? QVariant()
-                                                                                         : QVariant(out.message)});
-        json << renderRecord(record, Format::Json, {{QStringLiteral("inconsistencias"),
-                                                    renderTable(rows, Format::Json).trimmed()}})
-                    .trimmed();
+      case Format::Json:
+        json << fileJson(file, rows);
         break;
-      }
     }
   }
   if (c.format == Format::Csv) writeOut(renderTable(csv, Format::Csv));

@@ -1,5 +1,6 @@
 // file add, list, remove, import, undo: the batch detail screen's actions.
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 
 #include "cli/commands.h"
@@ -81,14 +82,15 @@ Table inconsistencyTable(const import::InconsistencyList& list) {
            {QStringLiteral("conteudo"), QStringLiteral("Conteúdo")},
            {QStringLiteral("erro"), QStringLiteral("Erro")}});
   for (const import::Inconsistencia& row : list.rows())
-    t.addRow({row.arquivo, row.linha, row.posicao, row.conteudo, row.erro});
+    t.addRow({row.arquivo, row.linha, row.posicao, row.conteudo, plainLines(row.erro)});
   return t;
 }
 
 int cmdFileAdd(Context& c) {
   const qint64 id = c.idArgument(0);
-  const QString path = c.inv.arguments.at(1);
-  if (path.trimmed().isEmpty()) c.usageError(QStringLiteral("PATH must name a file"));
+  if (c.inv.arguments.at(1).trimmed().isEmpty()) c.usageError(QStringLiteral("PATH must name a file"));
+  std::unique_ptr<QTemporaryDir> stdinCopy;
+  const QString path = inputPath(c.inv.arguments.at(1), stdinCopy);
   const QString reportPath = c.inv.has(QStringLiteral("report")) ? pdfPathOption(c, QStringLiteral("report")) : QString();
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
@@ -110,23 +112,52 @@ int cmdFileAdd(Context& c) {
                      [&](int maximum) { progress->setMaximum(maximum); });
     QObject::connect(&s.detail, &BatchDetailController::progressValueChanged, [&](int value) { progress->setValue(value); });
   }
-  // The inconsistency report a rejected file opens: the list, on stdout, and with --report
-  // the printed report.
+  // The inconsistency report a rejected file opens: the list, on stdout once the reading
+  // ended, and with --report the printed report.
+  import::InconsistencyList problems;
   s.detail.setInconsistencyReport([&](BatchDetailController& d) {
     progress.reset();
-    const Table problems = inconsistencyTable(d.inconsistencias());
-    TableRows rows(problems);
-    writeRows(rows, c.format, Out::standard(), {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
+    problems = d.inconsistencias();
     if (!reportPath.isEmpty()) {
       const int pages = import::writeInconsistencyPdf(d.inconsistencias(), reportPath);
-      writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
+      writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
     }
   });
 
   s.detail.setCaminhoArquivo(path);
   const import::AddFileOutcome out = s.detail.btnAdicionaArquivoClick();
   progress.reset();
-  return exitCodeOf(out);
+  const int code = exitCodeOf(out);
+  // What a reading came to: the stored file, or the problems of a rejected one.
+  if (out.result != import::AddFileOutcome::Read || (code != ExitDone && code != ExitInconsistent)) return code;
+  FileReport file{QFileInfo(path).fileName(), c.inv.arguments.at(1), code, static_cast<qint64>(out.ingest.linhas), {}, {}, {}, {}};
+  if (code == ExitDone) {
+    Sql boxes(c.db(), QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM\n"
+                                     " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
+    boxes.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), out.ingest.idArquivo);
+    file.caixas = boxes.first() ? boxes.value(0).toLongLong() : 0;
+    boxes.query().finish();
+    file.lote = id;
+    file.arquivo = out.ingest.idArquivo;
+  }
+  const Table rows = inconsistencyTable(problems);
+  switch (c.format) {
+    case Format::Text:
+      writeOut(escapeControls(fileHeading(file, rows.rowCount()), QStringLiteral("\n")));
+      if (code == ExitInconsistent) {
+        TableRows list(rows);
+        writeRows(list, Format::Text, Out::standard(),
+                  {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
+      }
+      break;
+    case Format::Csv:
+      writeOut(code == ExitDone ? renderRecord(fileRecord(file), Format::Csv) : renderTable(rows, Format::Csv));
+      break;
+    case Format::Json:
+      writeOut(fileJson(file, rows) + QLatin1Char('\n'));
+      break;
+  }
+  return code;
 }
 
 int cmdFileList(Context& c) {
@@ -166,7 +197,14 @@ int cmdFileRemove(Context& c) {
   s.detail.setLookup([fileId](const import::LookupRequest&) { return QVariant(fileId); });
   // The removal warns when it refuses and shows an error box when it fails.
   switch (s.detail.btnRemoveArquivoClick().result) {
-    case import::RemoveFileOutcome::Removed: return ExitDone;
+    case import::RemoveFileOutcome::Removed: {
+      Table gone({{QStringLiteral("id_importacao_produto"), QStringLiteral("Lote"), true},
+                  {QStringLiteral("id_importacao_produto_arquivo"), QStringLiteral("Arquivo"), true},
+                  {QStringLiteral("removido"), QStringLiteral("Removido")}});
+      gone.addRow({id, fileId, true});
+      writeRecord(c, gone, false);
+      return ExitDone;
+    }
     case import::RemoveFileOutcome::Refused:
     case import::RemoveFileOutcome::NotRun: return ExitRefused;
     case import::RemoveFileOutcome::Failed: return ExitFailure;
@@ -177,7 +215,7 @@ int cmdFileRemove(Context& c) {
 namespace {
 
 // Importar and "Desfaz Importação" are one button whose mode the status decides.
-int runImportarButton(Screens& s, import::ImportarMode mode, const QString& refusal) {
+int runImportarButton(Context& c, Screens& s, import::ImportarMode mode, const QString& refusal) {
   const import::StatusControls& controls = s.detail.controls();
   if (!controls.importarEnabled || controls.importarMode != mode) {
     dialogs().error(refusal);
@@ -193,8 +231,9 @@ int runImportarButton(Screens& s, import::ImportarMode mode, const QString& refu
     dialogs().error(e.message());
     return ExitRefused;
   }
-  if (result.ok) return ExitDone;
-  return result.refused ? ExitRefused : ExitFailure;
+  if (!result.ok) return result.refused ? ExitRefused : ExitFailure;
+  writeRecord(c, batchState(c, s.detail.batch().id()), false);
+  return ExitDone;
 }
 
 }  // namespace
@@ -204,14 +243,14 @@ int cmdImport(Context& c) {
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
   applyHeader(c, s);
-  return runImportarButton(s, import::ImportarMode::Importar, import::msg::kStatusImportar);
+  return runImportarButton(c, s, import::ImportarMode::Importar, import::msg::kStatusImportar);
 }
 
 int cmdUndo(Context& c) {
   const qint64 id = c.idArgument(0);
   Screens s(c);
   if (!openForChange(c, s, id)) return ExitRefused;
-  return runImportarButton(s, import::ImportarMode::Desfazer, import::msg::kDesfazerSomenteImportado);
+  return runImportarButton(c, s, import::ImportarMode::Desfazer, import::msg::kDesfazerSomenteImportado);
 }
 
 }  // namespace pi::cli

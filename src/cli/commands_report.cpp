@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/exitcode.h"
 #include "import/store/batch.h"
+#include "import/layouts/layout.h"
 #include "import/layouts/layoutdoc.h"
 #include "import/reports/reports.h"
 
@@ -24,12 +25,20 @@ QString pdfPathOption(const Context& c, const QString& option) {
   return info.absoluteFilePath();
 }
 
-int writeItemsPrintout(Context& c, const DataSet& itens) {
-  const QString path = pdfPathOption(c, QStringLiteral("pdf"));
+int writeItemsPrintout(const QString& path, const DataSet& itens) {
   const int pages = import::writeItemsPdf(import::itemsGridPrint(itens), path);
-  writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
+  writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
   return ExitDone;
 }
+
+namespace {
+// A cell of the printed table; the note spans its rows in one column.
+QString cellOf(const import::LayoutDocPage& page, int row, int col) {
+  if (page.note && page.note->column == col && row >= page.note->firstRow && row <= page.note->lastRow)
+    return page.note->text;
+  return page.rows[row].value(col);
+}
+}  // namespace
 
 int cmdLayout(Context& c) {
   const QString code = c.inv.arguments.value(0).trimmed().toUpper();
@@ -42,34 +51,71 @@ int cmdLayout(Context& c) {
   if (c.inv.has(QStringLiteral("pdf"))) {
     const QString path = pdfPathOption(c, QStringLiteral("pdf"));
     const int pages = import::writeLayoutPdf(index, path);
-    writeErr(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
+    writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
     return ExitDone;
   }
-  // The tables of the documentation, one after the other; the text format names the page.
   const QList<import::LayoutDocPage> pages = import::layoutDocumentation(index);
-  QStringList tables;
-  for (const import::LayoutDocPage& page : pages) {
-    QList<Column> columns;
-    for (const import::LayoutDocColumn& col : page.columns) columns.append({col.title.toLower(), col.title});
-    Table t(columns);
-    for (int r = 0; r < page.rows.size(); ++r) {
-      QVariantList values;
-      for (int col = 0; col < page.columns.size(); ++col) {
-        QString cell = page.rows[r].value(col);
-        if (page.note && page.note->column == col && r >= page.note->firstRow && r <= page.note->lastRow)
-          cell = page.note->text;
-        values << cell;
+  if (c.format == Format::Text) {
+    // The tables of the printed documentation, one after the other, each under its title.
+    QStringList tables;
+    for (const import::LayoutDocPage& page : pages) {
+      QList<Column> columns;
+      for (const import::LayoutDocColumn& col : page.columns) columns.append({col.title.toLower(), col.title});
+      Table t(columns);
+      for (int r = 0; r < page.rows.size(); ++r) {
+        QVariantList values;
+        for (int col = 0; col < page.columns.size(); ++col) values << cellOf(page, r, col);
+        t.addRow(values);
       }
-      t.addRow(values);
+      tables << page.texts.value(0).text + QLatin1Char('\n') + renderTable(t, Format::Text);
     }
-    const QString table = renderTable(t, c.format);
-    tables << (c.format == Format::Text ? page.texts.value(0).text + QLatin1Char('\n') + table : table.trimmed());
+    writeOut(tables.join(QLatin1Char('\n')));
+    return ExitDone;
   }
-  // One table per page: JSON as an array of them, text and CSV with a blank line between.
-  if (c.format == Format::Json)
-    writeOut(QLatin1Char('[') + tables.join(QStringLiteral(", ")) + QStringLiteral("]\n"));
-  else
-    writeOut(tables.join(QLatin1Char('\n')) + (c.format == Format::Csv ? QStringLiteral("\n") : QString()));
+  // For programs: one table of the layout's own fields with the same keys for every layout
+  // (the Tervanox ERP documentation's page on CSV is `layout CSV`).
+  Table t({{QStringLiteral("ordem"), QStringLiteral("Ordem"), true},
+           {QStringLiteral("inicio"), QStringLiteral("Início"), true},
+           {QStringLiteral("fim"), QStringLiteral("Fim"), true},
+           {QStringLiteral("tamanho"), QStringLiteral("Tamanho"), true},
+           {QStringLiteral("campo"), QStringLiteral("Campo")},
+           {QStringLiteral("tipo"), QStringLiteral("Tipo")},
+           {QStringLiteral("descricao"), QStringLiteral("Descrição")},
+           {QStringLiteral("obrigatorio"), QStringLiteral("Obrigatório")},
+           {QStringLiteral("observacao"), QStringLiteral("Observação")}});
+  qint64 ordem = 0;
+  const bool csvLayout = index == import::LayoutCSV;
+  for (const import::LayoutDocPage& page : pages) {
+    // The Tervanox ERP documentation's last page documents CSV.
+    const bool csvPage = page.columns.value(0).title == QLatin1String("Campo");
+    if (csvPage != csvLayout) continue;
+    auto column = [&](const char* title) {
+      for (int i = 0; i < page.columns.size(); ++i)
+        if (page.columns.at(i).title == QString::fromUtf8(title)) return i;
+      return -1;
+    };
+    const int posicao = column("Posição"), tamanho = column("Tamanho"), tipo = column("Tipo"),
+              descricao = column("Descrição"), restricao = column("Restrição"), campo = column("Campo");
+    for (int r = 0; r < page.rows.size(); ++r) {
+      QVariant inicio, fim, size;
+      if (posicao >= 0) {
+        // "1 a 3", "007 a 012".
+        const QStringList ends = page.rows[r].value(posicao).split(QStringLiteral(" a "));
+        if (ends.size() == 2) {
+          inicio = ends.at(0).trimmed().toLongLong();
+          fim = ends.at(1).trimmed().toLongLong();
+          size = fim.toLongLong() - inicio.toLongLong() + 1;
+        }
+      }
+      if (tamanho >= 0) size = page.rows[r].value(tamanho).trimmed().toLongLong();
+      const bool noted = page.note && r >= page.note->firstRow && r <= page.note->lastRow;
+      auto text = [&](int col) { return col >= 0 ? QVariant(page.rows[r].value(col)) : QVariant(); };
+      t.addRow({++ordem, inicio, fim, size, text(campo), text(tipo), text(descricao),
+                restricao >= 0 && page.rows[r].value(restricao) == import::kObrigatorio,
+                noted ? QVariant(page.note->text) : QVariant()});
+    }
+  }
+  writeOut(renderTable(t, c.format));
   return ExitDone;
 }
 

@@ -15,8 +15,25 @@ namespace pi::cli {
 
 // Written to stdout in blocks (Out::standard()); run() flushes it at the end.
 void writeOut(const QString& text);
-// Clears a progress line first, so a message never lands in the middle of one.
+// Clears a progress line first, so a message never lands in the middle of one. With JSON
+// messages on, the text is kept for finishMessages() instead.
 void writeErr(const QString& text);
+// --format json: stderr carries one JSON object at the end of the run,
+// {"erro": ..., "codigo_saida": N} for a failure, {"mensagem": ..., "codigo_saida": 0} for
+// a success that had something to say, so a job can parse what went wrong.
+void setJsonMessages(bool on);
+bool jsonMessages();
+// Writes what was kept as that object (nothing when a success said nothing).
+void finishMessages(int exitCode);
+// --quiet (-1): only failures and refusals on stderr, no progress; --verbose (1): also what
+// the run works on and how long it took; 0 otherwise.
+void setVerbosity(int level);
+int verbosity();
+// A message that only informs (a PDF written, a schema ready): left out with --quiet.
+void writeInfo(const QString& text);
+// A line for --verbose only.
+void writeVerbose(const QString& text);
+
 // The screens' line breaks (CR LF, lone CR) as terminal line breaks.
 QString terminalText(const QString& text);
 bool stderrIsTerminal();

@@ -452,13 +452,38 @@ DataSetRows::DataSetRows(const DataSet& data, const QList<std::pair<QString, QSt
   for (const auto& [name, caption] : fieldsAndCaptions) {
     const Field& f = data.field(name);
     fields_ << &f;
-    columns_ << Column{name.toLower(), caption, f.isNumeric()};
+    const bool asNumber = !f.isNumeric() && isNumberKey(name.toLower());
+    asNumber_ << asNumber;
+    columns_ << Column{name.toLower(), caption, f.isNumeric() || asNumber};
   }
 }
 
 bool DataSetRows::next() { return ++row_ < data_.recordCount(); }
 
-QVariant DataSetRows::value(int column) const { return data_.valueAt(row_, fields_.at(column)->index()); }
+QVariant DataSetRows::value(int column) const {
+  const QVariant v = data_.valueAt(row_, fields_.at(column)->index());
+  return asNumber_.at(column) ? numberValue(v) : v;
+}
+
+bool isNumberKey(const QString& key) {
+  return key == QLatin1String("numero_documento") || key == QLatin1String("serie");
+}
+
+QVariant numberValue(const QVariant& value) {
+  if (isNull(value)) return {};
+  const QString text = value.toString().trimmed();
+  if (text.isEmpty()) return {};
+  bool ok = false;
+  const qlonglong n = text.toLongLong(&ok);
+  // Text that is no whole number stays as it was typed: nothing is lost.
+  return ok ? QVariant(n) : value;
+}
+
+QString plainLines(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
 
 QString DataSetRows::display(int column) const {
   const Field* f = fields_.at(column);

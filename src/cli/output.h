@@ -149,8 +149,17 @@ class DataSetRows : public RowSource {
   const DataSet& data_;
   QList<Column> columns_;
   QList<const Field*> fields_;
+  QList<bool> asNumber_;
   int row_ = -1;
 };
+
+// Keys that hold a number wherever they appear, though a data set may keep them as the text
+// the user typed (the header document and series): a whole number, null when empty.
+bool isNumberKey(const QString& key);
+QVariant numberValue(const QVariant& value);
+
+// A message as data: its line breaks (the screens' CR LF or CR) as LF.
+QString plainLines(QString text);
 
 // A list of rows: text table (nothing when empty), CSV with a header line, JSON array.
 QString renderTable(const Table& table, Format format);

@@ -127,6 +127,37 @@ QStringList digestDdl(Backend b) {
                          "(sha256_arquivo)")};
 }
 
+// PostgreSQL: an update moves the pairs of its boxes once per statement, from the old and new
+// rows counted against each other. Row by row, an update of many boxes of one pair rewrote
+// that pair's row once per box, and in one transaction each rewrite walks the versions
+// before it. Writers that move the pairs themselves still say so and are left alone. SQLite's
+// row triggers update their rows in place and stay.
+QStringList pairsByStatementDdl(Backend b) {
+  if (b != Backend::PostgreSQL) return {};
+  return {
+      QStringLiteral("DROP TRIGGER IF EXISTS tg_importacao_item_doc_upd ON velta_ven.importacao_produto_item"),
+      QStringLiteral("DROP FUNCTION IF EXISTS velta_ven.importacao_produto_item_doc_linha()"),
+      QStringLiteral(R"(CREATE OR REPLACE FUNCTION velta_ven.importacao_produto_item_doc_alteracao() RETURNS trigger
+        LANGUAGE plpgsql AS $f$ BEGIN
+          IF COALESCE(current_setting('velta.pares_documento', true), '') = 'aplicacao' THEN RETURN NULL; END IF;
+          INSERT INTO velta_ven.importacao_produto_arquivo_doc AS d
+                 (id_importacao_produto_arquivo, numero_documento, serie, quantidade)
+            SELECT id_importacao_produto_arquivo, numero_documento, serie, SUM(n)
+              FROM (SELECT id_importacao_produto_arquivo, numero_documento, serie, -1 AS n FROM antigos
+                    UNION ALL
+                    SELECT id_importacao_produto_arquivo, numero_documento, serie, 1 FROM novos) m
+             GROUP BY 1, 2, 3 HAVING SUM(n) <> 0
+            ON CONFLICT (id_importacao_produto_arquivo, numero_documento, serie)
+            DO UPDATE SET quantidade = d.quantidade + EXCLUDED.quantidade;
+          DELETE FROM velta_ven.importacao_produto_arquivo_doc d WHERE d.quantidade <= 0
+             AND d.id_importacao_produto_arquivo IN (SELECT id_importacao_produto_arquivo FROM antigos);
+          RETURN NULL; END $f$)"),
+      QStringLiteral("CREATE TRIGGER tg_importacao_item_doc_upd AFTER UPDATE ON velta_ven.importacao_produto_item "
+                     "REFERENCING OLD TABLE AS antigos NEW TABLE AS novos FOR EACH STATEMENT "
+                     "EXECUTE FUNCTION velta_ven.importacao_produto_item_doc_alteracao()"),
+  };
+}
+
 void sqlitePairs(QSqlDatabase& db) {
   if (backendOf(db) == Backend::SQLite) installSqlitePairs(db);
 }
@@ -140,10 +171,11 @@ struct Migration {
 
 // In order; each one runs once, inside the transaction of the whole upgrade. Never change
 // one that has shipped: add the next.
-constexpr std::array<Migration, 3> kMigrations{{
+constexpr std::array<Migration, 4> kMigrations{{
     {1, baselineDdl, sqlitePairs},
     {2, cascadeDdl, nullptr},
     {3, digestDdl, nullptr},
+    {4, pairsByStatementDdl, nullptr},
 }};
 static_assert(kMigrations.back().version == kSchemaVersion);
 

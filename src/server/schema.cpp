@@ -152,10 +152,10 @@ QStringList pgFunctions() {
 // boxes' pairs at once says so and moves the pairs itself, once per file, while the triggers
 // stand aside: `velta.pares_documento` = 'aplicacao' on PostgreSQL, a row in
 // importacao_produto_doc_aplicacao on SQLite (inside the writer's own transaction).
-// On PostgreSQL inserts and deletes count their rows' pairs once per statement, and an update
-// moves a box's pair row by row where it changed (a statement trigger would hold every old and
-// new box row of a whole batch). A database installed before the table gets it filled from its
-// boxes, under a lock that keeps writers out until the triggers are in place.
+// On PostgreSQL inserts and deletes count their rows' pairs once per statement; an update
+// moved a box's pair row by row here, and counts once per statement since a later migration.
+// A database installed before the table gets it filled from its boxes, under a lock that
+// keeps writers out until the triggers are in place.
 QStringList pgDocumentPairs() {
   const QString pairs = QStringLiteral("velta_ven.importacao_produto_arquivo_doc");
   const QString upsert = QStringLiteral(

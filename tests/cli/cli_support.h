@@ -33,12 +33,17 @@ inline QProcessEnvironment cleanEnvironment(const QString& settingsFile) {
                            "PRODIMPORT_CODEPAGE", "PRODIMPORT_BUSY_TIMEOUT", "PRODIMPORT_LOCK_TIMEOUT"})
     env.remove(QLatin1String(name));
   env.insert(QStringLiteral("PRODIMPORT_SETTINGS"), settingsFile);
+  // The program's own texts in English, which the tests read; the language cases set theirs.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.remove(QLatin1String(name));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
   return env;
 }
 
-inline Result runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+inline Result runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                         const QString& stdinFile = {}) {
   QProcess p;
   p.setProcessEnvironment(env);
+  if (!stdinFile.isEmpty()) p.setStandardInputFile(stdinFile);
   p.start(program, args);
   Result r;
   if (!p.waitForStarted(30000) || !p.waitForFinished(180000)) {

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -123,8 +124,8 @@ TEST_F(CliCommandLine, LayoutDocumentation) {
   ASSERT_EQ(table.code, 0) << describe(table);
   const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 11) << describe(table);
-  EXPECT_EQ(lines[0], QStringLiteral("posição,tamanho,tipo,descrição,restrição"));
-  EXPECT_EQ(lines[1], QStringLiteral("179 a 203,25,Numérico,Número Caixa,Obrigatório"));
+  EXPECT_EQ(lines[0], QStringLiteral("ordem,inicio,fim,tamanho,campo,tipo,descricao,obrigatorio,observacao"));
+  EXPECT_EQ(lines[1], QStringLiteral("1,179,203,25,,Numérico,Número Caixa,true,"));
   // The short forms, as getopt reads them.
   for (const QStringList& args : {QStringList{QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("layout"), QStringLiteral("251")},
                                   QStringList{QStringLiteral("layout"), QStringLiteral("251"), QStringLiteral("-fcsv")}})
@@ -465,7 +466,11 @@ TEST_P(CliTest, ScriptedSessionInitNewAddImportUndo) {
 
   const Result add = addFile(id, sample("bomgado_ok.csv"));
   ASSERT_EQ(add.code, 0) << describe(add);
-  EXPECT_TRUE(add.out.isEmpty()) << describe(add);
+  // What was stored, on stdout.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^bomgado_ok.csv: stored as file \\d+ of batch %1: 5 lines, 5 boxes\n$").arg(id))
+                  .match(add.out)
+                  .hasMatch())
+      << describe(add);
   EXPECT_TRUE(add.err.isEmpty()) << "a reading on a pipe shows no progress: " << describe(add);
   EXPECT_EQ(files(id), 1);
   EXPECT_EQ(items(id), 5);
@@ -501,7 +506,7 @@ TEST_P(CliTest, ScriptedSessionInitNewAddImportUndo) {
   const QJsonObject batch = doc.value(QStringLiteral("importacao")).toArray().first().toObject();
   EXPECT_EQ(batch.value(QStringLiteral("id_importacao_produto")).toInteger(), id);
   EXPECT_EQ(batch.value(QStringLiteral("status")).toString(), QStringLiteral("P"));
-  EXPECT_EQ(batch.value(QStringLiteral("numero_documento")).toString(), QStringLiteral("123"));
+  EXPECT_EQ(batch.value(QStringLiteral("numero_documento")).toInteger(), 123) << "a number, as in the boxes";
   const QJsonArray boxes = doc.value(QStringLiteral("itens")).toArray();
   ASSERT_EQ(boxes.size(), 5);
   EXPECT_EQ(boxes.first().toObject().value(QStringLiteral("peso_liquido")).toDouble(), 21.358);
@@ -588,7 +593,8 @@ TEST_P(CliTest, ControlCharactersOfAFileNeverReachTheTerminalRaw) {
       EXPECT_TRUE(r.out.contains(QStringLiteral("ruim\\x1b[2J.csv"))) << describe(r);
       EXPECT_TRUE(r.out.contains(QStringLiteral("99\\x1b[2J99"))) << describe(r);
     } else if (format == QLatin1String("json")) {
-      const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+      const QJsonArray rows =
+          QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("inconsistencias")).toArray();
       ASSERT_EQ(rows.size(), 1) << describe(r);
       EXPECT_EQ(rows.first()[QStringLiteral("arquivo")].toString(), QFileInfo(path).fileName()) << describe(r);
       EXPECT_EQ(rows.first()[QStringLiteral("conteudo")].toString(), box.produto) << describe(r);
@@ -609,11 +615,16 @@ TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
     EXPECT_EQ(status(id), QStringLiteral("D"));
     EXPECT_EQ(files(id), 0);
     EXPECT_EQ(items(id), 0);
-    EXPECT_TRUE(r.err.contains(lf(import::msg::kExistemInconsistencias))) << describe(r);
+    const QString err = format == QLatin1String("json")
+                            ? QJsonDocument::fromJson(r.err.toUtf8()).object().value(QStringLiteral("erro")).toString()
+                            : r.err;
+    EXPECT_TRUE(err.contains(lf(import::msg::kExistemInconsistencias))) << describe(r);
 
     QStringList errors;
     if (format == QLatin1String("json")) {
-      const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+      const QJsonObject file = QJsonDocument::fromJson(r.out.toUtf8()).object();
+      EXPECT_EQ(file.value(QStringLiteral("resultado")).toString(), QStringLiteral("inconsistente")) << describe(r);
+      const QJsonArray rows = file.value(QStringLiteral("inconsistencias")).toArray();
       ASSERT_FALSE(rows.isEmpty()) << describe(r);
       for (const QJsonValue& v : rows) {
         const QJsonObject o = v.toObject();
@@ -631,7 +642,8 @@ TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
       for (const QString& l : lines) errors << l.section(QLatin1Char(','), 0, 0);
     } else {
       QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-      ASSERT_FALSE(lines.isEmpty());
+      ASSERT_GE(lines.size(), 2);
+      EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("bomgado_inconsistente.csv: "))) << describe(r);
       EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("Arquivo"))) << describe(r);
       // The table's closing line counts its rows.
       const QString count = lines.takeLast();
@@ -1211,7 +1223,7 @@ TEST_P(CliTest, ListPdfWritesTheListingCtrlPPrints) {
 
   const Result bad = run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--pdf"),
                           dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))});
-  EXPECT_EQ(bad.code, 2) << describe(bad);  // as every --pdf: checked before the database is opened
+  EXPECT_EQ(bad.code, 2) << "refused before the search runs: " << describe(bad);
   EXPECT_TRUE(bad.err.contains(QStringLiteral("x.pdf"))) << describe(bad);
 }
 
@@ -1244,6 +1256,82 @@ TEST_P(CliTest, ProgressOnlyOnATerminal) {
   EXPECT_EQ(r.code, 0) << describe(r);
   EXPECT_TRUE(r.out.contains(import::msg::kCaptionEstrutura)) << describe(r);
   EXPECT_EQ(files(id), 1);
+  // A new pass starts at 0 %, never at the last pass's 100 %; and each pass is drawn at its end.
+  const QStringList draws = r.out.split(QLatin1Char('\r'));
+  const auto content = std::find_if(draws.begin(), draws.end(),
+                                    [](const QString& d) { return d.contains(import::msg::kCaptionConteudo); });
+  ASSERT_NE(content, draws.end()) << describe(r);
+  EXPECT_TRUE(content->contains(QStringLiteral(" 0% (0/5)"))) << content->toStdString();
+  EXPECT_TRUE(r.out.contains(import::msg::kCaptionConteudo + QStringLiteral(" 100% (5/5)"))) << describe(r);
+
+  // TERM=dumb: the line is rewritten without escape sequences.
+  QProcessEnvironment dumb = env_;
+  dumb.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+  command[command.size() - 2] = QLatin1Char('\'') + QString::number(newBatch()) + QLatin1Char('\'');
+  command << QStringLiteral("--allow-duplicate");
+  const Result plain = runProgram(script, {QStringLiteral("-qec"), command.join(QLatin1Char(' ')), QStringLiteral("/dev/null")}, dumb);
+  EXPECT_EQ(plain.code, 0) << describe(plain);
+  EXPECT_TRUE(plain.out.contains(import::msg::kCaptionEstrutura)) << describe(plain);
+  EXPECT_FALSE(plain.out.contains(QChar(0x1b))) << describe(plain);
+}
+
+// The plain conventions of a command line: "-" for standard input, --quiet and --verbose,
+// names that match nothing refused, an unknown locale refused, a bad PDF folder refused
+// before the work, empty results that say so.
+TEST_P(CliTest, PlainConventions) {
+  const Result fromStdin = runProgram(kBinary,
+                                      {QStringLiteral("--db"), location(), QStringLiteral("--user"), user(),
+                                       QStringLiteral("check"), QStringLiteral("--layout"), QStringLiteral("CSV"),
+                                       QStringLiteral("--supplier"), QStringLiteral("100"), QStringLiteral("-")},
+                                      env_, sample("bomgado_ok.csv"));
+  EXPECT_EQ(fromStdin.code, 0) << describe(fromStdin);
+  EXPECT_EQ(fromStdin.out, QStringLiteral("stdin: no inconsistencies in 5 lines\n\n")) << describe(fromStdin);
+  const qint64 id = newBatch();
+  const Result added = runProgram(kBinary,
+                                  {QStringLiteral("--db"), location(), QStringLiteral("--user"), user(), QStringLiteral("-fjson"),
+                                   QStringLiteral("file"), QStringLiteral("add"), QString::number(id), QStringLiteral("-"),
+                                   QStringLiteral("--allow-duplicate")},
+                                  env_, sample("bomgado_ok.csv"));
+  ASSERT_EQ(added.code, 0) << describe(added);
+  EXPECT_EQ(QJsonDocument::fromJson(added.out.toUtf8()).object().value(QStringLiteral("caixas")).toInt(), 5) << describe(added);
+  EXPECT_EQ(items(id), 5);
+
+  const struct {
+    QStringList args;
+    int code;
+    const char* says;  // on stderr
+  } cases[] = {
+      {{"--user", "NINGUEM", "batch", "list"}, 4, "The user NINGUEM has no company"},
+      {{"--company", "999", "batch", "list"}, 4, "Empresa não localizada"},
+      {{"batch", "list", "--pdf", "/nenhuma/pasta/lista.pdf"}, 2, "does not exist"},
+      {{"batch", "list", "--value", "nada"}, 0, ""},
+      {{"--quiet", "layout", "251", "--pdf", "QUIET"}, 0, ""},
+      {{"--verbose", "batch", "list", "--value", "nada"}, 0, "exit 0 after"},
+      {{"-q", "-v", "batch", "list"}, 2, "exclude each other"},
+  };
+  for (const auto& c : cases) {
+    QStringList args = c.args;
+    args.replaceInStrings(QStringLiteral("QUIET"), dir_.filePath(QStringLiteral("quieto.pdf")));
+    // On PostgreSQL the URL's login is the user.
+    if (isPostgres() && args.first() == QLatin1String("--user")) continue;
+    SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+    const Result r = run(args);
+    EXPECT_EQ(r.code, c.code) << describe(r);
+    if (*c.says) {
+      EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << describe(r);
+    } else {
+      EXPECT_TRUE(r.err.isEmpty()) << describe(r);
+    }
+  }
+  EXPECT_TRUE(run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--value"), QStringLiteral("nada")})
+                  .out.endsWith(QStringLiteral("(0 lotes)\n")));
+
+  QProcessEnvironment badLocale = env_;
+  badLocale.insert(QStringLiteral("PRODIMPORT_LOCALE"), QStringLiteral("xx_YY"));
+  const Result locale = runProgram(kBinary, {QStringLiteral("--db"), location(), QStringLiteral("batch"), QStringLiteral("list")},
+                                   badLocale);
+  EXPECT_EQ(locale.code, 4) << describe(locale);
+  EXPECT_TRUE(locale.err.contains(QStringLiteral("Unknown locale 'xx_YY'"))) << describe(locale);
 }
 
 // The printed reports as PDF files: the inconsistency report of a rejected file and the
@@ -1259,7 +1347,8 @@ TEST_P(CliTest, ReportsAsPdfFiles) {
   EXPECT_TRUE(printed.contains(QStringLiteral("Importação de Produtos"))) << printed.toStdString();
   EXPECT_TRUE(printed.contains(QStringLiteral("Arquivo: bomgado_inconsistente.csv"))) << printed.toStdString();
   // Every row of the list on stdout, in its order, in the printed report.
-  const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+  const QJsonArray rows =
+      QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("inconsistencias")).toArray();
   ASSERT_FALSE(rows.isEmpty()) << describe(r);
   qsizetype at = 0;
   for (const QJsonValue& v : rows) {
@@ -1321,7 +1410,8 @@ TEST_P(CliTest, CheckListsWhatFileAddListsAndChangesNothing) {
                               QStringLiteral("--layout"), QStringLiteral("CSV"), QStringLiteral("--supplier"),
                               QStringLiteral("100"), faulty, sample("bomgado_ok.csv")});
   ASSERT_EQ(checked.code, 3) << describe(checked);
-  EXPECT_TRUE(checked.err.isEmpty()) << describe(checked);
+  EXPECT_EQ(QJsonDocument::fromJson(checked.err.toUtf8()).object().value(QStringLiteral("codigo_saida")).toInt(), 3)
+      << describe(checked);
   const Result text = run({QStringLiteral("check"), QStringLiteral("--layout"), QStringLiteral("CSV"),
                            QStringLiteral("--supplier"), QStringLiteral("100"), sample("bomgado_ok.csv")});
   EXPECT_EQ(text.code, 0) << describe(text);
@@ -1339,7 +1429,9 @@ TEST_P(CliTest, CheckListsWhatFileAddListsAndChangesNothing) {
 
   const Result added = addFile(id, faulty, {QStringLiteral("--format"), QStringLiteral("json")});
   ASSERT_EQ(added.code, 3) << describe(added);
-  EXPECT_EQ(first.value(QStringLiteral("inconsistencias")).toArray(), QJsonDocument::fromJson(added.out.toUtf8()).array());
+  QJsonObject addedFile = QJsonDocument::fromJson(added.out.toUtf8()).object();
+  EXPECT_EQ(addedFile.keys(), first.keys()) << "one shape for a file read by check and by file add";
+  EXPECT_EQ(first.value(QStringLiteral("inconsistencias")).toArray(), addedFile.value(QStringLiteral("inconsistencias")).toArray());
 
   // CSV: one header, every file's rows.
   const Result csv = run({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("check"),
@@ -1377,6 +1469,132 @@ TEST_P(CliTest, CheckRefusalsAndFailures) {
   EXPECT_EQ(failed.code, 1) << describe(failed);
   EXPECT_TRUE(failed.err.contains(import::msg::kArquivoVazio)) << describe(failed);
   EXPECT_TRUE(failed.out.contains(QStringLiteral("vazio.csv: the reading failed"))) << describe(failed);
+}
+
+// Every key, number, date and message of the JSON contract, in an object and what it nests.
+void expectContract(const QJsonObject& o, const std::string& where) {
+  static const QRegularExpression key(QStringLiteral("^[a-z][a-z0-9_]*$"));
+  static const QRegularExpression number(
+      QStringLiteral("^(id_.*|codigo_.*|linhas?|caixas|numero_documento|serie|sequencial_.*|ordem|inicio|fim|tamanho|"
+                     "peso_.*|tara_.*|quantidade|codigo_saida)$"));
+  static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2}:\\d{2})?$"));
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    const QString k = it.key();
+    const std::string at = where + " ." + k.toStdString();
+    EXPECT_TRUE(key.match(k).hasMatch()) << at;
+    const QJsonValue v = it.value();
+    if (number.match(k).hasMatch()) {
+      EXPECT_TRUE(v.isDouble() || v.isNull()) << at << " is " << v.type();
+    }
+    if (k.startsWith(QLatin1String("data_")) && v.isString()) {
+      EXPECT_TRUE(date.match(v.toString()).hasMatch()) << at;
+    }
+    if (v.isString()) {
+      EXPECT_FALSE(v.toString().contains(QLatin1Char('\r'))) << at;
+    }
+    if (v.isObject()) expectContract(v.toObject(), at);
+    if (v.isArray())
+      for (const QJsonValue& e : v.toArray()) {
+        EXPECT_TRUE(e.isObject()) << at << ": one object per row";
+        expectContract(e.toObject(), at);
+      }
+  }
+}
+
+// One JSON and CSV contract for every command: JSON parses (never 0 bytes), keys without
+// accents, numbers as numbers, ISO dates, no bare CR; CSV has the same keys as its header.
+TEST_P(CliTest, EveryCommandKeepsOneOutputContract) {
+  struct Case {
+    const char* name;
+    std::function<QStringList()> args;  // fresh state for each format
+    bool array;                         // a JSON array; an object otherwise
+    int code = 0;
+    bool csvSameKeys = true;  // the CSV header is the JSON object's keys
+  };
+  const QString id = QString::number(batchWithFile());
+  auto withFile = [&] { return QString::number(batchWithFile()); };
+  auto fileOf = [&](const QString& batch) {
+    return scalar(QStringLiteral("SELECT MIN(id_importacao_produto_arquivo) FROM velta_ven.importacao_produto_arquivo "
+                                 "WHERE id_importacao_produto = %1")
+                      .arg(batch))
+        .toString();
+  };
+  const QList<Case> cases{
+      {"batch new", [] { return QStringList{"batch", "new", "--supplier", "100", "--layout", "csv"}; }, false},
+      {"batch list", [] { return QStringList{"batch", "list", "--company", "0", "--status", "PDIC"}; }, true},
+      {"batch list, nothing found", [] { return QStringList{"batch", "list", "--value", "nada"}; }, true},
+      {"batch show", [&] { return QStringList{"batch", "show", id}; }, true},
+      {"file list", [&] { return QStringList{"file", "list", id}; }, true},
+      {"layout 206", [] { return QStringList{"layout", "206"}; }, true},
+      {"layout CSV", [] { return QStringList{"layout", "CSV"}; }, true},
+      {"check", [&] { return QStringList{"check", "--layout", "CSV", "--offline", sample("bomgado_ok.csv")}; }, true, 0,
+       false},
+      {"file add, clean",
+       [&] { return QStringList{"file", "add", QString::number(newBatch()), sample("bomgado_ok.csv"), "--allow-duplicate"}; },
+       false},
+      {"file add, rejected",
+       [&] { return QStringList{"file", "add", QString::number(newBatch()), sample("bomgado_inconsistente.csv")}; }, false, 3,
+       false},
+      {"import", [&] { return QStringList{"import", withFile(), "--document", "7", "--series", "1"}; }, false},
+      {"batch cancel", [&] { return QStringList{"batch", "cancel", QString::number(newBatch())}; }, false},
+      {"batch delete", [&] { return QStringList{"batch", "delete", QString::number(newBatch())}; }, false},
+      {"file remove",
+       [&] {
+         const QString b = withFile();
+         return QStringList{"file", "remove", b, fileOf(b)};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    QStringList jsonKeys;
+    for (const QString& format : {QStringLiteral("json"), QStringLiteral("csv")}) {
+      const QStringList args = c.args();
+      const std::string where = std::string(c.name) + " " + format.toStdString();
+      const Result r = run(QStringList{QStringLiteral("--format"), format} + args);
+      ASSERT_EQ(r.code, c.code) << where << "\n" << describe(r);
+      ASSERT_FALSE(r.out.isEmpty()) << where;
+      EXPECT_FALSE(r.out.contains(QLatin1Char('\r'))) << where;
+      QStringList keys;
+      if (format == QLatin1String("json")) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << where << "\n" << describe(r);
+        ASSERT_EQ(doc.isArray(), c.array) << where << "\n" << describe(r);
+        if (c.array) {
+          for (const QJsonValue& v : doc.array()) expectContract(v.toObject(), where);
+          if (!doc.array().isEmpty()) keys = doc.array().first().toObject().keys();
+        } else {
+          expectContract(doc.object(), where);
+          keys = doc.object().keys();
+        }
+        keys.removeAll(QStringLiteral("inconsistencias"));
+        jsonKeys = keys;
+        if (c.code != 0) {
+          const QJsonObject err = QJsonDocument::fromJson(r.err.toUtf8()).object();
+          EXPECT_EQ(err.value(QStringLiteral("codigo_saida")).toInt(), c.code) << where << "\n" << describe(r);
+          EXPECT_FALSE(err.value(QStringLiteral("erro")).toString().isEmpty()) << where;
+        }
+      } else if (c.csvSameKeys) {
+        QStringList header = r.out.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(','));
+        std::sort(header.begin(), header.end());
+        if (!jsonKeys.isEmpty()) {
+          EXPECT_EQ(header, jsonKeys) << where << "\n" << describe(r);
+        }
+      }
+    }
+  }
+  // A failure with --format json: the error is a JSON object on stderr, stdout is empty.
+  const Result refused = run({QStringLiteral("-f"), QStringLiteral("JSON"), QStringLiteral("batch"),
+                              QStringLiteral("cancel"), QString::number(kDemoImported)});
+  ASSERT_EQ(refused.code, 4) << describe(refused);
+  EXPECT_TRUE(refused.out.isEmpty()) << describe(refused);
+  const QJsonObject err = QJsonDocument::fromJson(refused.err.toUtf8()).object();
+  EXPECT_EQ(err.keys(), (QStringList{"codigo_saida", "erro"})) << describe(refused);
+  EXPECT_EQ(err.value(QStringLiteral("codigo_saida")).toInt(), 4);
+  const Result usage = run({QStringLiteral("--format=json"), QStringLiteral("batch"), QStringLiteral("nada")});
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(QJsonDocument::fromJson(usage.err.toUtf8()).object().value(QStringLiteral("codigo_saida")).toInt(), 2)
+      << describe(usage);
 }
 
 PI_DB_TEST_SUITE(CliTest);

@@ -65,6 +65,34 @@ TEST(IngestText, CodePageMakesEveryByteOneColumn) {
   EXPECT_THROW(SupplierFile(QStringLiteral("F"), bytes, QStringLiteral("no-such-code-page")), pi::AppError);
 }
 
+// With a single-byte code page the bytes become the stored UTF-8 text in place, each
+// character widened where it is not ASCII and each line break made CR LF.
+TEST(IngestText, StoredTextOfSingleByteCodePages) {
+  struct Case {
+    const char* codePage;
+    QByteArray bytes;
+    QStringList lines;
+    QString arquivo;
+  };
+  const Case cases[] = {
+      {"Windows-1252", QByteArray("a\xE9\nb\x80\rc\x81\r\n\xFF"), {"aé", "b€", "c\u0081", "ÿ"},
+       QStringLiteral("aé\r\nb€\r\nc\u0081\r\nÿ\r\n")},
+      {"ISO-8859-1", QByteArray("\x80x\n\n\xE3\x1A"), {"\u0080x", "", "ã"}, QStringLiteral("\u0080x\r\n\r\nã\r\n")},
+      {"Windows-1252", QByteArray("ab\r\ncd\r\n"), {"ab", "cd"}, QStringLiteral("ab\r\ncd\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.toStdString());
+    SupplierFile f(QStringLiteral("F"), c.bytes, QString::fromLatin1(c.codePage));
+    EXPECT_EQ(linesOf(f), c.lines);
+    EXPECT_EQ(f.arquivo(), c.arquivo);
+    // A line read again, or out of order, reads the same.
+    EXPECT_EQ(f.linha(1).toString(), c.lines[1]);
+    EXPECT_EQ(f.linha(0).toString(), c.lines[0]);
+    EXPECT_EQ(QString::fromUtf8(f.takeTextoUtf8()), c.arquivo);
+    EXPECT_TRUE(f.isEmpty());
+  }
+}
+
 TEST(IngestText, ByteOrderMarkCountsInTheLinesButNotInTheStoredText) {
   struct Case {
     const char* name;

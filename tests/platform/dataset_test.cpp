@@ -243,6 +243,38 @@ TEST_F(MemFixture, EmptyTableAndReopenStartEmptyWithTheSameFields) {
   EXPECT_THROW(t.deleteRecord(), AppError);
 }
 
+TEST(FieldConversion, DateTimeTextsStoredOrTypedReadTheSame) {
+  struct Case {
+    const char* text;
+    QDateTime expected;
+    bool sameDate = true;  // read as a date too
+  };
+  const QDate day(2024, 2, 29);
+  const Case cases[] = {
+      {"2024-02-29", day.startOfDay()},
+      {"2024-02-29 13:14", QDateTime(day, QTime(13, 14))},
+      {"2024-02-29 13:14:15", QDateTime(day, QTime(13, 14, 15))},
+      {"2024-02-29T13:14:15", QDateTime(day, QTime(13, 14, 15))},
+      {"2024-02-29 13:14:15.007", QDateTime(day, QTime(13, 14, 15, 7))},
+      {" 2024-02-29 13:14:15 ", QDateTime(day, QTime(13, 14, 15))},
+      {"2024-02-29 13:14:15.123456+00", QDateTime(day, QTime(13, 14, 15))},
+      {"29/02/2024 13:14:15", QDateTime(day, QTime(13, 14, 15)), false},
+      {"29/02/2024", day.startOfDay()},
+  };
+  for (const Case& c : cases) {
+    const QVariant v = convertToFieldType(QString::fromLatin1(c.text), FieldType::DateTime);
+    EXPECT_EQ(v.toDateTime(), c.expected) << c.text;
+    EXPECT_EQ(v.toDateTime().timeSpec(), Qt::LocalTime) << c.text;
+    if (c.sameDate) {
+      EXPECT_EQ(convertToFieldType(QString::fromLatin1(c.text), FieldType::Date).toDate(), day) << c.text;
+    }
+  }
+  for (const char* bad : {"2024-02-30 10:00:00", "2024-13-01", "2024-0a-01 10:00:00", "ontem"}) {
+    EXPECT_THROW(convertToFieldType(QString::fromLatin1(bad), FieldType::DateTime), AppError) << bad;
+    EXPECT_THROW(convertToFieldType(QString::fromLatin1(bad), FieldType::Date), AppError) << bad;
+  }
+}
+
 TEST(FieldConversion, BackendTextFormsBecomeTypedValues) {
   EXPECT_EQ(convertToFieldType(QStringLiteral("2024-02-29"), FieldType::Date).toDate(), QDate(2024, 2, 29));
   EXPECT_EQ(convertToFieldType(QStringLiteral("2024-02-29 13:14:15"), FieldType::DateTime).toDateTime(),

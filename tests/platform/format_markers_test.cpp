@@ -45,6 +45,9 @@ TEST(FormatDate, DesktopDateFormats) {
   EXPECT_EQ(formatDateTime(QStringLiteral("dd/mm/yy hh:mm"), t), QStringLiteral("07/03/24 09:05"));
   EXPECT_EQ(formatDateTime(QString(), t), QStringLiteral("07/03/2024 09:05:02"));
   EXPECT_EQ(formatDateTime(QString(), QDateTime(QDate(2024, 3, 7), QTime(0, 0))), QStringLiteral("07/03/2024"));
+  EXPECT_EQ(formatDate(QString(), QDate(2024, 12, 31)), QStringLiteral("31/12/2024"));
+  const QDateTime early(QDate(999, 1, 2), QTime(23, 59, 58));
+  EXPECT_EQ(formatDateTime(QString(), early), early.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
 }
 
 namespace m = pi::sqlmarkers;

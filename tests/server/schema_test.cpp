@@ -58,6 +58,29 @@ TEST_P(SchemaTest, DocumentPairsFollowTheBoxes) {
   }
 }
 
+// Updates by hand of thousands of boxes at once, pairs changed, kept or moved between files.
+TEST_P(SchemaTest, DocumentPairsFollowABulkUpdateByHand) {
+  exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
+                      "INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_documento, serie) SELECT i, 10 + i % 2, 5, 1 FROM n"));
+  const char* const steps[][2] = {
+      {"UPDATE velta_ven.importacao_produto_item SET numero_documento = 7, serie = 2", "10 7 2 1500, 11 7 2 1500"},
+      {"UPDATE velta_ven.importacao_produto_item SET serie = NULL WHERE id_importacao_produto_item <= 1000",
+       "10 7 - 500, 10 7 2 1000, 11 7 - 500, 11 7 2 1000"},
+      {"UPDATE velta_ven.importacao_produto_item SET id_importacao_produto_arquivo = 12, serie = 2 "
+       "WHERE id_importacao_produto_arquivo = 11",
+       "10 7 - 500, 10 7 2 1000, 12 7 2 1500"},
+      {"UPDATE velta_ven.importacao_produto_item SET id_consistencia_item_recepcao = id_importacao_produto_item",
+       "10 7 - 500, 10 7 2 1000, 12 7 2 1500"},
+  };
+  for (const auto& [statement, expected] : steps) {
+    exec(QString::fromUtf8(statement));
+    const std::string now = documentPairs();
+    EXPECT_EQ(now, documentPairs(true)) << statement;
+    EXPECT_EQ(now, expected) << statement;
+  }
+}
+
 TEST_P(SchemaTest, ServerFunctionsAnswerOnBothBackends) {
   exec(QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'A')"));
   EXPECT_EQ(scalar(QStringLiteral("SELECT velta_permissao_empresa(7) FROM dual")).toInt(), 1);

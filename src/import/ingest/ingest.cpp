@@ -430,7 +430,7 @@ class ItemInsert {
 }  // namespace
 
 void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
-                               const QString& arquivo, const QString& sha256) {
+                               const QByteArray& arquivo, const QString& sha256) {
   // When it was stored, for the question a second loading of the same file asks.
   const QVariant inclusao = values::dateTimeParam(DataHoraServidor(db_));
   if (db_.dialect().isPostgres()) {
@@ -458,16 +458,13 @@ void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, con
   insert.exec();
 }
 
-void FileIngestion::storeFileText(qint64 idArquivo, QString arquivo) {
-  // The lines are no longer needed: only the text's UTF-8 form is held while SQLite copies it
-  // into the row, not the decoded text as well.
-  const QByteArray utf8 = arquivo.toUtf8();
-  arquivo = QString();
+void FileIngestion::storeFileText(qint64 idArquivo, const QByteArray& arquivo) {
+  // The text goes as the UTF-8 the file was turned into: no second form of it is made here.
   const std::unique_ptr<BulkInsert> update = BulkInsert::sqliteStatement(
       db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ?"
                           " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = ?"),
       2);
-  const QVariant values[2] = {utf8, idArquivo};
+  const QVariant values[2] = {arquivo, idArquivo};
   update->add(values);
   update->finish();
 }
@@ -663,7 +660,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       consultas.novaPassagem();
       const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
       try {
-        insertFile(reader, idArquivo, nome, file.arquivo(), file.sha256());
+        insertFile(reader, idArquivo, nome, file.textoUtf8(), file.sha256());
       } catch (const DbError& e) {
         fail({msg::falhaGravarArquivo(e.message()), true});
       }
@@ -717,7 +714,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       }
       if (!db_.dialect().isPostgres()) {
         try {
-          storeFileText(idArquivo, file.takeArquivo());
+          storeFileText(idArquivo, file.takeTextoUtf8());
         } catch (const DbError& e) {
           fail({msg::falhaGravarArquivo(e.message()), true});
         }

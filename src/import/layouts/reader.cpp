@@ -102,6 +102,7 @@ bool digitsOnly(QStringView s) {
 }  // namespace
 
 QString Apara(QStringView text) { return aparada(text).toString(); }
+QStringView Aparada(QStringView text) { return aparada(text); }
 
 Conversor::Conversor(const QString& locale) {
   const QString point = QLocale(locale).decimalPoint();
@@ -178,9 +179,9 @@ void LinhaVerificada::registra(const Onde& onde, const QString& conteudo, const 
   lista_.RegistraInconsistencia(0, numero, arquivo_, onde.texto(), conteudo, erro);
 }
 
-bool LinhaVerificada::requerido(const QString& valor, const QString& zeros, const Onde& onde, const QString& erro) {
+bool LinhaVerificada::requerido(QStringView valor, const QString& zeros, const Onde& onde, const QString& erro) {
   if (!NaoInformado(valor, zeros)) return true;
-  registra(onde, valor, erro);
+  registra(onde, valor.toString(), erro);
   return false;
 }
 

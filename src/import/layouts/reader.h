@@ -22,6 +22,8 @@ namespace pi::import {
 // The text without leading and trailing blanks and control characters (every character up
 // to the blank), as the plants' files are trimmed.
 QString Apara(QStringView text);
+// The same, as a view of the text.
+QStringView Aparada(QStringView text);
 
 // Columns `first` to `first + length - 1` (1-based) of a line: the part that exists, possibly
 // empty; never fails.
@@ -53,7 +55,7 @@ class Onde {
 // empty text (a field of blanks counts as informed).
 bool CampoInformado(QStringView linha, int primeiraColuna, const QString& zeros, int tamanho);
 // A required field is not informed when its trimmed text is empty or the all-zeros text.
-inline bool NaoInformado(const QString& aparado, const QString& zeros) { return aparado.isEmpty() || aparado == zeros; }
+inline bool NaoInformado(QStringView aparado, QStringView zeros) { return aparado.isEmpty() || aparado == zeros; }
 // The text without its leading "0" characters; a text of zeros only (or empty) comes back as it is.
 QString RemoveZerosEsquerda(const QString& texto);
 // Field n (from 1; below 1 counts as 1) between delimiters; a line with fewer than n−1
@@ -184,10 +186,10 @@ class LinhaVerificada {
   QString campo(int a, int b) const { return CampoAparado(texto, a, b); }
   void registra(const Onde& onde, const QString& conteudo, const QString& erro);
   // Records `erro` when the value is not informed; returns whether it is informed.
-  bool requerido(const QString& valor, const QString& zeros, const Onde& onde, const QString& erro);
+  bool requerido(QStringView valor, const QString& zeros, const Onde& onde, const QString& erro);
   // The same on columns a to b, with the position "a a b".
   bool requerido(int a, int b, const QString& zeros, const QString& erro) {
-    return requerido(campo(a, b), zeros, Onde(a, b), erro);
+    return requerido(Aparada(Colunas(texto, a, b - a + 1)), zeros, Onde(a, b), erro);
   }
   // The duplicate-box rule: `busca` is looked up, `mostrada` is named in the message.
   void verificaCaixa(const Onde& onde, const QString& mostrada, const QString& busca);

@@ -7,6 +7,7 @@ namespace pi::import {
 
 // A text column's value: an empty text is stored as null, as the server treats it.
 inline QVariant texto(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+inline QVariant texto(QStringView s) { return s.isEmpty() ? QVariant() : QVariant(s.toString()); }
 
 // The storing pass's conversions of one fixed-width line, by column range.
 struct Campos {

@@ -30,15 +30,27 @@ QString excede(const QString& campo, int largura) {
   return QStringLiteral("%1 excede %2 caracteres").arg(campo).arg(largura);
 }
 
+// The ten fields of a line, split in one scan into views of it, each as ExtraiCampo gives it:
+// a line with fewer fields repeats its last one, one with more ends field 10 at the tenth
+// delimiter.
 struct CamposCSV {
   explicit CamposCSV(QStringView linha) {
-    for (int i = 0; i < 10; ++i) {
-      bruto[i] = CampoCSV(i, linha);
-      f[i] = Apara(bruto[i]);
+    int n = 0;
+    qsizetype inicio = 0;
+    while (n < 10) {
+      const qsizetype p = linha.indexOf(kDelimitador, inicio);
+      if (p < 0) {
+        bruto[n++] = linha.mid(inicio);
+        break;
+      }
+      bruto[n++] = linha.mid(inicio, p - inicio);
+      inicio = p + 1;
     }
+    for (int i = n; i < 10; ++i) bruto[i] = bruto[n - 1];
+    for (int i = 0; i < 10; ++i) f[i] = Aparada(bruto[i]);
   }
-  QString bruto[10];  // as split, for the dates
-  QString f[10];      // trimmed: f[0] is field 1
+  QStringView bruto[10];  // as split, for the dates
+  QStringView f[10];      // trimmed: f[0] is field 1
 };
 
 class ReaderCSV final : public LayoutReader {
@@ -59,13 +71,14 @@ class ReaderCSV final : public LayoutReader {
 
   void verificaEstrutura(LinhaVerificada& l) const override {
     const QString n = QString::number(kDelimitadores);
-    if (!l.texto.contains(kDelimitador))
+    const qsizetype delimitadores = l.texto.count(kDelimitador);
+    if (delimitadores == 0)
       l.registra(kPadrao, {}, QStringLiteral(" Layout fora do Padrão. Náo encontrado Delimitador \";\" "));
-    else if (LocalizaDelimitador(kDelimitadores, l.texto, kDelimitador) == 0)
+    else if (delimitadores < kDelimitadores)
       l.registra(kPadrao, {},
                  QStringLiteral(" Layout fora do Padrão. Quantidade de Delimitador Necessários Não Encontrado (") + n +
                      QStringLiteral(") "));
-    else if (LocalizaDelimitador(kDelimitadores + 1, l.texto, kDelimitador) > 0)
+    else if (delimitadores > kDelimitadores)
       l.registra(kPadrao, {},
                  QStringLiteral(" Layout fora do Padrão. Quantidade de Delimitador Superior ao Necessários (") + n +
                      QStringLiteral(") "));
@@ -73,15 +86,17 @@ class ReaderCSV final : public LayoutReader {
 
   void verificaConteudo(LinhaVerificada& l) override {
     const CamposCSV c(l.texto);
-    const QString* f = c.f;
+    const QStringView* f = c.f;
     // A value the item row cannot hold is reported here, the same on every server.
-    if (f[0].size() > kLarguraCaixa)
-      l.registra(kNumeroCaixa, f[0], excede(QStringLiteral("Número da Caixa"), kLarguraCaixa));
-    else if (l.requerido(f[0], QStringLiteral("0000000000"), kNumeroCaixa, msg::kCaixaNaoInformada))
-      l.verificaCaixa(kNumeroCaixa, f[0], f[0]);
-    if (f[9].size() > kLarguraSif) l.registra(kSif, f[9], excede(QStringLiteral("Código SIF"), kLarguraSif));
+    if (f[0].size() > kLarguraCaixa) {
+      l.registra(kNumeroCaixa, f[0].toString(), excede(QStringLiteral("Número da Caixa"), kLarguraCaixa));
+    } else if (l.requerido(f[0], QStringLiteral("0000000000"), kNumeroCaixa, msg::kCaixaNaoInformada)) {
+      const QString caixa = f[0].toString();
+      l.verificaCaixa(kNumeroCaixa, caixa, caixa);
+    }
+    if (f[9].size() > kLarguraSif) l.registra(kSif, f[9].toString(), excede(QStringLiteral("Código SIF"), kLarguraSif));
     if (l.requerido(f[1], QStringLiteral("000000000000"), kCodProduto, msg::kProdutoNaoInformado))
-      l.verificaProduto(kCodProduto, f[1]);
+      l.verificaProduto(kCodProduto, f[1].toString());
     l.requerido(f[2], QStringLiteral("00000000"), kDataProducao, msg::kProducaoNaoInformada);
     l.requerido(f[3], QStringLiteral("00000000"), kDataValidade, msg::kValidadeNaoInformada);
     l.requerido(f[4], QStringLiteral("000000"), kPesoLiquido, msg::kLiquidoNaoInformado);
@@ -97,14 +112,15 @@ class ReaderCSV final : public LayoutReader {
     const Decimal3 bruto = cv.numero(f[7], l.numero, kPesoBruto);
     const Decimal3 liquido = cv.numero(f[4], l.numero, kPesoLiquido);
     if ((bruto - liquido).isZero() && f[7] != f[4])
-      l.registra(QStringLiteral("Emb. Primária e Emb. Secundária"), f[5] + QLatin1Char('e') + f[6], msg::kTaraZerada);
+      l.registra(QStringLiteral("Emb. Primária e Emb. Secundária"),
+                 f[5].toString() + QLatin1Char('e') + f[6].toString(), msg::kTaraZerada);
   }
 
   QString codigoProduto(QStringView linha) const override { return Apara(CampoCSV(1, linha)); }
 
   void valores(QStringView linha, int numero, const Conversor& cv, ItemRow& row) const override {
     const CamposCSV c(linha);
-    const QString* f = c.f;
+    const QStringView* f = c.f;
     auto num = [&](int i, const QString& posicao) { return cv.numero(f[i], numero, posicao); };
     using C = Coluna;
     row[C::NumeroCaixa] = texto(f[0]);

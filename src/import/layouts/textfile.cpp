@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -121,6 +122,68 @@ std::optional<QStringConverter::Encoding> bomEncoding(const QByteArray& bytes) {
   return std::nullopt;
 }
 
+// The length of the text stored for `size` bytes of a single-byte code page: UTF-8, every
+// line break CR LF, a final one added.
+qsizetype storedLength(const unsigned char* b, qsizetype size, const Table& table) {
+  qsizetype out = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      if (c == '\r') {
+        if (i + 1 < size && b[i + 1] == '\n') ++i;
+        out += 2;
+      } else {
+        out += c == '\n' ? 2 : 1;
+      }
+    } else {
+      out += table[c] < 0x800 ? 2 : 3;
+    }
+  }
+  if (size > 0 && b[size - 1] != '\n' && b[size - 1] != '\r') out += 2;
+  return out;
+}
+
+// The first `size` bytes turned in place into the stored text of storedLength() bytes. Written
+// from the end, where the text is never shorter than the bytes it came from, so no byte is
+// overwritten before it is read.
+void storedTextInPlace(QByteArray& bytes, qsizetype size, qsizetype length, const Table& table) {
+  if (length == size) {
+    // Plain ASCII with CR LF breaks and a final one: already the text.
+    bytes.truncate(size);
+    return;
+  }
+  bytes.resize(length);
+  char* o = bytes.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(o);
+  qsizetype w = length;
+  const auto lineBreak = [&] {
+    o[--w] = '\n';
+    o[--w] = '\r';
+  };
+  if (size > 0 && in[size - 1] != '\n' && in[size - 1] != '\r') lineBreak();
+  for (qsizetype i = size - 1; i >= 0; --i) {
+    const unsigned char c = in[i];
+    if (c == '\n') {
+      const bool pair = i > 0 && in[i - 1] == '\r';
+      lineBreak();
+      if (pair) --i;
+    } else if (c == '\r') {
+      lineBreak();
+    } else if (c < 0x80) {
+      o[--w] = static_cast<char>(c);
+    } else {
+      const char16_t u = table[c];
+      o[--w] = static_cast<char>(0x80 | (u & 0x3F));
+      if (u < 0x800) {
+        o[--w] = static_cast<char>(0xC0 | (u >> 6));
+      } else {
+        o[--w] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        o[--w] = static_cast<char>(0xE0 | (u >> 12));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool isKnownCodePage(const QString& codePage) {
@@ -134,36 +197,73 @@ QString decodeLines(const QByteArray& bytes, const QString& codePage) {
   return decodeWith(bytes, std::move(decoder));
 }
 
-SupplierFile::SupplierFile(const QString& nome, QByteArray file, const QString& codePage) : nome_(nome) {
+SupplierFile::SupplierFile(const QString& nome, QByteArray file, const QString& codePage)
+    : SupplierFile(nome, std::move(file), codePage, {}) {}
+
+SupplierFile::SupplierFile(const QString& nome, QByteArray file, const QString& codePage,
+                           std::shared_future<QString> sha256)
+    : nome_(nome), sha256_(std::move(sha256)) {
+  // The digest reads the bytes meanwhile: they change or go only once it is done.
+  const auto digested = qScopeGuard([this] {
+    if (sha256_.valid()) sha256_.wait();
+  });
   // DOS-era tools still close a text file with one Ctrl-Z: it ends the file, it is no line.
-  // Left out without a copy: the bytes may be shared with the digest being computed.
-  const QByteArray bytes =
-      file.endsWith('\x1A') ? QByteArray::fromRawData(file.constData(), file.size() - 1) : file;
-  lines_ = decodeLines(bytes, codePage);
-  if (const auto encoding = bomEncoding(bytes))
-    arquivo_ = decodeWith(bytes, QStringDecoder(*encoding));  // the decoder drops the mark itself
-  else
-    arquivo_ = lines_;  // shared, not copied
-  qsizetype start = 0;
-  while (start < lines_.size()) {
-    const qsizetype end = lines_.indexOf(QLatin1Char('\r'), start);  // always followed by LF
+  const qsizetype size = file.endsWith('\x1A') ? file.size() - 1 : file.size();
+  const QByteArray bytes = QByteArray::fromRawData(file.constData(), size);
+  const Table* table = singleByteTable(codePage);
+  const std::optional<QStringConverter::Encoding> bom = bomEncoding(bytes);
+  if (table && !bom) {
+    const qsizetype length = storedLength(reinterpret_cast<const unsigned char*>(bytes.constData()), size, *table);
+    if (sha256_.valid()) sha256_.wait();
+    storedTextInPlace(file, size, length, *table);
+    texto_ = std::move(file);
+  } else {
+    const QString lines = decodeLines(bytes, codePage);
+    if (bom) {
+      texto_ = decodeWith(bytes, QStringDecoder(*bom)).toUtf8();  // the decoder drops the mark itself
+      linhas_ = lines.toUtf8();
+    } else {
+      texto_ = lines.toUtf8();
+    }
+  }
+  const QByteArray& text = linhas();
+  for (qsizetype start = 0; start < text.size();) {
     starts_.append(start);
-    lengths_.append(end - start);
-    start = end + 2;
+    start = text.indexOf('\r', start) + 2;  // always followed by LF
   }
 }
 
-QString SupplierFile::takeArquivo() {
-  QString text = std::move(arquivo_);
-  arquivo_ = QString();
-  lines_ = QString();
-  starts_.clear();
-  lengths_.clear();
+QStringView SupplierFile::linha(qsizetype i) const {
+  if (i == linhaAtual_) return linha_;
+  const QByteArray& text = linhas();
+  const qsizetype start = starts_[i];
+  const qsizetype length = (i + 1 < starts_.size() ? starts_[i + 1] : text.size()) - 2 - start;
+  const char* p = text.constData() + start;
+  // Nearly every line is plain ASCII: widened into the buffer kept from the line before.
+  linha_.resize(length);
+  auto* o = reinterpret_cast<char16_t*>(linha_.data());
+  qsizetype k = 0;
+  while (k < length && static_cast<unsigned char>(p[k]) < 0x80) {
+    o[k] = static_cast<unsigned char>(p[k]);
+    ++k;
+  }
+  if (k < length) linha_ = QString::fromUtf8(p, length);
+  linhaAtual_ = i;
+  return linha_;
+}
+
+QByteArray SupplierFile::takeTextoUtf8() {
+  QByteArray text = std::move(texto_);
+  texto_ = QByteArray();
+  linhas_ = QByteArray();
+  starts_ = QList<qsizetype>();
+  linha_ = QString();
+  linhaAtual_ = -1;
   return text;
 }
 
 qsizetype SupplierFile::linhaComNulo() const {
-  const qsizetype at = lines_.indexOf(QChar(0));
+  const qsizetype at = linhas().indexOf('\0');
   if (at < 0) return -1;
   return std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1;
 }
@@ -181,13 +281,13 @@ SupplierFile readSupplierFile(const QString& path, const QString& codePage, bool
     throw AppError(QStringLiteral("Não foi possível ler o arquivo \"%1\". %2").arg(nome, file.errorString()));
   file.close();
   std::shared_future<QString> sha256;
+  // The digest reads the bytes where they are; the file waits for it before it changes them.
   if (digest)
-    sha256 = std::async(std::launch::async, [bytes] {
-               return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    sha256 = std::async(std::launch::async, [data = bytes.constData(), size = bytes.size()] {
+               return QString::fromLatin1(
+                   QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).toHex());
              }).share();
-  SupplierFile read(nome, std::move(bytes), codePage);
-  read.sha256_ = std::move(sha256);
-  return read;
+  return SupplierFile(nome, std::move(bytes), codePage, std::move(sha256));
 }
 
 }  // namespace pi::import

@@ -411,8 +411,10 @@ class Links {
     // Every box of the batch takes the header's pair here: the files' pairs are moved once per
     // file below instead of box by box by the table's triggers.
     std::vector<std::pair<qint64, qint64>> caixasPorArquivo;
+    // The link alone moves no pair: PostgreSQL's trigger need not count the batch's boxes.
+    const bool standAside = header || postgres;
+    if (standAside) movePairsByApplication(op_.db, true);
     if (header) {
-      movePairsByApplication(op_.db, true);
       Sql files(op_.db, QStringList{
                             QStringLiteral("SELECT P.ID_IMPORTACAO_PRODUTO_ARQUIVO, SUM(P.QUANTIDADE)"),
                             QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC P"),
@@ -448,7 +450,10 @@ class Links {
       }
       link.exec();
     }
-    if (!header) return;
+    if (!header) {
+      if (standAside) movePairsByApplication(op_.db, false);
+      return;
+    }
     Sql drop(op_.db, QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
                                     " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
     Sql add(op_.db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"

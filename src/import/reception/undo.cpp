@@ -37,7 +37,11 @@ qint64 clearReception(Database& db, qint64 idImportacaoProduto, const QVariant& 
                      QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO"),
                      QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
                      QStringLiteral("         WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)")});
+  // Unlinking moves no pair: PostgreSQL's trigger need not count the batch's boxes.
+  const bool postgres = db.dialect().isPostgres();
+  if (postgres) movePairsByApplication(db, true);
   unlink.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
+  if (postgres) movePairsByApplication(db, false);
   Sql remove(db, QStringLiteral(
                      "DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
   remove.bind(QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio).exec();

@@ -299,6 +299,13 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
   // in UTF-8 and escaped, beside the caller's.
   static constexpr qsizetype kPiece = 256 * 1024;
 
+  void appendLongText(const QByteArray& utf8) {
+    for (qsizetype from = 0; from < utf8.size(); from += kPiece) {
+      appendCopyText(buffer_, QByteArray::fromRawData(utf8.constData() + from, std::min(kPiece, utf8.size() - from)));
+      if (buffer_.size() >= kFlush) flush();
+    }
+  }
+
   void appendLongText(const QString& text) {
     for (qsizetype from = 0; from < text.size();) {
       qsizetype end = std::min(text.size(), from + kPiece);
@@ -315,6 +322,8 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
       const QVariant& v = values[i];
       if (v.userType() == QMetaType::QString && static_cast<const QString*>(v.constData())->size() > kPiece)
         appendLongText(*static_cast<const QString*>(v.constData()));
+      else if (v.userType() == QMetaType::QByteArray && static_cast<const QByteArray*>(v.constData())->size() > kPiece)
+        appendLongText(*static_cast<const QByteArray*>(v.constData()));
       else
         appendCopyValue(buffer_, v);
     }

@@ -19,8 +19,54 @@ const QStringList kDateTimeForms = {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStri
                                     QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
                                     QStringLiteral("yyyy-MM-dd HH:mm")};
 
+// The value of `n` digits at `at`, or -1 when one of them is not a digit.
+int digitsAt(QStringView t, qsizetype at, int n) {
+  int v = 0;
+  for (qsizetype i = at; i < at + n; ++i) {
+    const char16_t c = t[i].unicode();
+    if (c < u'0' || c > u'9') return -1;
+    v = v * 10 + (c - u'0');
+  }
+  return v;
+}
+
+// "yyyy-MM-dd" at the start of `t`, as both databases give a date; invalid otherwise.
+QDate isoDatePrefix(QStringView t) {
+  if (t.size() < 10 || t[4] != u'-' || t[7] != u'-') return {};
+  const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+  if (y < 0 || m < 0 || d < 0) return {};
+  return QDate(y, m, d);
+}
+
+// The forms SQLite stores, read directly: "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss" and
+// "yyyy-MM-dd HH:mm:ss.zzz", T or space between. Every other text takes the format trials.
+QDateTime isoDateTime(QStringView t) {
+  const qsizetype n = t.size();
+  if (n != 16 && n != 19 && n != 23) return {};
+  const QDate date = isoDatePrefix(t);
+  if (!date.isValid() || t[13] != u':' || (t[10] != u' ' && (t[10] != u'T' || n == 16))) return {};
+  const int h = digitsAt(t, 11, 2), mi = digitsAt(t, 14, 2);
+  int s = 0, ms = 0;
+  if (n >= 19) {
+    if (t[16] != u':') return {};
+    s = digitsAt(t, 17, 2);
+  }
+  if (n == 23) {
+    if (t[19] != u'.') return {};
+    ms = digitsAt(t, 20, 3);
+  }
+  if (h < 0 || mi < 0 || s < 0 || ms < 0) return {};
+  const QTime time(h, mi, s, ms);
+  if (!time.isValid()) return {};
+  const QDateTime d(date, time);
+  // A wall-clock time the local zone skips is left to the format trials.
+  return d.time() == time ? d : QDateTime();
+}
+
 QDate parseDate(const QString& text) {
   const QString t = text.trimmed();
+  // A stored ISO date, or a date-time that keeps its date part.
+  if (const QDate d = isoDatePrefix(t); d.isValid()) return d;
   for (const QString& f : kDateForms) {
     QDate d = QDate::fromString(t, f);
     if (d.isValid()) {
@@ -38,6 +84,10 @@ QDate parseDate(const QString& text) {
 
 QDateTime parseDateTime(const QString& text) {
   const QString t = text.trimmed();
+  if (const QDateTime d = isoDateTime(t); d.isValid()) return d;
+  if (t.size() == 10) {
+    if (const QDate d = isoDatePrefix(t); d.isValid()) return d.startOfDay();
+  }
   for (const QString& f : kDateTimeForms) {
     const QDateTime d = QDateTime::fromString(t, f);
     if (d.isValid()) return d;

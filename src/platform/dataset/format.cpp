@@ -140,6 +140,37 @@ QString toQtDateFormat(const QString& format) {
   return out;
 }
 
+// The default display forms, "dd/MM/yyyy" and "dd/MM/yyyy HH:mm:ss", written digit by digit:
+// a list shows thousands of them, and QDateTime::toString() parses its format for each.
+void putDigits(char16_t*& o, int value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    o[i] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  }
+  o += count;
+}
+
+QString defaultText(const QDate& date, const QTime* time) {
+  QString text(time ? 19 : 10, Qt::Uninitialized);
+  auto* o = reinterpret_cast<char16_t*>(text.data());
+  putDigits(o, date.day(), 2);
+  *o++ = u'/';
+  putDigits(o, date.month(), 2);
+  *o++ = u'/';
+  putDigits(o, date.year(), 4);
+  if (time) {
+    *o++ = u' ';
+    putDigits(o, time->hour(), 2);
+    *o++ = u':';
+    putDigits(o, time->minute(), 2);
+    *o++ = u':';
+    putDigits(o, time->second(), 2);
+  }
+  return text;
+}
+
+bool fourDigitYear(const QDate& date) { return date.year() >= 1000 && date.year() <= 9999; }
+
 }  // namespace
 
 QLocale displayLocale() { return localeRef(); }
@@ -196,13 +227,17 @@ QString formatNumber(const QString& format, Decimal3 value) {
 
 QString formatDate(const QString& format, const QDate& value) {
   if (!value.isValid()) return QString();
+  if (format.isEmpty() && fourDigitYear(value)) return defaultText(value, nullptr);
   return value.toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : toQtDateFormat(format));
 }
 
 QString formatDateTime(const QString& format, const QDateTime& value) {
   if (!value.isValid()) return QString();
   if (!format.isEmpty()) return value.toString(toQtDateFormat(format));
-  if (value.time() == QTime(0, 0)) return value.toString(QStringLiteral("dd/MM/yyyy"));
+  const QDate date = value.date();
+  const QTime time = value.time();
+  if (fourDigitYear(date)) return defaultText(date, time == QTime(0, 0) ? nullptr : &time);
+  if (time == QTime(0, 0)) return value.toString(QStringLiteral("dd/MM/yyyy"));
   return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
