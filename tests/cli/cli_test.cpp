@@ -215,6 +215,46 @@ TEST_F(CliCommandLine, LineTooLongIsOneProblem) {
   EXPECT_LT(r.out.size(), 2000);
 }
 
+// The program's own texts speak the active language: Portuguese by default, Spanish or
+// English by --language or the environment; the module's messages stay Portuguese.
+TEST_F(CliCommandLine, SpeaksTheActiveLanguage) {
+  const struct {
+    QStringList args;
+    const char* lang;  // LANG; LC_MESSAGES is left unset
+    const char* says;
+  } cases[] = {
+      {{"--help"}, "", "Opções globais:"},
+      {{"--help"}, "C.UTF-8", "Opções globais:"},
+      {{"--help"}, "fr_FR.UTF-8", "Opções globais:"},
+      {{"--help"}, "es_ES.UTF-8", "Opciones globales:"},
+      {{"--help"}, "en_US.UTF-8", "Global options:"},
+      {{"--language", "2", "--help"}, "en_US.UTF-8", "Opciones globales:"},
+      {{"--help", "--language=3"}, "es_ES.UTF-8", "Global options:"},
+      {{"--language", "1", "batch", "new", "--help"}, "en_US.UTF-8", "Cria um lote de importação"},
+      {{"batch", "burn"}, "", "comando desconhecido 'batch burn'"},
+      {{"batch", "burn"}, "es_AR.UTF-8", "comando desconocido 'batch burn'"},
+      {{"--language", "9", "layout", "206"}, "", "--language deve ser 1 (português)"},
+      {{"-f", "text", "layout", "251"}, "", "Leiaute Importação de Produtos"},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment env = cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini")));
+    env.remove(QStringLiteral("LANG"));
+    if (*c.lang) env.insert(QStringLiteral("LANG"), QLatin1String(c.lang));
+    SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString() + " LANG=" + c.lang);
+    const Result r = runProgram(kBinary, c.args, env);
+    EXPECT_TRUE((r.out + r.err).contains(QString::fromUtf8(c.says))) << describe(r);
+  }
+  QProcessEnvironment env = cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini")));
+  env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("es_ES.UTF-8"));
+  EXPECT_TRUE(runProgram(kBinary, {QStringLiteral("--help")}, env).out.contains(QStringLiteral("Opciones globales:")))
+      << "LC_MESSAGES before LANG";
+  // The manual page in each language.
+  for (const auto& [language, heading] : {std::pair{"1", "SINOPSE"}, std::pair{"2", "SINOPSIS"}, std::pair{"3", "SYNOPSIS"}})
+    EXPECT_TRUE(run({QStringLiteral("--man-page"), QStringLiteral("--language"), QLatin1String(language)})
+                    .out.contains(QLatin1String(heading)))
+        << heading;
+}
+
 // The command-line tool and the core tests run where no GUI library is installed: neither
 // links the widget or print libraries, and a run (plain, or drawing a PDF) loads neither.
 TEST_F(CliCommandLine, LoadsNoWidgetLibrary) {
@@ -647,13 +687,24 @@ TEST_P(CliTest, RejectedFilePrintsTheListInTheChosenFormat) {
       EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("Arquivo"))) << describe(r);
       // The table's closing line counts its rows.
       const QString count = lines.takeLast();
-      EXPECT_EQ(count, QStringLiteral("(%1 inconsistências)").arg(lines.size())) << describe(r);
+      EXPECT_EQ(count, QStringLiteral("(%1 inconsistencies)").arg(lines.size())) << describe(r);
       errors = lines;
     }
     rowsByFormat << errors;
   }
   EXPECT_EQ(rowsByFormat.at(0).size(), rowsByFormat.at(1).size());
   EXPECT_EQ(rowsByFormat.at(0).size(), rowsByFormat.at(2).size());
+}
+
+// With the program's texts in English or Spanish, the module's own messages stay as the
+// screens show them, in Portuguese.
+TEST_P(CliTest, ModuleMessagesStayPortugueseInEveryLanguage) {
+  for (const char* language : {"1", "2", "3"}) {
+    const Result r = run({QStringLiteral("--language"), QLatin1String(language), QStringLiteral("batch"),
+                          QStringLiteral("cancel"), QString::number(kDemoImported)});
+    EXPECT_EQ(r.code, 4) << describe(r);
+    EXPECT_TRUE(r.err.contains(lf(import::msg::kCancelamentoStatus))) << language << describe(r);
+  }
 }
 
 // Each refusal: exit 4, the screen's message on stderr, nothing changed.
@@ -1151,7 +1202,7 @@ TEST_P(CliTest, BatchShowPrintsEveryBoxInEveryFormat) {
   ASSERT_EQ(text.code, 0);
   const QStringList textLines = text.out.section(QStringLiteral("\n\n"), 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(textLines.size(), kBoxes + 2) << "header, boxes, count";
-  EXPECT_EQ(textLines.last(), QStringLiteral("(%1 caixas)").arg(kBoxes));
+  EXPECT_EQ(textLines.last(), QStringLiteral("(%1 boxes)").arg(kBoxes));
 
   for (const int i : {0, 1, 1999, 2000, 2001, 4321, kBoxes - 1}) {
     SCOPED_TRACE(i);
@@ -1190,7 +1241,7 @@ TEST_P(CliTest, ListTextIsOneAlignedTable) {
   ASSERT_TRUE(text.out.endsWith(QLatin1Char('\n')));
   QStringList lines = text.out.chopped(1).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), ids.size() + 2) << describe(text);
-  EXPECT_EQ(lines.takeLast(), QStringLiteral("(4 lotes)"));
+  EXPECT_EQ(lines.takeLast(), QStringLiteral("(4 batches)"));
   const QString& header = lines.first();
   const qsizetype status = header.indexOf(QStringLiteral("Situação"));
   const qsizetype idWidth = header.indexOf(QStringLiteral("Documento")) - 2;
@@ -1324,7 +1375,7 @@ TEST_P(CliTest, PlainConventions) {
     }
   }
   EXPECT_TRUE(run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--value"), QStringLiteral("nada")})
-                  .out.endsWith(QStringLiteral("(0 lotes)\n")));
+                  .out.endsWith(QStringLiteral("(0 batches)\n")));
 
   QProcessEnvironment badLocale = env_;
   badLocale.insert(QStringLiteral("PRODIMPORT_LOCALE"), QStringLiteral("xx_YY"));
