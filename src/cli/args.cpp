@@ -1,5 +1,7 @@
 #include "cli/args.h"
 
+#include "cli/texts.h"
+
 #include <algorithm>
 
 #include "program/doc.h"
@@ -43,9 +45,9 @@ QString optionRows(const QList<OptionSpec>& options, QList<std::pair<QString, QS
 
 const QList<OptionSpec>& standardOptions() {
   static const QList<OptionSpec> options{
-      {QStringLiteral("help"), {}, QStringLiteral("show this help (or a command's: COMMAND --help) and exit"), false,
+      {QStringLiteral("help"), {}, L("mostra esta ajuda (ou a de um comando: COMMAND --help) e sai", "muestra esta ayuda (o la de un comando: COMMAND --help) y sale", "show this help (or a command's: COMMAND --help) and exit"), false,
        QStringLiteral("h")},
-      {QStringLiteral("version"), {}, QStringLiteral("show the version and exit"), false, QStringLiteral("V")}};
+      {QStringLiteral("version"), {}, L("mostra a versão e sai", "muestra la versión y sale", "show the version and exit"), false, QStringLiteral("V")}};
   return options;
 }
 
@@ -109,14 +111,14 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
       if (!option) option = findGlobal(name);
       if (!option) {
         if (inv.help || inv.version) continue;  // help and version win over a wrong option
-        throw UsageError(QStringLiteral("unknown option --%1").arg(name), words);
+        throw UsageError(L("opção desconhecida --%1", "opción desconocida --%1", "unknown option --%1").arg(name), words);
       }
       if (option->valueName.isEmpty()) {
-        if (inlineValue) throw UsageError(QStringLiteral("option --%1 takes no value").arg(name), words);
+        if (inlineValue) throw UsageError(L("a opção --%1 não leva valor", "la opción --%1 no lleva valor", "option --%1 takes no value").arg(name), words);
       } else if (!inlineValue) {
         if (i + 1 >= arguments.size()) {
           if (inv.help || inv.version) continue;
-          throw UsageError(QStringLiteral("option --%1 needs a value (%2)").arg(name, option->valueName), words);
+          throw UsageError(L("a opção --%1 precisa de um valor (%2)", "la opción --%1 necesita un valor (%2)", "option --%1 needs a value (%2)").arg(name, option->valueName), words);
         }
         value = arguments.at(++i);
       }
@@ -133,7 +135,7 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
         if (!option) option = findShort(globals_, letter);
         if (!option) {
           if (inv.help || inv.version) break;
-          throw UsageError(QStringLiteral("unknown option -%1").arg(letter), words);
+          throw UsageError(L("opção desconhecida -%1", "opción desconocida -%1", "unknown option -%1").arg(letter), words);
         }
         QString value;
         if (!option->valueName.isEmpty()) {
@@ -141,7 +143,7 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
           if (value.isEmpty()) {
             if (i + 1 >= arguments.size()) {
               if (inv.help || inv.version) break;
-              throw UsageError(QStringLiteral("option -%1 needs a value (%2)").arg(letter, option->valueName), words);
+              throw UsageError(L("a opção -%1 precisa de um valor (%2)", "la opción -%1 necesita un valor (%2)", "option -%1 needs a value (%2)").arg(letter, option->valueName), words);
             }
             value = arguments.at(++i);
           }
@@ -159,8 +161,8 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
       } else if (!(words.size() == 1 && isGroup(arg))) {
         words.removeLast();
         if (inv.help || inv.version) continue;
-        if (words.isEmpty()) throw UsageError(QStringLiteral("unknown command '%1'").arg(arg));
-        throw UsageError(QStringLiteral("unknown command '%1 %2' (one of: %3)")
+        if (words.isEmpty()) throw UsageError(L("comando desconhecido '%1'", "comando desconocido '%1'", "unknown command '%1'").arg(arg));
+        throw UsageError(L("comando desconhecido '%1 %2' (um de: %3)", "comando desconocido '%1 %2' (uno de: %3)", "unknown command '%1 %2' (one of: %3)")
                              .arg(words.join(QLatin1Char(' ')), arg, subcommands(words.first()).join(QStringLiteral(", "))),
                          words);
       }
@@ -171,21 +173,21 @@ Invocation CommandLine::parse(const QStringList& arguments) const {
   inv.words = words;
   if (inv.help || inv.version) return inv;
   if (!inv.command) {
-    if (words.isEmpty()) throw UsageError(QStringLiteral("no command given"));
-    throw UsageError(QStringLiteral("'%1' needs a command: %2")
+    if (words.isEmpty()) throw UsageError(L("nenhum comando dado", "no se dio ningún comando", "no command given"));
+    throw UsageError(L("'%1' precisa de um comando: %2", "'%1' necesita un comando: %2", "'%1' needs a command: %2")
                          .arg(words.first(), subcommands(words.first()).join(QStringLiteral(", "))),
                      words);
   }
   const CommandSpec& c = *inv.command;
   if (inv.arguments.size() < c.arguments.size())
-    throw UsageError(QStringLiteral("missing %1").arg(c.arguments.mid(inv.arguments.size()).join(QLatin1Char(' '))), words);
+    throw UsageError(L("falta %1", "falta %1", "missing %1").arg(c.arguments.mid(inv.arguments.size()).join(QLatin1Char(' '))), words);
   // A last argument named "NAME..." takes one value or more.
   const bool variadic = !c.arguments.isEmpty() && c.arguments.last().endsWith(QLatin1String("..."));
   if (!variadic && inv.arguments.size() > c.arguments.size())
-    throw UsageError(QStringLiteral("unexpected argument '%1'").arg(inv.arguments.at(c.arguments.size())), words);
+    throw UsageError(L("argumento inesperado '%1'", "argumento inesperado '%1'", "unexpected argument '%1'").arg(inv.arguments.at(c.arguments.size())), words);
   for (const OptionSpec& o : c.options)
     if (o.required && !inv.options.contains(o.name))
-      throw UsageError(QStringLiteral("option --%1 is required").arg(o.name), words);
+      throw UsageError(L("a opção --%1 é obrigatória", "la opción --%1 es obligatoria", "option --%1 is required").arg(o.name), words);
   return inv;
 }
 
@@ -198,9 +200,9 @@ QString CommandLine::usage(const CommandSpec& c) const {
 
 QString CommandLine::help(const QStringList& words) const {
   if (const CommandSpec* c = find(words)) {
-    QString out = QStringLiteral("Usage: ") + usage(*c) + QStringLiteral("\n\n") + c->description + QLatin1Char('\n');
-    if (!c->options.isEmpty()) out += QStringLiteral("\nOptions:\n") + optionRows(c->options);
-    out += QStringLiteral("\nGlobal options (see '%1 --help'):\n").arg(program_) + optionRows(globals_);
+    QString out = L("Uso: ", "Uso: ", "Usage: ") + usage(*c) + QStringLiteral("\n\n") + c->description + QLatin1Char('\n');
+    if (!c->options.isEmpty()) out += L("\nOpções:\n", "\nOpciones:\n", "\nOptions:\n") + optionRows(c->options);
+    out += L("\nOpções globais (veja '%1 --help'):\n", "\nOpciones globales (vea '%1 --help'):\n", "\nGlobal options (see '%1 --help'):\n").arg(program_) + optionRows(globals_);
     return out;
   }
   QList<std::pair<QString, QString>> rows;
@@ -212,17 +214,17 @@ QString CommandLine::help(const QStringList& words) const {
   }
   QStringList globalSynopsis;
   for (const OptionSpec& o : globals_) globalSynopsis << optionSynopsis(o);
-  QString out = QStringLiteral("Usage: %1 %2 %3 ...\n\n")
+  QString out = L("Uso: %1 %2 %3 ...\n\n", "Uso: %1 %2 %3 ...\n\n", "Usage: %1 %2 %3 ...\n\n")
                     .arg(program_, globalSynopsis.join(QLatin1Char(' ')),
                          words.isEmpty() ? QStringLiteral("COMMAND") : words.first() + QStringLiteral(" COMMAND"));
   if (words.isEmpty()) out += description_ + QStringLiteral("\n\n");
-  out += QStringLiteral("Commands:\n") + twoColumns(rows);
+  out += L("Comandos:\n", "Comandos:\n", "Commands:\n") + twoColumns(rows);
   QList<std::pair<QString, QString>> standard;
   if (words.isEmpty())
     for (const OptionSpec& o : standardOptions()) standard.append({QStringLiteral("-%1, --%2").arg(o.shortName, o.name), o.help});
-  out += QStringLiteral("\nGlobal options:\n") + optionRows(globals_, standard);
+  out += L("\nOpções globais:\n", "\nOpciones globales:\n", "\nGlobal options:\n") + optionRows(globals_, standard);
   if (words.isEmpty()) out += QLatin1Char('\n') + epilogue_;
-  out += QStringLiteral("\nRun '%1 COMMAND --help' for the options of a command.\n").arg(program_);
+  out += L("\nExecute '%1 COMMAND --help' para ver as opções de um comando.\n", "\nEjecute '%1 COMMAND --help' para ver las opciones de un comando.\n", "\nRun '%1 COMMAND --help' for the options of a command.\n").arg(program_);
   return out;
 }
 

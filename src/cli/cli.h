@@ -6,6 +6,10 @@ namespace pi::cli {
 
 class CommandLine;
 
+// The language of the program's own texts: --language, else LC_ALL/LC_MESSAGES/LANG. Called
+// before anything builds the command line, whose help texts are made in it.
+void chooseLanguage(const QStringList& arguments);
+
 // The command line as the program and its help know it.
 const CommandLine& commandLine();
 

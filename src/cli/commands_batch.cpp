@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/exitcode.h"
 #include "cli/queryrows.h"
 #include "cli/screens.h"
@@ -21,8 +22,8 @@ namespace {
 using import::ListColumn;
 
 const QString kStatusField = QStringLiteral("STATUS");
-const Noun kBatches{QStringLiteral("lote"), QStringLiteral("lotes")};
-const Noun kBoxes{QStringLiteral("caixa"), QStringLiteral("caixas")};
+Noun batches() { return {L("lote", "lote", "batch"), L("lotes", "lotes", "batches")}; }
+Noun boxes() { return {L("caixa", "caja", "box"), L("caixas", "cajas", "boxes")}; }
 
 // The list grid's columns, the hidden status shown under the filter panel's heading.
 QList<std::pair<QString, QString>> listFields() {
@@ -51,7 +52,7 @@ int cmdBatchNew(Context& c) {
   const int layout = layoutArgument(c);
   const qint64 company = c.numberOption(QStringLiteral("company"), -1, 0);
   Screens s(c);
-  if (!commands(s).novo.enabled) return c.refuse(QStringLiteral("This user may not create batches (Novo is disabled)."));
+  if (!commands(s).novo.enabled) return c.refuse(L("Este usuário não pode criar lotes (Novo está desabilitado).", "Este usuario no puede crear lotes (Novo está deshabilitado).", "This user may not create batches (Novo is disabled)."));
   if (company >= 0) s.list.filter().empresa = company;
   Query& t = s.list.mainTable();
   // The list as its window opens it: no search yet, no rows.
@@ -90,7 +91,7 @@ int cmdBatchList(Context& c) {
   if (statuses.isEmpty() || std::any_of(statuses.begin(), statuses.end(), [](QChar ch) {
         return !QStringLiteral("PDIC").contains(ch);
       }))
-    c.usageError(QStringLiteral("--status takes letters among P, D, I and C, not '%1'").arg(statuses));
+    c.usageError(L("--status aceita as letras P, D, I e C, não '%1'", "--status acepta las letras P, D, I y C, no '%1'", "--status takes letters among P, D, I and C, not '%1'").arg(statuses));
   // A PDF that cannot be written is refused before the search runs.
   const QString pdf = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
 
@@ -101,12 +102,12 @@ int cmdBatchList(Context& c) {
     QStringList offered;
     for (const QString& caption : captions)
       if (!caption.isEmpty() && !offered.contains(caption)) offered << caption;
-    c.usageError(QStringLiteral("--field must be a column caption of the list: %1").arg(offered.join(QStringLiteral(", "))));
+    c.usageError(L("--field deve ser um título de coluna da lista: %1", "--field debe ser un título de columna de la lista: %1", "--field must be a column caption of the list: %1").arg(offered.join(QStringLiteral(", "))));
   }
   const QStringList operators = import::operatorNames();
   const QString op = c.inv.has(QStringLiteral("op")) ? c.inv.value(QStringLiteral("op")) : operators.first();
   const auto opIndex = operators.indexOf(op);
-  if (opIndex < 0) c.usageError(QStringLiteral("--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
+  if (opIndex < 0) c.usageError(L("--op deve ser um de: %1", "--op debe ser uno de: %1", "--op must be one of: %1").arg(operators.join(QStringLiteral(", "))));
 
   Screens s(c);
   import::ListFilter& f = s.list.filter();
@@ -129,18 +130,18 @@ int cmdBatchList(Context& c) {
     listing.setTitle(listingTitle(import::kListCaption, LanguageDispatcher::instance().language()));
     const report::Document doc = report::layout(listing.prepared());
     report::writePdf(doc, pdf);
-    writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdf)).arg(doc.pageCount()));
+    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdf)).arg(doc.pageCount()));
     return ExitDone;
   }
   DataSetRows rows(s.list.mainTable(), listFields());
-  writeRows(rows, c.format, Out::standard(), kBatches);
+  writeRows(rows, c.format, Out::standard(), batches());
   return ExitDone;
 }
 
 int cmdBatchShow(Context& c) {
   const qint64 id = c.idArgument(0);
   if (c.inv.has(QStringLiteral("pdf")) && !c.inv.has(QStringLiteral("items")))
-    c.usageError(QStringLiteral("--pdf writes the item printout: give --items too"));
+    c.usageError(L("--pdf grava a impressão dos itens: dê também --items", "--pdf graba la impresión de los ítems: dé también --items", "--pdf writes the item printout: give --items too"));
   const QString pdf = c.inv.has(QStringLiteral("pdf")) ? pdfPathOption(c, QStringLiteral("pdf")) : QString();
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
@@ -151,7 +152,7 @@ int cmdBatchShow(Context& c) {
   DataSetRows batch(s.list.mainTable(), fields);
   Out& out = Out::standard();
   if (!c.inv.has(QStringLiteral("items"))) {
-    writeRows(batch, c.format, out, kBatches);
+    writeRows(batch, c.format, out, batches());
     return ExitDone;
   }
   if (!pdf.isEmpty()) {
@@ -163,9 +164,9 @@ int cmdBatchShow(Context& c) {
                   {id}, s.detail.itens(), itemFields());
   switch (c.format) {
     case Format::Text:
-      writeRows(batch, Format::Text, out, kBatches);
+      writeRows(batch, Format::Text, out, batches());
       out.write("\n");
-      writeRows(items, Format::Text, out, kBoxes);
+      writeRows(items, Format::Text, out, boxes());
       break;
     case Format::Csv:
       writeRows(items, Format::Csv, out);
@@ -199,7 +200,7 @@ int cmdBatchDelete(Context& c) {
   const qint64 id = c.idArgument(0);
   Screens s(c);
   if (!s.locate(id)) return ExitRefused;
-  if (!commands(s).exclui.enabled) return c.refuse(QStringLiteral("This user may not delete batches (Exclui is disabled)."));
+  if (!commands(s).exclui.enabled) return c.refuse(L("Este usuário não pode excluir lotes (Exclui está desabilitado).", "Este usuario no puede eliminar lotes (Exclui está deshabilitado).", "This user may not delete batches (Exclui is disabled)."));
   try {
     // Exclui: the list's record rule refuses a batch that is neither "P" nor "D", or whose
     // manifest a product reception uses, with a warning and ends the deletion silently.

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/exitcode.h"
 #include "import/ui/batchdetail.h"
 #include "import/ingest/ingest.h"
@@ -51,17 +52,17 @@ QString fileHeading(const FileReport& f, qsizetype problems) {
   switch (f.code) {
     case ExitDone:
       if (f.arquivo.isValid())
-        return QStringLiteral("%1: stored as file %2 of batch %3: %4 lines, %5 boxes\n")
+        return L("%1: gravado como arquivo %2 do lote %3: %4 linhas, %5 caixas\n", "%1: grabado como archivo %2 del lote %3: %4 líneas, %5 cajas\n", "%1: stored as file %2 of batch %3: %4 lines, %5 boxes\n")
             .arg(f.nome)
             .arg(f.arquivo.toLongLong())
             .arg(f.lote.toLongLong())
             .arg(f.linhas)
             .arg(f.caixas.toLongLong());
-      return QStringLiteral("%1: no inconsistencies in %2 lines\n").arg(f.nome).arg(f.linhas);
+      return L("%1: nenhuma inconsistência em %2 linhas\n", "%1: ninguna inconsistencia en %2 líneas\n", "%1: no inconsistencies in %2 lines\n").arg(f.nome).arg(f.linhas);
     case ExitInconsistent:
-      return QStringLiteral("%1: %2 inconsistencies in %3 lines\n").arg(f.nome).arg(problems).arg(f.linhas);
-    case ExitRefused: return QStringLiteral("%1: not checked\n").arg(f.nome);
-    default: return QStringLiteral("%1: the reading failed\n").arg(f.nome);
+      return L("%1: %2 inconsistências em %3 linhas\n", "%1: %2 inconsistencias en %3 líneas\n", "%1: %2 inconsistencies in %3 lines\n").arg(f.nome).arg(problems).arg(f.linhas);
+    case ExitRefused: return L("%1: não verificado\n", "%1: no verificado\n", "%1: not checked\n").arg(f.nome);
+    default: return L("%1: a leitura falhou\n", "%1: la lectura falló\n", "%1: the reading failed\n").arg(f.nome);
   }
 }
 
@@ -89,13 +90,12 @@ int cmdCheck(Context& c) {
   const int layout = layoutArgument(c);
   const bool offline = c.inv.has(QStringLiteral("offline"));
   const qint64 supplier = c.numberOption(QStringLiteral("supplier"), 0, 1);
-  if (!offline && supplier == 0) c.usageError(QStringLiteral("option --supplier is required (unless --offline)"));
+  if (!offline && supplier == 0) c.usageError(L("a opção --supplier é obrigatória (sem --offline)", "la opción --supplier es obligatoria (sin --offline)", "option --supplier is required (unless --offline)"));
   const bool header = c.inv.has(QStringLiteral("document")) || c.inv.has(QStringLiteral("series"));
   if (header && layout == import::LayoutERP)
-    c.usageError(QStringLiteral("--document and --series do not apply to layout 206 (Tervanox ERP): its lines carry "
-                                "them"));
+    c.usageError(L("--document e --series não se aplicam ao leiaute 206 (Tervanox ERP): as suas linhas os trazem", "--document y --series no se aplican al formato 206 (Tervanox ERP): sus líneas los traen", "--document and --series do not apply to layout 206 (Tervanox ERP): its lines carry them"));
   for (const QString& path : c.inv.arguments)
-    if (path.trimmed().isEmpty()) c.usageError(QStringLiteral("FILE must name a file"));
+    if (path.trimmed().isEmpty()) c.usageError(L("FILE deve nomear um arquivo", "FILE debe nombrar un archivo", "FILE must name a file"));
 
   import::IngestOptions options;
   options.codePage = c.settings.codePage;
@@ -122,7 +122,7 @@ int cmdCheck(Context& c) {
   Table csv = inconsistencyTable({});
   QStringList json;
   int worst = ExitDone;
-  if (c.inv.arguments.count(QStringLiteral("-")) > 1) c.usageError(QStringLiteral("standard input (-) can be read once"));
+  if (c.inv.arguments.count(QStringLiteral("-")) > 1) c.usageError(L("a entrada padrão (-) só pode ser lida uma vez", "la entrada estándar (-) solo puede leerse una vez", "standard input (-) can be read once"));
   std::unique_ptr<QTemporaryDir> stdinCopy;
   for (const QString& argument : c.inv.arguments) {
     const QString path = inputPath(argument, stdinCopy);

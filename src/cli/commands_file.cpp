@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/exitcode.h"
 #include "cli/screens.h"
 #include "import/reception/reception.h"
@@ -24,7 +25,7 @@ using import::BatchDetailController;
 bool openForChange(Context& c, Screens& s, qint64 id) {
   if (!s.locate(id)) return false;
   if (s.flags.noUpdate) {
-    c.refuse(QStringLiteral("This user may not change batches (the detail window is locked)."));
+    c.refuse(L("Este usuário não pode alterar lotes (a janela de detalhe está bloqueada).", "Este usuario no puede modificar lotes (la ventana de detalle está bloqueada).", "This user may not change batches (the detail window is locked)."));
     return false;
   }
   s.openDetail();
@@ -38,8 +39,7 @@ void applyHeader(Context& c, Screens& s) {
   const bool serie = c.inv.has(QStringLiteral("series"));
   if (!documento && !serie) return;
   if (s.detail.documentoSerie().readOnly)
-    c.usageError(QStringLiteral("--document and --series do not apply to a batch of layout Tervanox ERP: its lines "
-                                "carry them"));
+    c.usageError(L("--document e --series não se aplicam a um lote do leiaute Tervanox ERP: as suas linhas os trazem", "--document y --series no se aplican a un lote del formato Tervanox ERP: sus líneas los traen", "--document and --series do not apply to a batch of layout Tervanox ERP: its lines carry them"));
   Query& t = s.list.mainTable();
   if (documento) t.field(QStringLiteral("NUMERO_DOCUMENTO")).setValue(c.inv.value(QStringLiteral("document")));
   if (serie) t.field(QStringLiteral("SERIE")).setValue(c.inv.value(QStringLiteral("series")));
@@ -88,7 +88,7 @@ Table inconsistencyTable(const import::InconsistencyList& list) {
 
 int cmdFileAdd(Context& c) {
   const qint64 id = c.idArgument(0);
-  if (c.inv.arguments.at(1).trimmed().isEmpty()) c.usageError(QStringLiteral("PATH must name a file"));
+  if (c.inv.arguments.at(1).trimmed().isEmpty()) c.usageError(L("PATH deve nomear um arquivo", "PATH debe nombrar un archivo", "PATH must name a file"));
   std::unique_ptr<QTemporaryDir> stdinCopy;
   const QString path = inputPath(c.inv.arguments.at(1), stdinCopy);
   const QString reportPath = c.inv.has(QStringLiteral("report")) ? pdfPathOption(c, QStringLiteral("report")) : QString();
@@ -120,7 +120,7 @@ int cmdFileAdd(Context& c) {
     problems = d.inconsistencias();
     if (!reportPath.isEmpty()) {
       const int pages = import::writeInconsistencyPdf(d.inconsistencias(), reportPath);
-      writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
+      writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
     }
   });
 
@@ -147,7 +147,7 @@ int cmdFileAdd(Context& c) {
       if (code == ExitInconsistent) {
         TableRows list(rows);
         writeRows(list, Format::Text, Out::standard(),
-                  {QStringLiteral("inconsistência"), QStringLiteral("inconsistências")});
+                  {L("inconsistência", "inconsistencia", "inconsistency"), L("inconsistências", "inconsistencias", "inconsistencies")});
       }
       break;
     case Format::Csv:
@@ -171,7 +171,7 @@ int cmdFileList(Context& c) {
            {QStringLiteral("nome_arquivo"), QStringLiteral("Arquivo")}});
   while (q.next()) t.addRow({q.value(0).toLongLong(), q.value(1).toString()});
   TableRows rows(t);
-  writeRows(rows, c.format, Out::standard(), {QStringLiteral("arquivo"), QStringLiteral("arquivos")});
+  writeRows(rows, c.format, Out::standard(), {L("arquivo", "archivo", "file"), L("arquivos", "archivos", "files")});
   return ExitDone;
 }
 
@@ -192,7 +192,7 @@ int cmdFileRemove(Context& c) {
   exists.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), fileId);
   const bool found = exists.first();
   exists.query().finish();
-  if (!found) return c.refuse(QStringLiteral("File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
+  if (!found) return c.refuse(L("Arquivo %1 não encontrado (veja 'prodimport file list %2').", "Archivo %1 no encontrado (vea 'prodimport file list %2').", "File %1 not found (see 'prodimport file list %2').").arg(fileId).arg(id));
   // The search dialog of "-" returns the file the command names.
   s.detail.setLookup([fileId](const import::LookupRequest&) { return QVariant(fileId); });
   // The removal warns when it refuses and shows an error box when it fails.

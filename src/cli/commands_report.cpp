@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/exitcode.h"
 #include "import/store/batch.h"
 #include "import/layouts/layout.h"
@@ -14,17 +15,23 @@ namespace pi::cli {
 
 QString pdfPathOption(const Context& c, const QString& option) {
   const QString value = c.inv.value(option);
-  if (value.trimmed().isEmpty()) c.usageError(QStringLiteral("--%1 must name a PDF file").arg(option));
+  if (value.trimmed().isEmpty()) c.usageError(L("--%1 deve nomear um arquivo PDF", "--%1 debe nombrar un archivo PDF", "--%1 must name a PDF file").arg(option));
   const QFileInfo info(QDir::current(), value);
-  if (info.isDir()) c.usageError(QStringLiteral("--%1 names a folder, not a file: %2").arg(option, value));
+  if (info.isDir()) c.usageError(L("--%1 nomeia uma pasta, não um arquivo: %2", "--%1 nombra una carpeta, no un archivo: %2", "--%1 names a folder, not a file: %2").arg(option, value));
+  // A FIFO would wait for a reader for ever, a device takes no whole file.
+  if (info.exists() && !info.isFile())
+    c.usageError(L("--%1 nomeia um FIFO, dispositivo ou socket, não um arquivo comum: %2",
+                   "--%1 nombra un FIFO, dispositivo o socket, no un archivo común: %2",
+                   "--%1 names a FIFO, device or socket, not a regular file: %2")
+                     .arg(option, value));
   if (!info.dir().exists())
-    c.usageError(QStringLiteral("--%1: the folder of %2 does not exist").arg(option, QDir::toNativeSeparators(value)));
+    c.usageError(L("--%1: a pasta de %2 não existe", "--%1: la carpeta de %2 no existe", "--%1: the folder of %2 does not exist").arg(option, QDir::toNativeSeparators(value)));
   return info.absoluteFilePath();
 }
 
 int writeItemsPrintout(const QString& path, const DataSet& itens) {
   const int pages = import::writeItemsPdf(import::itemsGridPrint(itens), path);
-  writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
+  writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
   return ExitDone;
 }
 
@@ -43,12 +50,12 @@ int cmdLayout(Context& c) {
   for (int i = 0; i < import::layoutNames().size(); ++i)
     if (import::layoutCode(i) == code) index = i;
   if (index < 0)
-    c.usageError(QStringLiteral("LAYOUT must be 206, CSV, 218 or 251, not '%1'").arg(c.inv.arguments.value(0)));
+    c.usageError(L("LAYOUT deve ser 206, CSV, 218 ou 251, não '%1'", "LAYOUT debe ser 206, CSV, 218 o 251, no '%1'", "LAYOUT must be 206, CSV, 218 or 251, not '%1'").arg(c.inv.arguments.value(0)));
 
   if (c.inv.has(QStringLiteral("pdf"))) {
     const QString path = pdfPathOption(c, QStringLiteral("pdf"));
     const int pages = import::writeLayoutPdf(index, path);
-    writeInfo(QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
+    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
     return ExitDone;
   }
   const QList<import::LayoutDocPage> pages = import::layoutDocumentation(index);

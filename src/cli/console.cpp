@@ -1,4 +1,5 @@
 #include "cli/console.h"
+#include "cli/texts.h"
 
 #include <unistd.h>
 
@@ -78,10 +79,10 @@ void finishMessages(int exitCode) {
   // A failure always says something, if only what its exit code means.
   if (kept.isEmpty()) {
     switch (exitCode) {
-      case 2: kept << QStringLiteral("usage error"); break;
-      case 3: kept << QStringLiteral("inconsistencies found"); break;
-      case 4: kept << QStringLiteral("refused"); break;
-      default: kept << QStringLiteral("failed"); break;
+      case 2: kept << L("erro de uso", "error de uso", "usage error"); break;
+      case 3: kept << L("inconsistências encontradas", "inconsistencias encontradas", "inconsistencies found"); break;
+      case 4: kept << L("recusado", "rechazado", "refused"); break;
+      default: kept << L("falhou", "falló", "failed"); break;
     }
   }
   QByteArray out("{");

@@ -2,6 +2,7 @@
 
 #include "cli/args.h"
 #include "cli/cli.h"
+#include "cli/texts.h"
 
 namespace pi::cli {
 
@@ -55,7 +56,8 @@ program::ProgramDoc programDoc() {
   doc.summary = QString(description).replace(QLatin1Char('\n'), QLatin1Char(' ')).section(QLatin1Char(':'), 0, 0);
   QStringList globals;
   for (const OptionSpec& o : line.globals()) {
-    globals << QStringLiteral("[--%1 %2]").arg(o.name, o.valueName);
+    globals << (o.valueName.isEmpty() ? QStringLiteral("[--%1]").arg(o.name)
+                                      : QStringLiteral("[--%1 %2]").arg(o.name, o.valueName));
     doc.options << docOption(o);
   }
   for (const OptionSpec& o : standardOptions()) doc.options << docOption(o);
@@ -69,7 +71,14 @@ program::ProgramDoc programDoc() {
     for (const QString& a : c.arguments) completionOf(a, d.argumentCompletion, d.argumentChoices);
     doc.commands << d;
   }
-  doc.sections << program::DocSection{QStringLiteral("See also"), QStringLiteral("  erp-host(1), sqlite3(1), psql(1)")};
+  doc.sections << program::DocSection{L("Veja também", "Vea también", "See also"),
+                                      QStringLiteral("  erp-host(1), sqlite3(1), psql(1)")};
+  doc.headings.name = L("NOME", "NOMBRE", "NAME");
+  doc.headings.synopsis = L("SINOPSE", "SINOPSIS", "SYNOPSIS");
+  doc.headings.description = L("DESCRIÇÃO", "DESCRIPCIÓN", "DESCRIPTION");
+  doc.headings.options = L("OPÇÕES", "OPCIONES", "OPTIONS");
+  doc.headings.commands = L("COMANDOS", "COMANDOS", "COMMANDS");
+  doc.headings.manual = L("Comandos do usuário", "Comandos de usuario", "User Commands");
   return doc;
 }
 

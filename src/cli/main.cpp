@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   pi::server::routeQtDiagnostics();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  pi::cli::chooseLanguage(arguments);
   // Only a command that draws a report needs fonts, and fonts a GUI application; it never
   // needs a display. Every other command runs on a plain core application.
   std::unique_ptr<QCoreApplication> app;

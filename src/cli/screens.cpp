@@ -1,4 +1,5 @@
 #include "cli/screens.h"
+#include "cli/texts.h"
 
 #include "cli/commands.h"
 #include "platform/dataset/query.h"
@@ -34,7 +35,7 @@ bool Screens::locate(qint64 id) {
   list.B_LocalizaClick();
   if (!list.mainTable().isEmpty()) return true;
   context_.refuse(
-      QStringLiteral("Batch %1 not found: it does not exist, or its company is not permitted to this user.").arg(id));
+      L("Lote %1 não encontrado: não existe, ou a sua empresa não é permitida a este usuário.", "Lote %1 no encontrado: no existe, o su empresa no está permitida a este usuario.", "Batch %1 not found: it does not exist, or its company is not permitted to this user.").arg(id));
   return false;
 }
 

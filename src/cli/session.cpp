@@ -1,4 +1,5 @@
 #include "cli/session.h"
+#include "cli/texts.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -28,7 +29,7 @@ SessionOptions sessionOptions(const Invocation& inv, const ModuleSettings& setti
     bool ok = false;
     o.company = inv.global(QStringLiteral("company")).toInt(&ok);
     if (!ok || o.company < 0)
-      throw UsageError(QStringLiteral("--company needs a company code (a whole number), not '%1'")
+      throw UsageError(L("--company precisa de um código de empresa (um número inteiro), não '%1'", "--company necesita un código de empresa (un número entero), no '%1'", "--company needs a company code (a whole number), not '%1'")
                            .arg(inv.global(QStringLiteral("company"))),
                        inv.words);
   }
@@ -36,7 +37,8 @@ SessionOptions sessionOptions(const Invocation& inv, const ModuleSettings& setti
 }
 
 QString printableLocation(const QString& location) {
-  if (!server::isServerLocation(location)) return QDir::toNativeSeparators(location);
+  // A URL of another scheme taken for a folder still loses its password.
+  if (!server::isServerLocation(location)) return QDir::toNativeSeparators(server::locationWithoutPassword(location));
   return server::locationWithoutPassword(location);
 }
 
@@ -44,30 +46,29 @@ QString connectionHint(const SessionOptions& o, server::ConnectionCause cause) {
   using C = server::ConnectionCause;
   switch (cause) {
     case C::Locked:
-      return QStringLiteral("The database is locked by another program or workstation; try again when it has finished.");
+      return L("O banco está bloqueado por outro programa ou estação; tente de novo quando ele terminar.", "La base está bloqueada por otro programa o estación; intente de nuevo cuando termine.", "The database is locked by another program or workstation; try again when it has finished.");
     case C::NotADatabase:
-      return QStringLiteral("\"%1\" does not hold a readable database (damaged, or files of another program); restore it "
-                            "from a backup.")
+      return L("\"%1\" não contém um banco legível (danificado, ou arquivos de outro programa); restaure-o de uma cópia de segurança.", "\"%1\" no contiene una base legible (dañada, o archivos de otro programa); restáurela de una copia de seguridad.", "\"%1\" does not hold a readable database (damaged, or files of another program); restore it from a backup.")
           .arg(printableLocation(o.location));
     case C::ReadOnly:
-      return QStringLiteral("The database is read-only: listing commands work, changes need write access to \"%1\".")
+      return L("O banco é somente leitura: os comandos de listagem funcionam, as alterações precisam de acesso de escrita a \"%1\".", "La base es de solo lectura: los comandos de listado funcionan, los cambios necesitan acceso de escritura a \"%1\".", "The database is read-only: listing commands work, changes need write access to \"%1\".")
           .arg(printableLocation(o.location));
     case C::Missing:
-      return QStringLiteral("Create the database with 'prodimport --db \"%1\" init' (add --demo for demo data).")
+      return L("Crie o banco com 'prodimport --db \"%1\" init' (acrescente --demo para os dados de demonstração).", "Cree la base con 'prodimport --db \"%1\" init' (agregue --demo para los datos de demostración).", "Create the database with 'prodimport --db \"%1\" init' (add --demo for demo data).")
           .arg(printableLocation(o.location));
     case C::SchemaOutdated:
-      return QStringLiteral("Run 'prodimport --db \"%1\" init' once as the owner of the ERP schema to upgrade it.")
+      return L("Execute 'prodimport --db \"%1\" init' uma vez como dono do esquema do ERP para atualizá-lo.", "Ejecute 'prodimport --db \"%1\" init' una vez como dueño del esquema del ERP para actualizarlo.", "Run 'prodimport --db \"%1\" init' once as the owner of the ERP schema to upgrade it.")
           .arg(printableLocation(o.location));
     case C::SchemaNewer:
-      return QStringLiteral("This prodimport is older than the database: use the release that upgraded it.");
+      return L("Este prodimport é mais antigo que o banco: use a versão que o atualizou.", "Este prodimport es más antiguo que la base: use la versión que la actualizó.", "This prodimport is older than the database: use the release that upgraded it.");
     case C::Other: break;
   }
-  if (server::isServerLocation(o.location)) return QStringLiteral("Check the URL, the server, the user and PGPASSWORD.");
-  return QStringLiteral("Check the folder \"%1\" and its permissions.").arg(printableLocation(o.location));
+  if (server::isServerLocation(o.location)) return L("Verifique a URL, o servidor, o usuário e PGPASSWORD.", "Verifique la URL, el servidor, el usuario y PGPASSWORD.", "Check the URL, the server, the user and PGPASSWORD.");
+  return L("Verifique a pasta \"%1\" e as suas permissões.", "Verifique la carpeta \"%1\" y sus permisos.", "Check the folder \"%1\" and its permissions.").arg(printableLocation(o.location));
 }
 
 QString schemaHint(const SessionOptions& o) {
-  return QStringLiteral("Install the ERP schema with 'prodimport --db \"%1\" init'.").arg(printableLocation(o.location));
+  return L("Instale o esquema do ERP com 'prodimport --db \"%1\" init'.", "Instale el esquema del ERP con 'prodimport --db \"%1\" init'.", "Install the ERP schema with 'prodimport --db \"%1\" init'.").arg(printableLocation(o.location));
 }
 
 Session::Session(const SessionOptions& options, bool create) : connectionName_(kConnectionName) {

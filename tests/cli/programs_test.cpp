@@ -74,7 +74,9 @@ TEST_F(Programs, VersionIsTheBuildsWithItsCommit) {
 TEST_F(Programs, ManualPagesAreTheHelpTexts) {
   for (const QString& program : {kBinary, kHost}) {
     const QString name = QFileInfo(program).fileName();
-    const QString page = kDoc + QStringLiteral("/man/man1/") + name + QStringLiteral(".1");
+    // The tests read prodimport's English texts: its English page (the default page is Portuguese).
+    const QString page = kDoc + (program == kBinary ? QStringLiteral("/man/en/man1/") : QStringLiteral("/man/man1/")) + name +
+                         QStringLiteral(".1");
     SCOPED_TRACE(page.toStdString());
     ASSERT_TRUE(QFile::exists(page));
     ASSERT_TRUE(QFile::exists(page + QStringLiteral(".gz")));
@@ -102,7 +104,7 @@ TEST_F(Programs, ManualPagesAreTheHelpTexts) {
     EXPECT_TRUE(text.contains(QStringLiteral("EXIT CODES"))) << text.toStdString();
   }
   // prodimport: every command's own help, word for word.
-  const QString page = kDoc + QStringLiteral("/man/man1/prodimport.1");
+  const QString page = kDoc + QStringLiteral("/man/en/man1/prodimport.1");
   const Shell shown = shell(QStringLiteral("sh"), {QStringLiteral("-c"),
                                                    QStringLiteral("groff -k -man -Tutf8 -rHY=0 -rLL=20000n -P-cbou \"$1\""),
                                                    QStringLiteral("sh"), page});
@@ -121,6 +123,19 @@ TEST_F(Programs, ManualPagesAreTheHelpTexts) {
     EXPECT_TRUE(text.contains(description)) << description.toStdString();
   }
   EXPECT_EQ(commands, 13);
+  // The Portuguese (default) and Spanish pages, as clean for groff.
+  for (const auto& [folder, heading] : {std::pair{"/man/man1/", "SINOPSE"}, std::pair{"/man/es/man1/", "SINOPSIS"}}) {
+    const QString translated = kDoc + QLatin1String(folder) + QStringLiteral("prodimport.1");
+    SCOPED_TRACE(translated.toStdString());
+    ASSERT_TRUE(QFile::exists(translated + QStringLiteral(".gz")));
+    const Shell lint = shell(QStringLiteral("groff"), {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
+                                                        QStringLiteral("-ww"), QStringLiteral("-z"), translated});
+    EXPECT_EQ(lint.code, 0);
+    EXPECT_TRUE(lint.err.isEmpty()) << lint.err.toStdString();
+    QFile f(translated);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QLatin1String(heading)));
+  }
 }
 
 // What bash offers after each line typed so far (the last word is the one completed).

@@ -235,6 +235,9 @@ class LayoutReader {
   virtual ~LayoutReader() = default;
   // The file row's LAYOUT; empty for the ERP's own layout, whose file row has no LAYOUT.
   virtual QString layoutArquivo() const = 0;
+  // The longest line the layout reads field by field (0: any, a fixed-width layout reads its
+  // columns and no further); a longer one is one problem of that line.
+  virtual qsizetype linhaMaxima() const { return 0; }
   // The item columns after the common four, in statement order.
   virtual const std::vector<Coluna>& colunas() const = 0;
   // Start of a reading (lookup caches).

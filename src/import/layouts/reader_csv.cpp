@@ -58,6 +58,9 @@ struct CamposCSV {
 class ReaderCSV final : public LayoutReader {
  public:
   QString layoutArquivo() const override { return QStringLiteral("CSV"); }
+  // Ten fields of at most a few dozen characters: a line past this is no line of this
+  // layout, and split it would copy the whole line into every field.
+  qsizetype linhaMaxima() const override { return 64 * 1024; }
 
   const std::vector<Coluna>& colunas() const override {
     using C = Coluna;

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QLayout>
 #include <QToolButton>
 
+#include "base/savefile.h"
 #include "forms/preview.h"
 #include "import/layouts/layoutdoc.h"
 #include "platform/grid/dbgrid.h"
@@ -31,11 +31,7 @@ void exportCsv(const InconsistencyList& list, QWidget* parent) {
       QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Inconsistencias.csv"));
   const QString path = csvChooser()(parent, suggested);
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  const QByteArray bytes = inconsistencyCsv(list).toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw AppError(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")
-                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+  saveFile(path, inconsistencyCsv(list).toUtf8());
 }
 
 }  // namespace
