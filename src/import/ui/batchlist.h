@@ -86,6 +86,10 @@ inline const QString kConfirmaCancelar = QStringLiteral("Deseja cancelar o regis
 inline const QString kCancelamentoStatus = QStringLiteral(
     "ATENÇÃO! O Cancelamento poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por favor "
     "verifique.");
+// The longest value the list's search takes: longer than any column it searches, and well
+// inside what either engine's LIKE accepts.
+inline constexpr int kMaxPesquisa = 1000;
+QString pesquisaMuitoLonga(qsizetype caracteres);
 inline const QString kExclusaoStatus = QStringLiteral(
     "ATENÇÃO! A Exclusão poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por favor "
     "verifique.");

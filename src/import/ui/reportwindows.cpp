@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QLayout>
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include "base/savefile.h"
 #include "forms/preview.h"
 #include "import/layouts/layoutdoc.h"
 #include "platform/grid/dbgrid.h"
@@ -32,11 +32,7 @@ void exportCsv(const InconsistencyList& list, QWidget* parent) {
   const QString suggested = QDir(TF_Preview::saveFolder()).filePath(QStringLiteral("Inconsistencias.csv"));
   const QString path = csvChooser()(parent, suggested);
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  const QByteArray bytes = inconsistencySpreadsheetCsv(list);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw AppError(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")
-                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+  saveFile(path, inconsistencySpreadsheetCsv(list));
   TF_Preview::rememberSaveFolder(path);
 }
 
