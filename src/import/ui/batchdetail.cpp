@@ -1,5 +1,6 @@
 #include "import/ui/batchdetail.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlRecord>
 
