@@ -10,7 +10,7 @@
 // Prints the median time, lines per second, the ratio to the floor and the peak memory of
 // the whole process against 4 x file size + 50 MB; with 100k and 1M both run, the time per
 // line at 1M against 100k. With --list it also fills 10,000 batches of 100 boxes and times
-// `batch list` and `batch show` of one batch.
+// `batch list` (each batch with its creation time) and `batch show` of one batch.
 //
 //   bench_e2e [--sizes 1000,10000,100000] [--layouts ERP,CSV,218,251] [--reps 3]
 //             [--backend sqlite|pg] [--no-import] [--list] [--prodimport PATH]
@@ -316,10 +316,13 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
   const QString series = b.pg() ? QStringLiteral("generate_series(0, %1) AS s(i)")
                                 : QStringLiteral("(WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
                                                  "SELECT i FROM s) s");
+  // Each batch created at a time of its own: the list shows 10,000 dates.
+  const QString created = b.pg() ? QStringLiteral("TIMESTAMP '2026-03-01 08:00:00' + i * INTERVAL '37 minutes'")
+                                 : QStringLiteral("datetime('2026-03-01 08:00:00', '+' || (i * 37) || ' minutes')");
   b.sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, "
-                       "codigo_fornecedor, status, layout) SELECT %1 + i, 1, 100, 'P', 'CSV' FROM %2")
+                       "codigo_fornecedor, status, layout, data_criacao) SELECT %1 + i, 1, 100, 'P', 'CSV', %3 FROM %2")
             .arg(first)
-            .arg(series.arg(9999)));
+            .arg(series.arg(9999), created));
   b.sql(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
                        "id_importacao_produto, nome_arquivo, arquivo, layout) SELECT 900000000 + i, %1 + i, 'lista.csv', "
                        "'', 'CSV' FROM %2")

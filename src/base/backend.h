@@ -20,9 +20,23 @@ inline const QString kBancoOcupado = QStringLiteral(
     "Tente novamente em instantes.");
 
 // Whether a failed statement only waited too long for another session's lock (SQLite busy
-// or locked; PostgreSQL lock timeout or deadlock).
+// or locked; PostgreSQL lock timeout or deadlock). Each such error is also counted.
 bool isBusyError(const QSqlError& error);
+// How many busy errors this process met: a command that then fails failed because the
+// database was busy, and prodimport says so with its own exit code.
+int busyErrorsSeen();
 // Whether it failed because the table, sequence or schema it names does not exist.
 bool isMissingObjectError(const QSqlError& error);
+
+// Whether a backslash in a quoted literal is an ordinary character on this connection (always
+// on SQLite; PostgreSQL's standard_conforming_strings). Every statement is written for that,
+// and the Qt driver escapes bound text by what it found when the connection opened: a
+// session that differs is opened anew with the setting (ours) or refused (a host's), never
+// switched half-way.
+bool usesStandardStrings(const QSqlDatabase& db);
+inline const QString kSemStringsPadrao = QStringLiteral(
+    "A conexão com o servidor PostgreSQL não usa standard_conforming_strings = on, e o servidor não aceitou ativá-lo: "
+    "sem esta configuração o sistema não pode garantir que os textos informados cheguem ao banco como foram digitados. "
+    "Peça ao administrador do banco de dados que a permita.");
 
 }  // namespace pi

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include "base/backend.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -441,7 +442,9 @@ const CommandLine& commandLine() {
           "  2  erro de uso: nada foi feito\n"
           "  3  arquivo rejeitado por inconsistências: a lista está no stdout, o lote é D\n"
           "  4  recusado por uma regra ou condição (situação, empresa, fornecedor, usuário, documento ou\n"
-          "     série ausentes, arquivo ou lote não encontrado): nada mudou\n",
+          "     série ausentes, arquivo ou lote não encontrado): nada mudou\n"
+          "  75 o banco de dados está ocupado: outra estação reteve os dados além da espera configurada;\n"
+          "     nada foi alterado, tente de novo mais tarde\n",
           "Los mensajes que mostrarían las pantallas van a stderr palabra por palabra (en portugués,\n"
           "como en la pantalla); las preguntas de las pantallas se responden Sí (el comando es la\n"
           "confirmación). El stdout lleva solo datos. Con --format json el stderr lleva un objeto JSON:\n"
@@ -464,7 +467,9 @@ const CommandLine& commandLine() {
           "  2  error de uso: no se hizo nada\n"
           "  3  archivo rechazado por inconsistencias: la lista está en stdout, el lote es D\n"
           "  4  rechazado por una regla o condición (situación, empresa, proveedor, usuario, documento o\n"
-          "     serie ausentes, archivo o lote no encontrado): nada cambió\n",
+          "     serie ausentes, archivo o lote no encontrado): nada cambió\n"
+          "  75 la base de datos está ocupada: otra estación retuvo los datos más allá de la espera\n"
+          "     configurada; no se cambió nada, intente de nuevo más tarde\n",
           "Messages the screens would show go to stderr word for word (in Portuguese, as on screen);\n"
           "questions the screens ask are answered Yes (the command is the confirmation). stdout carries\n"
           "data only. With --format json stderr carries one JSON object:\n"
@@ -487,7 +492,9 @@ const CommandLine& commandLine() {
           "  2  usage error: nothing was done\n"
           "  3  file rejected for inconsistencies: the list is on stdout, the batch is D\n"
           "  4  refused by a rule or precondition (status, missing company, supplier, user, document or\n"
-          "     series, file or batch not found): nothing changed\n"));
+          "     series, file or batch not found): nothing changed\n"
+          "  75 the database is busy: another workstation held the data past the configured wait;\n"
+          "     nothing was changed, try again later\n"));
   }();
   return line;
 }
@@ -547,11 +554,13 @@ int runCommand(const QStringList& arguments) {
     clock.start();
     Context context(inv, ModuleSettings::load());
     const int code = handler(context);
+    // Refused or failed because a lock was held past the wait: the one code to retry on.
+    const int exit = (code == ExitFailure || code == ExitRefused) && busyErrorsSeen() > 0 ? int(ExitBusy) : code;
     writeVerbose(L("%1: saída %2 após %3 s\n", "%1: salida %2 después de %3 s\n", "%1: exit %2 after %3 s\n")
                      .arg(inv.words.join(QLatin1Char(' ')))
-                     .arg(code)
+                     .arg(exit)
                      .arg(QString::number(clock.elapsed() / 1000.0, 'f', 2)));
-    return code;
+    return exit;
   } catch (const UsageError& e) {
     const QStringList hintWords = e.words().isEmpty() ? words : e.words();
     writeErr(L("%1: %2\nExecute '%1 %3--help' para ver o uso.\n", "%1: %2\nEjecute '%1 %3--help' para ver el uso.\n",
@@ -564,12 +573,12 @@ int runCommand(const QStringList& arguments) {
     return ExitRefused;
   } catch (const server::ConnectionError& e) {
     writeErr(terminalText(e.message()) + QLatin1Char('\n'));
-    return ExitFailure;
+    return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const Abort&) {
-    return ExitFailure;
+    return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const std::exception& e) {
     writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
-    return ExitFailure;
+    return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   }
 }
 

@@ -18,6 +18,12 @@ QString pdfPathOption(const Context& c, const QString& option) {
   if (value.trimmed().isEmpty()) c.usageError(L("--%1 deve nomear um arquivo PDF", "--%1 debe nombrar un archivo PDF", "--%1 must name a PDF file").arg(option));
   const QFileInfo info(QDir::current(), value);
   if (info.isDir()) c.usageError(L("--%1 nomeia uma pasta, não um arquivo: %2", "--%1 nombra una carpeta, no un archivo: %2", "--%1 names a folder, not a file: %2").arg(option, value));
+  // A FIFO would wait for a reader for ever, a device takes no whole file.
+  if (info.exists() && !info.isFile())
+    c.usageError(L("--%1 nomeia um FIFO, dispositivo ou socket, não um arquivo comum: %2",
+                   "--%1 nombra un FIFO, dispositivo o socket, no un archivo común: %2",
+                   "--%1 names a FIFO, device or socket, not a regular file: %2")
+                     .arg(option, value));
   if (!info.dir().exists())
     c.usageError(L("--%1: a pasta de %2 não existe", "--%1: la carpeta de %2 no existe", "--%1: the folder of %2 does not exist").arg(option, QDir::toNativeSeparators(value)));
   return info.absoluteFilePath();

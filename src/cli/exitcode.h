@@ -9,6 +9,8 @@ enum ExitCode : int {
   ExitUsage = 2,         // the command line is wrong; nothing was done
   ExitInconsistent = 3,  // a file was rejected for inconsistencies; the list is on stdout
   ExitRefused = 4,       // a rule or precondition refused the operation; nothing changed
+  ExitBusy = 75,         // the database was busy past the configured wait; nothing changed, try again
+                         // (EX_TEMPFAIL of sysexits.h)
 };
 
 }  // namespace pi::cli

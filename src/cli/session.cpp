@@ -37,7 +37,8 @@ SessionOptions sessionOptions(const Invocation& inv, const ModuleSettings& setti
 }
 
 QString printableLocation(const QString& location) {
-  if (!server::isServerLocation(location)) return QDir::toNativeSeparators(location);
+  // A URL of another scheme taken for a folder still loses its password.
+  if (!server::isServerLocation(location)) return QDir::toNativeSeparators(server::locationWithoutPassword(location));
   return server::locationWithoutPassword(location);
 }
 

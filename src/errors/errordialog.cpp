@@ -11,6 +11,7 @@
 
 #include "errors/f_processarcontabilizacaoinconsistencia.h"
 #include "platform/dataset/query.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/sql.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
@@ -95,6 +96,17 @@ void TF_Erro::Translate(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const Abort&) {
     return;
+  } catch (const DbError& e) {
+    // Already in the operator's words (an engine's failure translated): shown as it is, the
+    // engine's text kept for the technical information; the server is not asked, it may be
+    // the one that is gone.
+    if (!e.technical().isEmpty()) {
+      sMensagemTecnica = e.technical();
+      Memo1->setPlainText(e.message());
+      runModal(*this);
+      return;
+    }
+    message = e.message();
   } catch (const std::exception& e) {
     message = QString::fromStdString(e.what());
   } catch (...) {
@@ -110,8 +122,18 @@ void TF_Erro::Translate(const QString& message) {
     return;
   }
   sMensagemTecnica = message;
-  // Without a database the raw text is all there is to show.
-  Memo1->setPlainText(db ? mensagemErro(*db, message) : message);
+  // Without a database the raw text is all there is to show; a database that cannot answer
+  // (the connection lost) says so once, with the raw text kept as the technical information.
+  QString shown = message;
+  if (db) {
+    try {
+      shown = mensagemErro(*db, message);
+    } catch (const DbError& e) {
+      if (e.connectionLost()) shown = e.message();
+    } catch (const std::exception&) {
+    }
+  }
+  Memo1->setPlainText(shown);
   runModal(*this);
 }
 

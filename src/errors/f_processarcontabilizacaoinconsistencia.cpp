@@ -1,10 +1,11 @@
 #include "errors/f_processarcontabilizacaoinconsistencia.h"
 
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QApplication>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "errors/accountingreport.h"
+#include "forms/preview.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/format.h"
 #include "platform/dataset/query.h"
@@ -47,6 +48,9 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
   GridColumn& empresa = cxGrid1->column(0);
   empresa.footerCount = true;
   empresa.footerFormat = QStringLiteral("Total:,0");
+  // Data holds a date and a time: as wide as they show, never cut to "…".
+  GridColumn& data = cxGrid1->column(cxGrid1->columnOf(QStringLiteral("DATA")));
+  data.width = std::max(data.width, cxGrid1->fontMetrics().horizontalAdvance(QStringLiteral("88/88/8888 88:88:88")) + 16);
   cxGrid1->updateColumns();
   cxGrid1->setReadOnly(true);
   cxGrid1->setRowSelect(true);
@@ -81,13 +85,9 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick() {
 namespace {
 
 AccountingPrinter& printer() {
+  // The preview window, as every other report: paging, the print dialog and "Salvar PDF".
   static AccountingPrinter p = [](const report::Document& doc) {
-    if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
-      throw AppError(QStringLiteral("Nenhuma impressora disponível para imprimir o relatório."));
-    QPrinter device(QPrinter::HighResolution);
-    device.setDocName(doc.title);
-    if (!report::paintDocument(device, doc))
-      throw AppError(QStringLiteral("Falha ao imprimir o relatório na impressora %1.").arg(device.printerName()));
+    TF_Preview::preview([doc] { return doc; }, QApplication::activeWindow());
   };
   return p;
 }

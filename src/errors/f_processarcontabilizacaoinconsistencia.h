@@ -33,15 +33,15 @@ class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
   QString sPeriodoContabil;
 
   void FormCreate() override;
-  // Prints the report on the printer, without a preview.
+  // Shows the report in the preview window.
   void B_ImprimeClick();
 };
 
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
 
-// Prints the report of `rows` on the printer, without a preview.
+// Shows the report of `rows` in the preview window.
 void printAccountingReport(DataSet& rows, const QString& empresa, const QString& periodo);
-// The printer: the system's default one; tests put a file in its place.
+// Where the laid-out report goes: the preview window; tests put a file in its place.
 using AccountingPrinter = std::function<void(const report::Document&)>;
 void setAccountingPrinter(AccountingPrinter print);
 

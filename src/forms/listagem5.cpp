@@ -1,5 +1,6 @@
 #include "forms/listagem5.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/dataset/dataset.h"
@@ -21,6 +22,8 @@ const QStringList kFooterRight{QStringLiteral("QRLabel5"), QStringLiteral("QRSys
                                QStringLiteral("QRSysData2")};
 
 constexpr double kColumnGap = 10;
+// The smallest font a listing is shrunk to, points.
+constexpr double kFontFloorPt = 6.5;
 
 // Numbers print right-justified; the grid pack's views also right-justify text and dates.
 bool rightJustified(const Field* f, GridKind kind) {
@@ -116,38 +119,51 @@ TF_Listagem5::TF_Listagem5() {
 
 void TF_Listagem5::CriaRelatorio(const ListingGrid& grid) {
   Report& r = report_;
-  leftOut_.clear();
   r.columnHeader.elements.clear();
   r.detail.elements.clear();
   r.data.reset();
   if (!grid.dataSet) return;
   r.data = std::make_shared<DataSetSource>(*grid.dataSet);
 
-  const QFont bold = [&] {
-    QFont f = r.font;
-    f.setBold(true);
-    return f;
-  }();
-  int n = 0;
+  // Every column the grid shows prints, in its order, as wide as on the screen; what does not
+  // fit a portrait page turns it, and what does not fit a landscape one is narrowed together
+  // with the font (down to a floor; then titles wrap and values are cut at their column).
+  QList<const ListingColumn*> printed;
+  double total = 0;
   for (const ListingColumn& col : grid.columns) {
-    if (grid.kind == GridKind::BandedView && !col.visible) continue;
+    if (!col.visible) continue;
+    printed << &col;
+    total += kColumnGap + col.width;
+  }
+  if (total > r.page.printableWidth() && r.page.orientation == Orientation::Portrait) {
+    r.page.orientation = Orientation::Landscape;
+    for (const QString& name : kFooterRight) element(name).rect.translate(kLandscapeShift, 0);
+  }
+  const double scale = total > r.page.printableWidth() ? r.page.printableWidth() / total : 1.0;
+  const double fontScale = std::max(scale, kFontFloorPt / r.font.pointSizeF());
+  QFont plain = r.font;
+  plain.setPointSizeF(r.font.pointSizeF() * fontScale);
+  QFont bold = plain;
+  bold.setBold(true);
+  r.detail.height = 17 * fontScale;
+  r.columnHeader.height = 20 * fontScale;
+
+  double left = 0;
+  int n = 0;
+  for (const ListingColumn* col : printed) {
     ++n;
-    const Field* f = grid.dataSet->findField(col.field);
+    const Field* f = grid.dataSet->findField(col->field);
     const Qt::Alignment align = (rightJustified(f, grid.kind) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    const double left = r.columnHeader.rightmost() + kColumnGap;
-    const double width = col.width;
-    if (left + width > r.page.printableWidth() && r.page.orientation == Orientation::Portrait) {
-      r.page.orientation = Orientation::Landscape;
-      for (const QString& name : kFooterRight) element(name).rect.translate(kLandscapeShift, 0);
-    }
-    if (left + width > r.page.printableWidth()) {
-      leftOut_ << col.caption;
-      continue;
-    }
-    r.columnHeader.add(text(QStringLiteral("QRLabelCol%1").arg(n), QRectF(left, 2, width, 16), col.caption, bold, align));
+    left += kColumnGap * scale;
+    const double width = col->width * scale;
+    // A title wider than its column wraps; the band grows with it.
+    r.columnHeader.add(text(QStringLiteral("QRLabelCol%1").arg(n), QRectF(left, 2 * fontScale, width, 16 * fontScale),
+                            col->caption, bold, align)).stretch = true;
     // A column whose field the data set lacks keeps its title and prints no values.
     if (f)
-      r.detail.add(report::field(QStringLiteral("QRDBTextCol%1").arg(n), QRectF(left, 1, width, 15), col.field, {}, align));
+      r.detail.add(report::field(QStringLiteral("QRDBTextCol%1").arg(n), QRectF(left, fontScale, width, 15 * fontScale),
+                                 col->field, plain, align));
+    left += width;
   }
 }
 

@@ -72,18 +72,12 @@ class TF_Listagem5 : public TF_Relatorio_Default5 {
  public:
   TF_Listagem5();
 
-  // Builds the column header and detail bands from the grid's columns (see the .cpp for the
-  // rules: alignment by field type, the switch to landscape, columns left out).
+  // Builds the column header and detail bands from the grid's visible columns (see the .cpp
+  // for the rules: alignment by field type, the switch to landscape, narrowing to fit).
   void CriaRelatorio(const ListingGrid& grid);
-
-  // Columns that did not fit even in landscape, by caption (for messages and tests).
-  const QStringList& leftOut() const { return leftOut_; }
 
   // Footer elements moved to the right when the page turns to landscape.
   static constexpr double kLandscapeShift = 328;
-
- private:
-  QStringList leftOut_;
 };
 
 // IDS_0 of the browse form: the listing title's start ("Listagem " with its trailing blank,

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <cmath>
 #include <utility>
 
 #include "forms/numeditlogic.h"
@@ -45,7 +46,15 @@ void TNumEdit::setNumberLocale(const QLocale& locale) {
   update();
 }
 
-double TNumEdit::Value() const { return numedit::parse(text(), locale_.decimalPoint().at(0)); }
+void TNumEdit::setSigned(bool allowed) {
+  signed_ = allowed;
+  if (!signed_ && text().contains(QLatin1Char('-'))) setText(QString(text()).remove(QLatin1Char('-')));
+}
+
+double TNumEdit::Value() const {
+  const double v = numedit::parse(text(), locale_.decimalPoint().at(0));
+  return signed_ ? v : std::fabs(v);
+}
 
 void TNumEdit::setValue(double value) {
   setText(numedit::fixedText(value, decimals_, locale_));
@@ -85,14 +94,22 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
 
   numedit::EditState before{text(), hasSelectedText() ? selectionStart() : cursorPosition(),
                             hasSelectedText() ? static_cast<int>(selectedText().size()) : 0};
-  const numedit::KeyOutcome out = numedit::typeKey(before, key, decimals_, locale_.decimalPoint().at(0));
+  const numedit::KeyOutcome out = numedit::typeKey(before, key, decimals_, locale_.decimalPoint().at(0), signed_);
   if (out.beep) beep();
   if (out.state.text != text()) setText(out.state.text);
   if (out.state.selLength > 0)
     setSelection(out.state.caret, out.state.selLength);
   else
     setCursorPosition(out.state.caret);
-  if (out.clipboard) QLineEdit::keyPressEvent(event);
+  if (out.clipboard) {
+    QLineEdit::keyPressEvent(event);
+    // A pasted sign goes where the number has none.
+    if (!signed_ && text().contains(QLatin1Char('-'))) {
+      const int caret = cursorPosition();
+      setText(QString(text()).remove(QLatin1Char('-')));
+      setCursorPosition(std::max(0, caret - 1));
+    }
+  }
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* event) {

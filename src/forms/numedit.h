@@ -24,6 +24,9 @@ class TNumEdit : public QLineEdit {
   void setMinValue(double v) { minValue_ = v; }
   double MaxValue() const { return maxValue_; }
   void setMaxValue(double v) { maxValue_ = v; }
+  // Whether the number may be negative ("-" typed or pasted); a page number may not.
+  bool Signed() const { return signed_; }
+  void setSigned(bool allowed);
   double Value() const;
   void setValue(double value);
 
@@ -55,6 +58,7 @@ class TNumEdit : public QLineEdit {
   Qt::Alignment alignment_ = Qt::AlignRight;
   int decimals_ = 2;
   bool showSeparator_ = true;
+  bool signed_ = true;
   double minValue_ = 0;
   double maxValue_ = 0;
   QLocale locale_;

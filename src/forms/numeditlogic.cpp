@@ -28,7 +28,7 @@ void typeOrdinary(EditState& s, QChar key) {
 
 }  // namespace
 
-KeyOutcome typeKey(const EditState& before, QChar key, int decimals, QChar separator) {
+KeyOutcome typeKey(const EditState& before, QChar key, int decimals, QChar separator, bool signAllowed) {
   KeyOutcome out;
   out.state = before;
   EditState& s = out.state;
@@ -48,6 +48,7 @@ KeyOutcome typeKey(const EditState& before, QChar key, int decimals, QChar separ
   const double value = parse(s.text, separator);
   if (value < 0 && s.caret == 0 && s.selLength == 0 && key != QLatin1Char('-')) return drop();
   if (key == separator && decimals == 0) return drop();
+  if (key == QLatin1Char('-') && !signAllowed) return drop();
 
   const bool wholeSelected = s.selLength == s.text.size();
   if (key == QLatin1Char('-') && !wholeSelected) {

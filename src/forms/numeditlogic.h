@@ -27,8 +27,8 @@ struct KeyOutcome {
 };
 
 // One typed character (after the ordinary key handling) in an edit of `decimals` decimals
-// whose locale writes `separator` as decimal separator.
-KeyOutcome typeKey(const EditState& before, QChar key, int decimals, QChar separator);
+// whose locale writes `separator` as decimal separator; without `signAllowed` a "-" is refused.
+KeyOutcome typeKey(const EditState& before, QChar key, int decimals, QChar separator, bool signAllowed = true);
 
 // The text as a number: every digit and the first decimal separator are kept, the rest
 // dropped; a leading "-" negates. Text without digits reads 0.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,7 +13,9 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <limits>
 #include <QVBoxLayout>
 
 #include "forms/numedit.h"
@@ -20,8 +23,14 @@
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
+#include "platform/ui/toolicons.h"
 
 namespace pi {
+
+namespace {
+// Rows a step of a layout in steps takes: short enough to keep the window painting.
+constexpr int kRowsPerStep = 400;
+}  // namespace
 
 // ---------------------------------------------------------------- viewer
 
@@ -40,6 +49,12 @@ void ReportViewer::setDocument(const report::Document* doc) {
   viewport()->update();
   showPageStatus();
   emit pageChanged(absolutePageNo());
+}
+
+void ReportViewer::documentGrew() {
+  updateBars();
+  viewport()->update();
+  showPageStatus();
 }
 
 void ReportViewer::gotoPage(int pageNo) {
@@ -87,8 +102,11 @@ void ReportViewer::setStatus(const QString& text) {
 
 void ReportViewer::showPageStatus() {
   if (!doc_) return;
-  setStatus(doc_->pageCount() ? QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(doc_->pageCount())
-                              : QStringLiteral("O relatório não tem páginas."));
+  if (!doc_->complete)
+    setStatus(QStringLiteral("Página %1 de %2... (gerando o relatório)").arg(absolutePageNo()).arg(doc_->pageCount()));
+  else
+    setStatus(doc_->pageCount() ? QStringLiteral("Página %1 de %2").arg(absolutePageNo()).arg(doc_->pageCount())
+                                : QStringLiteral("O relatório não tem páginas."));
 }
 
 void ReportViewer::updateBars() {
@@ -152,7 +170,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
   b->setObjectName(QString::fromLatin1(name));
   b->setText(caption);
   b->setToolTip(hint);
-  b->setIcon(parent->style()->standardIcon(icon));
+  // The installed theme's picture where it has one (the style's media arrows draw pale grey,
+  // as if disabled).
+  QIcon picture = toolIcon(QString::fromLatin1(name));
+  b->setIcon(picture.isNull() ? parent->style()->standardIcon(icon) : picture);
   b->setToolButtonStyle(withText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
@@ -172,11 +193,25 @@ void TF_Preview::setPrintDialogRunner(PrintDialogRunner runner) {
   printRunner() = runner ? std::move(runner) : original;
 }
 
-QString TF_Preview::defaultPdfPath() {
+namespace {
+QString& lastSaveFolder() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+QString TF_Preview::saveFolder() {
+  if (!lastSaveFolder().isEmpty() && QFileInfo(lastSaveFolder()).isDir()) return lastSaveFolder();
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (dir.isEmpty()) dir = QDir::homePath();
-  return QDir(dir).filePath(QStringLiteral("Report.pdf"));
+  return dir;
 }
+
+void TF_Preview::rememberSaveFolder(const QString& savedFile) {
+  if (!savedFile.isEmpty()) lastSaveFolder() = QFileInfo(savedFile).absolutePath();
+}
+
+QString TF_Preview::defaultPdfPath() { return QDir(saveFolder()).filePath(QStringLiteral("Report.pdf")); }
 
 TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   setObjectName(QStringLiteral("F_Preview"));
@@ -218,6 +253,7 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   NumEdit1 = new TNumEdit(paging);
   NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
   NumEdit1->setDecimals(0);
+  NumEdit1->setSigned(false);
   NumEdit1->setShowSeparator(true);
   NumEdit1->setValue(1);
   NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
@@ -298,7 +334,14 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner) {
   setTabOrder(NumEdit1, AdrockComboBox1);
 }
 
-TF_Preview::~TF_Preview() { ppViewer1->setDocument(nullptr); }
+TF_Preview::~TF_Preview() {
+  ppViewer1->setDocument(nullptr);
+  if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
+const report::Document& TF_Preview::document() const { return job_ ? job_->document() : doc_; }
+
+bool TF_Preview::generating() const { return job_ && !job_->done(); }
 
 void TF_Preview::FormShow(QObject* sender) {
   Q_UNUSED(sender);
@@ -313,6 +356,21 @@ void TF_Preview::FormShow(QObject* sender) {
 }
 
 void TF_Preview::generate() {
+  if (job_ && !Executed) {
+    Executed = true;
+    ppViewer1->setStatus(QStringLiteral("Gerando o relatório..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+    // The first page at once; the rest from the event loop, the window painting meanwhile.
+    while (!job_->done() && job_->completePages() < 1) job_->step(kRowsPerStep);
+    ppViewer1->setDocument(&job_->document());
+    ppViewer1PageChange();
+    if (job_->done())
+      finishLayout();
+    else
+      QTimer::singleShot(0, this, [this] { runGuarded([this] { continueLayout(); }); });
+    return;
+  }
   if (Executed || !generator_) return;
   Executed = true;
   ppViewer1->setStatus(QStringLiteral("Gerando o relatório..."));
@@ -322,6 +380,35 @@ void TF_Preview::generate() {
   } restore;
   doc_ = generator_();
   ppViewer1->setDocument(&doc_);
+  ppViewer1PageChange();
+}
+
+void TF_Preview::continueLayout() {
+  if (!generating()) return;
+  job_->step(kRowsPerStep);
+  if (job_->done()) return finishLayout();
+  ppViewer1->documentGrew();
+  ppViewer1PageChange();
+  QTimer::singleShot(0, this, [this] { runGuarded([this] { continueLayout(); }); });
+}
+
+void TF_Preview::finishLayout() {
+  if (!job_) return;
+  while (!job_->step(std::numeric_limits<int>::max())) {
+  }
+  ppViewer1->documentGrew();
+  ppViewer1PageChange();
+  if (waitCursor_) {
+    waitCursor_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TF_Preview::ExecuteModeless(report::Report report) {
+  job_ = std::make_unique<report::LayoutJob>(std::move(report));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowState(windowState() | Qt::WindowMaximized);
+  show();
 }
 
 void TF_Preview::Execute(const report::Report& report) {
@@ -355,7 +442,11 @@ void TF_Preview::NumEdit1Enter() { generate(); }
 
 void TF_Preview::NumEdit1Exit() { gotoTypedPage(); }
 
-void TF_Preview::gotoTypedPage() { ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value())); }
+void TF_Preview::gotoTypedPage() {
+  ppViewer1->gotoPage(static_cast<int>(NumEdit1->Value()));
+  // A page beyond the ends shows the end it went to.
+  NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
 
 void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift) {
   QScrollBar* v = ppViewer1->verticalScrollBar();
@@ -416,26 +507,36 @@ void TF_Preview::AdrockComboBox1Change() {
   NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->absolutePageNo()); }
+void TF_Preview::ppViewer1PageChange() {
+  NumEdit1->setValue(ppViewer1->absolutePageNo());
+  // Each paging button is enabled where it has somewhere to go.
+  const int page = ppViewer1->absolutePageNo();
+  B_Primeira->setEnabled(page > 1);
+  B_Anterior->setEnabled(page > 1);
+  B_Proxima->setEnabled(page < ppViewer1->pageCount());
+  B_Ultima->setEnabled(page < ppViewer1->pageCount());
+}
 
 void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->status()); }
 
 void TF_Preview::B_ImprimeClick() {
   generate();
-  if (doc_.pageCount() == 0) return dialogs().warning(QStringLiteral("O relatório não tem páginas para imprimir."));
+  finishLayout();
+  const report::Document& doc = document();
+  if (doc.pageCount() == 0) return dialogs().warning(QStringLiteral("O relatório não tem páginas para imprimir."));
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(doc_.title);
+  printer.setDocName(doc.title);
   printer.setFullPage(true);
-  printer.setFromTo(1, doc_.pageCount());
+  printer.setFromTo(1, doc.pageCount());
   if (!printRunner()(this, printer)) return;
-  int from = 0, to = doc_.pageCount() - 1;
+  int from = 0, to = doc.pageCount() - 1;
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
     from = printer.fromPage() - 1;
     to = std::max(from, printer.toPage() - 1);
   } else if (printer.printRange() == QPrinter::CurrentPage) {
     from = to = ppViewer1->absolutePageNo() - 1;
   }
-  if (!report::paintDocument(printer, doc_, from, to))
+  if (!report::paintDocument(printer, doc, from, to))
     throw AppError(QStringLiteral("Não foi possível imprimir o relatório na impressora \"%1\".").arg(printer.printerName()));
   ppViewer1->setStatus(QStringLiteral("Relatório enviado para a impressora."));
 }
@@ -445,11 +546,13 @@ void TF_Preview::B_PdfClick() {
   const QString path = pdfChooser()(this, defaultPdfPath());
   if (path.isEmpty()) return;
   saveAsPdf(path);
+  rememberSaveFolder(path);
 }
 
 void TF_Preview::saveAsPdf(const QString& path) {
   generate();
-  report::writePdf(doc_, path);
+  finishLayout();
+  report::writePdf(document(), path);
   ppViewer1->setStatus(QStringLiteral("Relatório gravado em %1").arg(QDir::toNativeSeparators(path)));
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <functional>
+#include <memory>
 
 #include "forms/form.h"
 #include "platform/report/layout.h"
@@ -31,6 +32,8 @@ class ReportViewer : public QAbstractScrollArea {
   explicit ReportViewer(QWidget* parent = nullptr);
 
   void setDocument(const report::Document* doc);  // not owned; nullptr clears
+  // The document gained pages (a layout in steps): the page shown stays.
+  void documentGrew();
   const report::Document* document() const { return doc_; }
   int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
   // Current page, 1-based (0 without pages).
@@ -107,13 +110,18 @@ class TF_Preview : public Form {
   void Execute(std::function<report::Document()> generate);
   // Shows the window without waiting; it deletes itself when closed.
   void ExecuteModeless(std::function<report::Document()> generate);
+  // The same for a long report: laid out in steps while the window keeps painting, under the
+  // wait cursor and a progress line, its first page shown as soon as it is laid out.
+  void ExecuteModeless(report::Report report);
+  // Whether the report is still being laid out.
+  bool generating() const;
 
   // Creates a preview window owned by `owner`, runs Execute and releases it.
   static void preview(const report::Report& report, QWidget* owner = nullptr);
   static void preview(std::function<report::Document()> generate, QWidget* owner = nullptr);
 
-  // The laid-out document (empty before generation).
-  const report::Document& document() const { return doc_; }
+  // The laid-out document (empty before generation; growing while generating()).
+  const report::Document& document() const;
 
   // --- handlers
   void FormShow(QObject* sender) override;
@@ -128,8 +136,13 @@ class TF_Preview : public Form {
 
   // Saves the document as PDF at `path` (generating it first if needed).
   void saveAsPdf(const QString& path);
-  // The suggested file of "save as PDF": Report.pdf in the user's documents folder.
+  // The suggested file of "save as PDF": Report.pdf in saveFolder().
   static QString defaultPdfPath();
+  // Where the module's save dialogs (PDF here, "Exportar CSV" of the inconsistency report)
+  // start: the folder of the last file saved through either in this session, else the user's
+  // documents folder.
+  static QString saveFolder();
+  static void rememberSaveFolder(const QString& savedFile);
 
   // --- the system dialogs, replaceable by tests
   // Asks where to save the PDF, starting at `suggested`; empty when cancelled.
@@ -141,9 +154,15 @@ class TF_Preview : public Form {
 
  private:
   void generate();
+  // The layout in steps: the next few rows, then again from the event loop.
+  void continueLayout();
+  // Lays out what is left at once (print and PDF need every page).
+  void finishLayout();
   void gotoTypedPage();
   std::function<report::Document()> generator_;
   report::Document doc_;
+  std::unique_ptr<report::LayoutJob> job_;
+  bool waitCursor_ = false;
 };
 
 }  // namespace pi

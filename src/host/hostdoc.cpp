@@ -21,8 +21,8 @@ pi::program::ProgramDoc hostDoc() {
                       "alias, ./prodimport-data)"),
        Completion::Folders, {}},
       {QStringLiteral("init-demo"), {}, {},
-       QStringLiteral("create the ERP schema, the demo data and the sample supplier files first (with --no-gui: "
-                      "only that)"),
+       QStringLiteral("create the ERP schema, the demo data and the sample supplier files first (in LOCATION/samples, "
+                      "for a server in ./prodimport-samples; with --no-gui: only that)"),
        Completion::None, {}},
       {QStringLiteral("user"), {}, QStringLiteral("NAME"),
        QStringLiteral("database user (USER NAME; default: the settings' user, else DEMO)"), Completion::None, {}},
@@ -42,6 +42,12 @@ pi::program::ProgramDoc hostDoc() {
        QStringLiteral("open the module's list window on an offscreen display, close it and exit (checks that a first "
                       "run works on a machine without a screen)"),
        Completion::None, {}},
+      {QStringLiteral("tour"), {}, QStringLiteral("FOLDER"),
+       QStringLiteral("run a short scripted tour through the module's windows on the demo database (the list, the "
+                      "divergent batch, a rejected and a clean sample file, the inconsistency report, the item "
+                      "printout, Importar), saving a picture of each step and the reports as PDF into FOLDER and "
+                      "printing their paths; it changes the database, so give it a fresh one (--init-demo)"),
+       Completion::Folders, {}},
       {QStringLiteral("module"), {}, QStringLiteral("PATH"),
        QStringLiteral("the module to load (default: libprodimport.so beside erp-host, else in the library folder it "
                       "was installed with)"),
@@ -58,8 +64,9 @@ pi::program::ProgramDoc hostDoc() {
                       "  PRODIMPORT_COMPANY   current company, when --company is not given\n"
                       "  PRODIMPORT_SETTINGS  the settings file (default ~/.config/prodimport/prodimport.ini)")},
       {QStringLiteral("Exit codes"),
-       QStringLiteral("  0  done (with --smoke-test: the list window opened)\n"
-                      "  1  the database or the module could not be opened, or the window did not open")},
+       QStringLiteral("  0  done (with --smoke-test: the list window opened; with --tour: every step was seen)\n"
+                      "  1  the database or the module could not be opened, the window did not open, or a step of "
+                      "the tour did not come")},
       {QStringLiteral("See also"), QStringLiteral("  prodimport(1)")},
   };
   return doc;

@@ -15,6 +15,7 @@
 
 #include "host/hostdoc.h"
 #include "host/toolsmenu.h"
+#include "host/tour.h"
 #include "program/version.h"
 #include "server/connection.h"
 #include "server/debuglog.h"
@@ -157,6 +158,10 @@ int main(int argc, char** argv) {
   connection.create = parser.isSet(QStringLiteral("init-demo"));
   connection.busyTimeoutSeconds = settings.busyTimeoutSeconds;
   connection.lockTimeoutSeconds = settings.lockTimeoutSeconds;
+  // Beside an embedded database; for a server, in the current folder.
+  const QString samples = pi::server::isServerLocation(location)
+                              ? QDir::current().absoluteFilePath(QStringLiteral("prodimport-samples"))
+                              : QDir(location).absoluteFilePath(QStringLiteral("samples"));
   QSqlDatabase db;
   try {
     db = pi::server::openErpDatabase(connection);
@@ -164,15 +169,17 @@ int main(int argc, char** argv) {
       pi::server::installSchema(db);
       QSqlQuery who(db);
       who.exec(QStringLiteral("SELECT velta_user() FROM dual"));
-      pi::server::installDemoData(db, who.next() ? who.value(0).toString() : user);
+      const QString demoUser = who.next() ? who.value(0).toString() : user;
+      pi::server::installDemoData(db, demoUser);
       if (settings.rolePassword.isEmpty()) {
         settings.rolePassword = generatedRolePassword();
         pi::ModuleSettings::store(QStringLiteral("database/rolePassword"), settings.rolePassword);
       }
       pi::server::setRolePassword(db, QStringLiteral("VELTA_USER"), settings.rolePassword);
-      if (!pi::server::isServerLocation(location))
-        pi::server::writeSampleFiles(QDir(location).filePath(QStringLiteral("samples")));
+      pi::server::installDemoBatches(db, demoUser);
+      pi::server::writeSampleFiles(samples);
       std::printf("erp-host: demo database ready at %s\n", qPrintable(pi::server::locationWithoutPassword(location)));
+      std::printf("erp-host: sample supplier files in %s\n", qPrintable(QDir::toNativeSeparators(samples)));
       if (!gui && !options.smokeTest) return 0;
     }
     QSqlQuery setCompany(db);
@@ -203,6 +210,8 @@ int main(int argc, char** argv) {
     dbSync(nullptr, &db, nullptr);
     if (options.smokeTest) {
       rc = smokeTest(open);
+    } else if (parser.isSet(QStringLiteral("tour"))) {
+      rc = erphost::runTour(open, QDir::current().absoluteFilePath(parser.value(QStringLiteral("tour"))), samples);
     } else if (gui) {
       const bool modeless = parser.isSet(QStringLiteral("modeless"));
       open(nullptr, modeless ? 0 : 1);

@@ -64,10 +64,22 @@ QDate dataDoTexto(const QString& text) {
   return {};
 }
 
-QString valorEscrito(const QString& text, ClasseCampo classe) {
+const QString kParametroFiltro = QStringLiteral("PI_FILTRO_");
+
+// A text value as a parameter of its own when the caller binds them, else as a literal.
+QString textoEscrito(const QString& text, QStringList* valores) {
+  if (!valores) return sqlLiteral(text);
+  valores->append(text);
+  return QLatin1Char(':') + kParametroFiltro + QString::number(valores->size());
+}
+
+// The text inside an apostrophe literal.
+QString semAspas(const QString& literal) { return literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")); }
+
+QString valorEscrito(const QString& text, ClasseCampo classe, QStringList* valores) {
   switch (classe) {
     case ClasseCampo::Texto:
-      return sqlLiteral(text);
+      return textoEscrito(text, valores);
     case ClasseCampo::Data: {
       const QDate d = dataDoTexto(text);
       if (!d.isValid()) throw DataInvalida();
@@ -114,7 +126,7 @@ bool isSqlLiteralList(const QString& text) {
   }
 }
 
-QString linhaCriterio(const Criterio& c, bool primeiro, const CampoLookup& campo) {
+QString linhaCriterio(const Criterio& c, bool primeiro, const CampoLookup& campo, QStringList* valores) {
   QString conector;
   if (!primeiro) {
     const QString word = c.conector.trimmed();
@@ -134,15 +146,23 @@ QString linhaCriterio(const Criterio& c, bool primeiro, const CampoLookup& campo
   if (operador == kNulo) return line;
   if (operador == kDentro) {
     if (!isSqlLiteralList(v1)) throw CriterioInvalido();
-    return line + QLatin1Char('(') + v1 + QLatin1Char(')');
+    if (!valores) return line + QLatin1Char('(') + v1 + QLatin1Char(')');
+    // Numbers as they are, each text bound.
+    QStringList itens;
+    for (qsizetype at = skipBlanks(v1, 0); at < v1.size(); at = skipBlanks(v1, at + 1)) {
+      const QString literal = v1.mid(at, literalAt(v1, at));
+      itens << (literal.startsWith(QLatin1Char('\'')) ? textoEscrito(semAspas(literal), valores) : literal);
+      at = skipBlanks(v1, at + literal.size());
+    }
+    return line + QLatin1Char('(') + itens.join(QStringLiteral(", ")) + QLatin1Char(')');
   }
   const QString percent = QStringLiteral("%");
   QString v = v1;
   if (operador == kContendo) v = percent + v1 + percent;
   if (operador == kIniciado) v = v1 + percent;
   if (operador == kFinalizado) v = percent + v1;
-  line += valorEscrito(v, f.classe);
-  if (operador == kEntre) line += QStringLiteral(" AND ") + valorEscrito(c.valor2.trimmed(), f.classe);
+  line += valorEscrito(v, f.classe, valores);
+  if (operador == kEntre) line += QStringLiteral(" AND ") + valorEscrito(c.valor2.trimmed(), f.classe, valores);
   return line;
 }
 
@@ -160,11 +180,11 @@ PartesFiltro separaFiltro(const QStringList& lines) {
   return p;
 }
 
-QStringList linhasFiltro(const QList<Criterio>& rows, const CampoLookup& campo) {
+QStringList linhasFiltro(const QList<Criterio>& rows, const CampoLookup& campo, QStringList* valores) {
   QStringList out;
   for (qsizetype i = 0; i < rows.size(); ++i) {
     if (i == 0) out << kWhere << QStringLiteral("WHERE ");
-    out << linhaCriterio(rows[i], i == 0, campo);
+    out << linhaCriterio(rows[i], i == 0, campo, valores);
   }
   return out;
 }
@@ -202,31 +222,40 @@ struct Parametros {
   QStringList names;
   QList<Param> values;
 };
+// The statement's own parameters, without the filter's values.
+QStringList proprios(const QStringList& names) {
+  QStringList out;
+  for (const QString& n : names)
+    if (!n.startsWith(kParametroFiltro, Qt::CaseInsensitive)) out << n;
+  return out;
+}
 Parametros guardaParametros(Query& q) {
   Parametros p;
-  p.names = q.paramNames();
+  p.names = proprios(q.paramNames());
   for (const QString& n : p.names) p.values << q.param(n);
   return p;
 }
-// By position: the statement's n-th parameter takes the n-th value kept.
-void restauraParametros(Query& q, const Parametros& p) {
-  const QStringList names = q.paramNames();
+// By position: the statement's n-th parameter takes the n-th value kept; then the filter's
+// values by their names.
+void restauraParametros(Query& q, const Parametros& p, const QStringList& valores) {
+  const QStringList names = proprios(q.paramNames());
   for (qsizetype i = 0; i < names.size() && i < p.values.size(); ++i) {
     Param& target = q.param(names[i]);
     target.setNull(p.values[i].dataType());
     target.setValue(p.values[i].value());
   }
+  for (qsizetype i = 0; i < valores.size(); ++i) q.param(kParametroFiltro + QString::number(i + 1)).setAsString(valores[i]);
 }
 }  // namespace
 
-bool FiltroConsulta::testaConsulta(const QStringList& lines) const {
+bool FiltroConsulta::testaConsulta(const QStringList& lines, const QStringList& valores) const {
   Query teste(nullptr, mainTable_.databaseName());
   teste.setObjectName(QStringLiteral("QryTeste"));
   // The condition holds for no row whatever the criteria's ORs: the statement is only
   // checked, never run for its rows.
   teste.setSql(QStringList{QStringLiteral("SELECT * FROM (")} + lines +
                QStringList{QStringLiteral(") FILTRO_TESTE"), QStringLiteral("WHERE 1 = 0")});
-  restauraParametros(teste, guardaParametros(mainTable_));
+  restauraParametros(teste, guardaParametros(mainTable_), valores);
   try {
     teste.open();
     teste.close();
@@ -240,22 +269,24 @@ bool FiltroConsulta::aplica(const QList<Criterio>& rows) {
   const Parametros parametros = guardaParametros(mainTable_);
   const PartesFiltro partes = separaFiltro(mainTable_.sql());
   QStringList filtrada = partes.semFiltro;
+  // Every text the operator typed reaches the statement bound, never in its text.
+  QStringList valores;
   bool valido = true;
   try {
-    filtrada += linhasFiltro(rows, [this](const QString& nome) { return campo(nome); });
+    filtrada += linhasFiltro(rows, [this](const QString& nome) { return campo(nome); }, &valores);
   } catch (const DataInvalida&) {
     dialogs().error(kDataInvalida);
     throw Abort();
   } catch (const CriterioInvalido&) {
     valido = false;
   }
-  if (!valido || !testaConsulta(filtrada)) {
+  if (!valido || !testaConsulta(filtrada, valores)) {
     dialogs().error(kErroCriterio);
     return false;
   }
   mainTable_.close();
   mainTable_.setSql(filtrada + partes.ordem);
-  restauraParametros(mainTable_, parametros);
+  restauraParametros(mainTable_, parametros, valores);
   mainTable_.open();
   return true;
 }

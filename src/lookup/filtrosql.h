@@ -58,8 +58,10 @@ struct CampoFiltro {
 };
 using CampoLookup = std::function<CampoFiltro(const QString& campo)>;
 
-// The condition line of one criterion; throws CriterioInvalido or DataInvalida.
-QString linhaCriterio(const Criterio& c, bool primeiro, const CampoLookup& campo);
+// The condition line of one criterion; throws CriterioInvalido or DataInvalida. With
+// `valores`, each text value is a parameter :PI_FILTRO_n instead of a literal, its text
+// appended to `valores` (n counts from 1 across the criteria).
+QString linhaCriterio(const Criterio& c, bool primeiro, const CampoLookup& campo, QStringList* valores = nullptr);
 
 // A browse statement split at its markers: `semFiltro` without filter and ordering,
 // `ordem` the ordering part with its marker (empty when the statement has none).
@@ -69,14 +71,14 @@ struct PartesFiltro {
 };
 PartesFiltro separaFiltro(const QStringList& lines);
 // The WHERE marker, the WHERE line and one line per criterion; none without criteria.
-QStringList linhasFiltro(const QList<Criterio>& rows, const CampoLookup& campo);
+QStringList linhasFiltro(const QList<Criterio>& rows, const CampoLookup& campo, QStringList* valores = nullptr);
 // The statement with the criteria as its filter (no WHERE at all without criteria),
 // ordering last; throws CriterioInvalido or DataInvalida.
 QStringList montaFiltro(const QStringList& lines, const QList<Criterio>& rows, const CampoLookup& campo);
 
 // The filter of a browse query. aplica() builds the new statement from the criteria, tests
 // it with a condition that holds for no row, and only then rewrites and reopens the query
-// with its parameters kept by position. A refused value or statement shows
+// with its parameters kept by position and the criteria's texts bound. A refused value or statement shows
 // "Erro no Critério de Seleção!" and leaves the query as it was (false); an invalid date
 // shows its message and aborts silently.
 class FiltroConsulta {
@@ -88,7 +90,7 @@ class FiltroConsulta {
   CampoFiltro campo(const QString& nome) const;
 
  private:
-  bool testaConsulta(const QStringList& lines) const;
+  bool testaConsulta(const QStringList& lines, const QStringList& valores) const;
   Query& mainTable_;
 };
 

@@ -228,11 +228,17 @@ void TF_PesquisaGlobal5Report::QueryAfterOpen() {
   DBGrid1->columns() = columns;
   DBGrid1->updateColumns();
   QHeaderView* header = DBGrid1->horizontalHeader();
-  // A few columns fill the width; more keep the width of their content.
-  const bool autoWidth = colunas_.dados.size() <= 3;
+  // Columns keep the width of their content; with a few, the widest (the description) takes
+  // what the dialog has left.
+  int stretch = -1;
+  if (colunas_.dados.size() <= 3) {
+    const int first = colunas_.sel >= 0 ? 1 : 0;
+    for (int c = first; c < first + static_cast<int>(colunas_.dados.size()) && c < columns.size(); ++c)
+      if (stretch < 0 || columns[c].width > columns[stretch].width) stretch = c;
+  }
   for (int c = 0; c < DBGrid1->columnCountInGrid(); ++c) {
     const bool check = c == 0 && colunas_.sel >= 0;
-    header->setSectionResizeMode(c, check ? QHeaderView::Fixed : autoWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
+    header->setSectionResizeMode(c, check ? QHeaderView::Fixed : c == stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
     DBGrid1->setItemDelegateForColumn(c, check ? new CheckDelegate(this, DBGrid1) : nullptr);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/dataset/sql.h"
 #include "platform/language/language.h"
+#include "platform/language/qttranslations.h"
 #include "platform/ui/apperror.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -33,6 +34,8 @@ void Module::startup(const ModuleSettings& settings, const QString& hostDir) {
     if (g.instance) app.adopt(g.instance);
   }
   DataModule_Library = app.own(new TDataModule_Library(settings, hostDir));
+  // Qt's own dialogs and menus speak the module's language too.
+  app.own(new QtTranslations);
   // Dates of the module read and show as dd/MM/yyyy.
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
   started_ = true;

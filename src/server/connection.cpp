@@ -1,6 +1,7 @@
 #include "server/connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -15,24 +16,35 @@
 
 namespace pi::server {
 
-bool isServerLocation(const QString& location) {
-  return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+namespace {
+// "postgresql:" or "postgres:" in any case, however many slashes follow: a mistyped URL is
+// still a URL, never a folder of that name.
+const QRegularExpression& serverScheme() {
+  static const QRegularExpression re(QStringLiteral("^\\s*postgres(ql)?:"), QRegularExpression::CaseInsensitiveOption);
+  return re;
 }
+// The scheme and user of a URL-like text, the password between ":" and "@" dropped.
+const QRegularExpression& userInfoPassword() {
+  static const QRegularExpression re(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*:/*[^:/@?#]*):[^/?#]*@"));
+  return re;
+}
+}  // namespace
+
+bool isServerLocation(const QString& location) { return serverScheme().match(location).hasMatch(); }
 
 QString locationWithoutPassword(const QString& location) {
-  if (!isServerLocation(location)) return location;
-  QUrl url(location);
-  if (!url.isValid()) {
-    // Not a URL Qt can take apart: drop whatever stands between the user's ":" and "@".
-    static const QRegularExpression userInfo(QStringLiteral("^([a-z]+://[^:/@?#]*):[^@]*@"));
-    return QString(location).replace(userInfo, QStringLiteral("\\1@"));
+  QString shown = location;
+  shown.replace(userInfoPassword(), QStringLiteral("\\1@"));
+  // A password query item, wherever the URL is malformed.
+  static const QRegularExpression passwordItem(QStringLiteral("([?&]password=)[^&#]*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  if (shown.contains(QLatin1String("://")) || isServerLocation(shown)) {
+    shown.replace(passwordItem, QString());
+    static const QRegularExpression strayAmp(QStringLiteral("\\?&"));
+    shown.replace(strayAmp, QStringLiteral("?"));
+    if (shown.endsWith(QLatin1Char('?'))) shown.chop(1);
   }
-  QUrlQuery query(url);
-  if (query.hasQueryItem(QStringLiteral("password"))) {
-    query.removeAllQueryItems(QStringLiteral("password"));
-    url.setQuery(query);
-  }
-  return url.toString(QUrl::RemovePassword);
+  return shown;
 }
 
 namespace {
@@ -84,6 +96,38 @@ void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
 }
 
+// A transaction over several schema files leaves a super-journal (main.db-mj…) named in each
+// file's journal until it commits; a process killed at the wrong moment leaves it behind for
+// good. One that no journal names is removed, while this connection holds every file's write
+// lock (so no other writer is between creating one and naming it) and without waiting for it:
+// a database another workstation is writing is cleaned at a later opening.
+void removeStaleSuperJournals(QSqlDatabase& db, const QDir& dir) {
+  const QStringList supers = dir.entryList({QStringLiteral("main.db-mj*")}, QDir::Files | QDir::Hidden);
+  if (supers.isEmpty()) return;
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next()) return;
+  const int wait = q.value(0).toInt();
+  q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+  if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    // The name sits at the end of a journal, after its pages.
+    QList<QByteArray> tails;
+    for (const QString& journal : dir.entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
+      QFile f(dir.filePath(journal));
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      constexpr qint64 kTail = 64 * 1024;
+      if (f.size() > kTail) f.seek(f.size() - kTail);
+      tails << f.readAll();
+    }
+    for (const QString& name : supers) {
+      const QByteArray bytes = QFile::encodeName(name);
+      if (std::none_of(tails.begin(), tails.end(), [&](const QByteArray& t) { return t.contains(bytes); }))
+        QFile::remove(dir.filePath(name));
+    }
+    q.exec(QStringLiteral("ROLLBACK"));
+  }
+  q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait));
+}
+
 // Changed pages a writer keeps in memory per schema file before it spills them: 32 MiB of
 // 4 KiB pages.
 constexpr int kDirtyPagesKept = 8192;
@@ -93,7 +137,7 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   const QString mainFile = dir.filePath(QStringLiteral("main.db"));
   if (!o.create) {
     if (!dir.exists())
-      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: a pasta \"%1\" não existe.").arg(o.location),
+      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: a pasta \"%1\" não existe.").arg(locationWithoutPassword(o.location)),
                             ConnectionCause::Missing);
     if (!QFileInfo::exists(mainFile))
       throw ConnectionError(QStringLiteral("Banco de dados não encontrado: \"%1\" não existe.").arg(mainFile),
@@ -105,7 +149,7 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
                               ConnectionCause::Missing);
     }
   } else if (!QDir().mkpath(o.location)) {
-    throw ConnectionError(QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(o.location));
+    throw ConnectionError(QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(locationWithoutPassword(o.location)));
   }
   const QString name = connectionNameOr(o);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -113,7 +157,10 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   // Another workstation may hold a write lock for a while; wait for it instead of failing.
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, o.busyTimeoutSeconds) * 1000));
   if (!db.open())
-    discard(db, name, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()),
+    discard(db, name,
+            isBusyError(db.lastError())
+                ? kBancoOcupado
+                : QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()),
             causeOf(db, db.lastError()));
   prepareOrDiscard(db, name, [&] {
     // A transaction that spans schema files commits atomically only with a rollback journal.
@@ -138,10 +185,12 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
       QSqlQuery q(db);
       q.prepare(QStringLiteral("ATTACH DATABASE :file AS %1").arg(QLatin1String(schema)));
       q.bindValue(QStringLiteral(":file"), dir.filePath(QLatin1String(schema) + QStringLiteral(".db")));
-      if (!q.exec())
+      if (!q.exec()) {
+        if (isBusyError(q.lastError())) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
         throw ConnectionError(QStringLiteral("Não foi possível anexar o esquema %1: %2")
                                   .arg(QLatin1String(schema), q.lastError().text()),
                               causeOf(db, q.lastError()));
+      }
       execOrThrow(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(QLatin1String(schema)),
                   QStringLiteral("journal"));
       keepPages(QLatin1String(schema));
@@ -166,22 +215,67 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     }
     registerSqliteServerFunctions(db, o.user.isEmpty() ? QStringLiteral("VELTA") : o.user);
     if (!o.create) upgradeSchema(db);
+    removeStaleSuperJournals(db, dir);
   });
   return db;
 }
 
+// A value as libpq's connection string takes it: quoted, its backslashes and quotes escaped.
+QString conninfoValue(const QString& value) {
+  QString v = value;
+  v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+  return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
 QSqlDatabase openPostgres(const ConnectionOptions& o) {
-  const QUrl url(o.location);
-  if (!url.isValid() || url.path().size() <= 1)
-    throw ConnectionError(QStringLiteral("Endereço PostgreSQL inválido: informe postgresql://usuario@servidor:porta/banco."));
+  static const QRegularExpression scheme(QStringLiteral("^\\s*(postgres(ql)?)://"), QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch schemeMatch = scheme.match(o.location);
+  const QString invalid =
+      QStringLiteral("Endereço PostgreSQL inválido: \"%1\". Informe postgresql://usuario@servidor:porta/banco.")
+          .arg(locationWithoutPassword(o.location).trimmed());
+  if (!schemeMatch.hasMatch()) throw ConnectionError(invalid);
+  const QUrl url(schemeMatch.captured(1).toLower() + QStringLiteral("://") + o.location.mid(schemeMatch.capturedEnd()).trimmed());
+  if (!url.isValid() || url.path().size() <= 1) throw ConnectionError(invalid);
   const QUrlQuery query(url);
   QString host = url.host();
   if (query.hasQueryItem(QStringLiteral("host"))) host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
   QString user = url.userName(QUrl::FullyDecoded);
+  if (query.hasQueryItem(QStringLiteral("user"))) user = query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
   if (user.isEmpty()) user = o.user;
   QString password = o.password;
   if (password.isEmpty()) password = url.password(QUrl::FullyDecoded);
+  if (password.isEmpty()) password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
   if (password.isEmpty()) password = qEnvironmentVariable("PGPASSWORD");
+  QString database = url.path().mid(1);
+  if (query.hasQueryItem(QStringLiteral("dbname")))
+    database = query.queryItemValue(QStringLiteral("dbname"), QUrl::FullyDecoded);
+
+  // Every other option of the URL goes to libpq as it is (sslmode, sslrootcert,
+  // connect_timeout, application_name, options, ...): libpq judges it, and refuses one it
+  // does not know with its own message. Ours come first, so the URL's win.
+  QStringList options = {QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=prodimport")};
+  QString serverOptions;  // libpq's "options": command-line options for the server
+  static const QRegularExpression keyword(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+    if (key.isEmpty() || key == QLatin1String("host") || key == QLatin1String("port") || key == QLatin1String("user") ||
+        key == QLatin1String("password") || key == QLatin1String("dbname"))
+      continue;
+    // The driver turns every ";" into a blank: a value holding one cannot reach libpq whole.
+    if (!keyword.match(key).hasMatch() || value.contains(QLatin1Char(';')))
+      throw ConnectionError(QStringLiteral("Opção inválida no endereço PostgreSQL: \"%1\".").arg(key));
+    if (key == QLatin1String("options"))
+      serverOptions = value;
+    else
+      options << key + QLatin1Char('=') + conninfoValue(value);
+  }
+  const auto connectOptions = [&](bool standardStrings) {
+    QString server = serverOptions;
+    if (standardStrings) server += QStringLiteral(" -c standard_conforming_strings=on");
+    server = server.trimmed();
+    return (options + (server.isEmpty() ? QStringList() : QStringList{QStringLiteral("options=") + conninfoValue(server)}))
+        .join(QLatin1Char(';'));
+  };
 
   const QString name = connectionNameOr(o);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -193,15 +287,24 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   int port = url.port();
   if (query.hasQueryItem(QStringLiteral("port"))) port = query.queryItemValue(QStringLiteral("port")).toInt();
   if (port > 0) db.setPort(port);
-  db.setDatabaseName(url.path().mid(1));
+  db.setDatabaseName(database);
   db.setUserName(user);
   db.setPassword(password);
-  db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=prodimport"));
+  db.setConnectOptions(connectOptions(false));
   // The password never goes into the message.
-  if (!db.open())
-    discard(db, name,
-            QStringLiteral("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\": %4")
-                .arg(host.isEmpty() ? QStringLiteral("localhost") : host, url.path().mid(1), user, db.lastError().text()));
+  const auto cannotConnect = [&] {
+    return QStringLiteral("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\": %4")
+        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, database, user, db.lastError().text());
+  };
+  if (!db.open()) discard(db, name, cannotConnect());
+  // A database or role set to backslash escapes: opened anew with standard strings from the
+  // start, so that the driver escapes bound text for them too.
+  if (!usesStandardStrings(db)) {
+    db.close();
+    db.setConnectOptions(connectOptions(true));
+    if (!db.open()) discard(db, name, kSemStringsPadrao + QLatin1Char(' ') + cannotConnect());
+    if (!usesStandardStrings(db)) discard(db, name, kSemStringsPadrao);
+  }
   // Numbers come back as exact text; the dataset converts them.
   db.setNumericalPrecisionPolicy(QSql::HighPrecision);
   prepareOrDiscard(db, name, [&] {

@@ -2,6 +2,7 @@
 // through every screen of the module and every check of the file readers.
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QByteArray>
 #include <QColor>
@@ -221,11 +222,11 @@ QByteArray logoPng() {
 }
 
 // A box line of the ERP's own layout (332 columns, box data only), as the demo file held it.
-QString demoLine(const DemoBox& box, int item) {
+QString demoLine(const DemoBox& box, int item, int documento = kDocumento) {
   const QString producao = kDataProducao.toString(QStringLiteral("ddMMyyyy"));
   ErpBox line;
   line.serie = zeroFill(kSerie, 3);
-  line.documento = zeroFill(kDocumento, 9);
+  line.documento = zeroFill(documento, 9);
   line.item = zeroFill(item, 3);
   line.sequenciaPesagem = zeroFill(item, 6);
   line.produto = s(kProducts[box.produto].codigoFornecedor);
@@ -416,6 +417,59 @@ void usersAndMessages(QSqlDatabase& db, const QString& demoUser) {
             {QStringLiteral("mensagem"), s(m.mensagem)}});
 }
 
+// The pending batch's clean file: boxes not in stock anywhere, two products of supplier 100.
+const DemoBox kPendingBoxes[] = {
+    {"9100000001", 0, 24800, 0, 0, 0, 0}, {"9100000002", 0, 26150, 0, 0, 0, 0}, {"9100000003", 1, 17900, 0, 0, 0, 0},
+    {"9100000004", 1, 18420, 0, 0, 0, 0}, {"9100000005", 2, 29350, 0, 0, 0, 0}, {"9100000006", 2, 31020, 0, 0, 0, 0},
+};
+const int kPendingArquivo = 900002;
+const int kPendingDocumento = 12399;
+const qint64 kPendingItem = 9100000001LL;
+const char* const kPendingNomeArquivo = "BOMGADO_ENTREGA_20261214.TXT";
+
+void showcaseBatch(QSqlDatabase& db, int id, const char* status, int fornecedor, const char* layout, const char* criacao,
+                   const QString& demoUser) {
+  ensure(db, QStringLiteral("velta_ven.importacao_produto"),
+         {{QStringLiteral("id_importacao_produto"), id},
+          {QStringLiteral("data_criacao"), s(criacao)},
+          {QStringLiteral("usuario_criacao"), demoUser},
+          {QStringLiteral("codigo_empresa"), 1},
+          {QStringLiteral("codigo_fornecedor"), fornecedor},
+          {QStringLiteral("status"), s(status)},
+          {QStringLiteral("layout"), s(layout)},
+          {QStringLiteral("origem"), QStringLiteral("P")}});
+}
+
+void pendingFile(QSqlDatabase& db) {
+  QString file;
+  int item = 0;
+  for (const DemoBox& b : kPendingBoxes) file += demoLine(b, ++item, kPendingDocumento) + QStringLiteral("\r\n");
+  const QByteArray bytes = file.toLatin1();
+  ensure(db, QStringLiteral("velta_ven.importacao_produto_arquivo"),
+         {{QStringLiteral("id_importacao_produto_arquivo"), kPendingArquivo},
+          {QStringLiteral("id_importacao_produto"), kDemoBatchPending},
+          {QStringLiteral("nome_arquivo"), s(kPendingNomeArquivo)},
+          {QStringLiteral("arquivo"), file},
+          {QStringLiteral("sha256_arquivo"), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
+          {QStringLiteral("data_inclusao"), QStringLiteral("2026-12-14 16:05:00")}});
+  item = 0;
+  for (const DemoBox& b : kPendingBoxes) {
+    const Product& p = kProducts[b.produto];
+    const qint64 id = kPendingItem + item++;
+    ensure(db, QStringLiteral("velta_ven.importacao_produto_item"),
+           {{QStringLiteral("id_importacao_produto_item"), id}, {QStringLiteral("id_importacao_produto_arquivo"), kPendingArquivo},
+            {QStringLiteral("codigo_produto_arquivo"), s(p.codigoFornecedor)},
+            {QStringLiteral("sequencial_produto"), p.sequencialProduto}, {QStringLiteral("sequencia_pesagem"), item},
+            {QStringLiteral("numero_caixa"), s(b.numeroCaixa)}, {QStringLiteral("data_producao"), kDataProducao.toString(Qt::ISODate)},
+            {QStringLiteral("data_validade"), kDataValidade.toString(Qt::ISODate)}, {QStringLiteral("quantidade"), kg(kQuantidade)},
+            {QStringLiteral("peso_bruto"), kg(b.pesoLiquido + kTaraTotal)},
+            {QStringLiteral("peso_liquido"), kg(b.pesoLiquido)}, {QStringLiteral("tara_interna"), kg(kTaraInterna)},
+            {QStringLiteral("tara_externa"), kg(kTaraExterna)}, {QStringLiteral("tara_total"), kg(kTaraTotal)},
+            {QStringLiteral("serie"), kSerie}, {QStringLiteral("numero_documento"), kPendingDocumento},
+            {QStringLiteral("codigo_sif"), s(kSif)}});
+  }
+}
+
 }  // namespace
 
 void installDemoData(QSqlDatabase& db, const QString& demoUser) {
@@ -427,6 +481,17 @@ void installDemoData(QSqlDatabase& db, const QString& demoUser) {
   supplierIntegration(db);
   importedBatch(db, demoUser);
   usersAndMessages(db, demoUser);
+  if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao gravar os dados de demonstração: ") + db.lastError().text());
+  rollback.dismiss();
+}
+
+void installDemoBatches(QSqlDatabase& db, const QString& demoUser) {
+  if (!db.transaction()) throw ConnectionError(QStringLiteral("Falha ao gravar os dados de demonstração: ") + db.lastError().text());
+  auto rollback = qScopeGuard([&] { db.rollback(); });
+  showcaseBatch(db, kDemoBatchPending, "P", kSuppliers[0].codigo, "206", "2026-12-14 16:00:00", demoUser);
+  pendingFile(db);
+  showcaseBatch(db, kDemoBatchDivergent, "D", kSuppliers[0].codigo, "206", "2026-12-15 09:20:00", demoUser);
+  showcaseBatch(db, kDemoBatchCancelled, "C", kSuppliers[1].codigo, "CSV", "2026-12-10 11:45:00", demoUser);
   if (!db.commit()) throw ConnectionError(QStringLiteral("Falha ao gravar os dados de demonstração: ") + db.lastError().text());
   rollback.dismiss();
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <functional>
 
+#include "base/savefile.h"
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
@@ -139,8 +140,7 @@ void writeSampleFiles(const QString& folder) {
   const QDir dir(folder);
   for (const auto& f : files) {
     const QString path = dir.filePath(QLatin1String(f.name));
-    if (!writeFile(path, fileBytes(f.lines)))
-      throw ConnectionError(QStringLiteral("Não foi possível gravar o arquivo de exemplo \"%1\".").arg(path));
+    saveFile(path, fileBytes(f.lines));
   }
   const QStringList leiame = {
       QStringLiteral("Arquivos de exemplo dos quatro leiautes."),
@@ -151,7 +151,7 @@ void writeSampleFiles(const QString& folder) {
       QStringLiteral("*_inconsistente: linhas curtas, caixa já importada, produto de outro fornecedor, tara zerada,"),
       QStringLiteral("campos não informados e delimitadores fora do padrão."),
   };
-  writeFile(dir.filePath(QStringLiteral("LEIAME.txt")), fileBytes(leiame));
+  saveFile(dir.filePath(QStringLiteral("LEIAME.txt")), fileBytes(leiame));
 }
 
 }  // namespace pi::server

@@ -39,6 +39,16 @@ inline const QString kExclusaoRecepcaoEsquema = QStringLiteral(
 // Idempotent. `demoUser` is granted every company.
 void installDemoData(QSqlDatabase& db, const QString& demoUser);
 
+// The batches a newcomer meets on the list's first search, beside the imported one of the demo
+// data (call after installDemoData): pending with a clean file stored, divergent after a
+// rejected file (samples/bomgado_tervanox_erp_inconsistente.txt shows why), cancelled.
+// Idempotent.
+void installDemoBatches(QSqlDatabase& db, const QString& demoUser);
+// Ids of those batches.
+inline constexpr int kDemoBatchPending = 900002;
+inline constexpr int kDemoBatchDivergent = 900003;
+inline constexpr int kDemoBatchCancelled = 900004;
+
 // Writes the sample supplier files (clean and faulty, all four layouts) into `folder`.
 void writeSampleFiles(const QString& folder);
 

@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "base/savefile.h"
+#include "platform/ui/apperror.h"
+
 namespace pi {
 
 QString ModuleSettings::filePath() {
@@ -64,10 +67,14 @@ QString ModuleSettings::value(const QString& key) {
 void ModuleSettings::store(const QString& key, const QString& value) {
   const QString path = filePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
+  checkSaveTarget(path);
   {
+    // QSettings writes through a temporary file and a rename; its status says whether it did.
     QSettings s(path, QSettings::IniFormat);
     s.setValue(key, value);
     s.sync();
+    if (s.status() != QSettings::NoError)
+      throw AppError(saveFailureMessage(path, s.status() == QSettings::AccessError ? QString() : QStringLiteral("formato inválido")));
   }
   restrict(path);
 }

@@ -1,5 +1,8 @@
 #include "server/supplierfiles.h"
 
+#include "base/savefile.h"
+#include "platform/ui/apperror.h"
+
 #include <QFile>
 
 namespace pi::server {
@@ -94,8 +97,12 @@ QByteArray fileBytes(const QStringList& lines, const QByteArray& lineEnd) {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+  try {
+    saveFile(path, bytes);
+    return true;
+  } catch (const AppError&) {
+    return false;
+  }
 }
 
 }  // namespace pi::server

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/cli_support.h"
@@ -31,6 +32,7 @@
 #include "server/tables.h"
 #include "server/connection.h"
 #include "support/dbtest.h"
+#include "support/fulldisk.h"
 #include "support/pdf.h"
 
 namespace pi::test {
@@ -140,6 +142,79 @@ TEST_F(CliCommandLine, LayoutDocumentation) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece;
 }
 
+// A file prodimport writes is written whole or not at all: a FIFO, a folder or a device is
+// refused at once (nothing waits), a full disk fails with its reason and leaves the old file
+// as it was, and stdout that cannot be written is a failure too.
+TEST_F(CliCommandLine, WritesThatFailSayWhyAndKeepTheOldFile) {
+  const QString fifo = dir_.filePath(QStringLiteral("relatorio.pdf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& target : {fifo, QStringLiteral("/dev/full"), dir_.path()}) {
+    const Result r = run({QStringLiteral("layout"), QStringLiteral("206"), QStringLiteral("--pdf"), target});
+    EXPECT_NE(r.code, 0) << describe(r);
+    EXPECT_FALSE(r.err.isEmpty()) << describe(r);
+  }
+
+  test::FullFolder full;
+  const QString pdf = full.filePath(QStringLiteral("leiaute.pdf"));
+  ASSERT_EQ(run({QStringLiteral("layout"), QStringLiteral("251"), QStringLiteral("--pdf"), pdf}).code, 0);
+  QFile before(pdf);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray old = before.readAll();
+  before.close();
+  full.fill();
+  QProcess p;
+  p.setProcessEnvironment(cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini"))));
+  p.setChildProcessModifier([&full] { full.limitHere(); });
+  p.start(kBinary, {QStringLiteral("layout"), QStringLiteral("206"), QStringLiteral("--pdf"), pdf});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar o arquivo"))) << err.toStdString();
+  EXPECT_FALSE(err.contains(QStringLiteral("page(s)"))) << err.toStdString();
+  QFile after(pdf);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), old);
+
+  // Rows to a stdout that takes nothing.
+  QProcess full2;
+  full2.setProcessEnvironment(cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini"))));
+  full2.setStandardOutputFile(QStringLiteral("/dev/full"));
+  full2.start(kBinary, {QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("layout"), QStringLiteral("251")});
+  ASSERT_TRUE(full2.waitForFinished(60000));
+  EXPECT_EQ(full2.exitCode(), 1) << full2.readAllStandardError().toStdString();
+}
+
+// A location is never echoed with its password, whatever the case of its scheme; a
+// malformed server URL is an error about the URL, not a missing folder.
+TEST_F(CliCommandLine, LocationsAreNeverEchoedWithTheirPassword) {
+  for (const char* location : {"POSTGRESQL://u:Segredo1@127.0.0.1:1/erp", "postgresql:/u:Segredo1@127.0.0.1/erp",
+                               "mysql://u:Segredo1@127.0.0.1/erp"}) {
+    const Result r = run({QStringLiteral("--db"), QString::fromUtf8(location), QStringLiteral("batch"), QStringLiteral("list")});
+    EXPECT_NE(r.code, 0) << describe(r);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Segredo1"))) << describe(r);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Segredo1"))) << describe(r);
+  }
+  const Result malformed = run({QStringLiteral("--db"), QStringLiteral("postgresql:/u:Segredo1@127.0.0.1/erp"),
+                                QStringLiteral("batch"), QStringLiteral("list")});
+  EXPECT_TRUE(malformed.err.contains(QStringLiteral("Endereço PostgreSQL inválido"))) << describe(malformed);
+}
+
+// One line of 16 MB without a delimiter: one problem of that line, exit 3.
+TEST_F(CliCommandLine, LineTooLongIsOneProblem) {
+  const QString path = dir_.filePath(QStringLiteral("uma_linha.csv"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(QByteArray(16 * 1024 * 1024, 'A')), 16 * 1024 * 1024);
+  f.close();
+  const Result r = run({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("check"), QStringLiteral("--offline"),
+                        QStringLiteral("--layout"), QStringLiteral("CSV"), path});
+  EXPECT_EQ(r.code, 3) << describe(r).substr(0, 2000);
+  const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << r.out.left(2000).toStdString();
+  EXPECT_TRUE(lines[1].contains(QStringLiteral("Linha muito longa"))) << lines[1].left(300).toStdString();
+  EXPECT_LT(r.out.size(), 2000);
+}
+
 // The program's own texts speak the active language: Portuguese by default, Spanish or
 // English by --language or the environment; the module's messages stay Portuguese.
 TEST_F(CliCommandLine, SpeaksTheActiveLanguage) {
@@ -235,7 +310,7 @@ TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
     QSqlQuery lock(holder);
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
-    EXPECT_EQ(r.code, 1) << describe(r);
+    EXPECT_EQ(r.code, 75) << describe(r);
     // Either the opening's own hint or the busy message of a writer that waited.
     EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(kBancoOcupado))
         << describe(r);
@@ -755,12 +830,12 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          EXPECT_EQ(consistencyRows(kDemoImported), 4);
        },
        true},
-      {"add a folder for a file",
+      {"add a folder for a file: it is said to be one",
        [&] {
          id = newBatch();
          return QStringList{"file", "add", QString::number(id), samples()};
        },
-       import::msg::kFalhaImportar + import::msg::kArquivoNaoExiste,
+       import::msg::kFalhaImportar + import::msg::arquivoNaoLegivel(samples()),
        [&] {
          EXPECT_EQ(status(id), QStringLiteral("P"));
          EXPECT_EQ(files(id), 0);
@@ -832,6 +907,15 @@ TEST_P(CliTest, RefusalsExitFourWithTheScreensMessage) {
          allow();
          EXPECT_EQ(status(id), QStringLiteral("P"));
        }},
+      {"a FIFO as the supplier file",
+       [&] {
+         id = newBatch();
+         const QString fifo = dir_.filePath(QStringLiteral("entrega.csv"));
+         QFile::remove(fifo);
+         EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+         return QStringList{"file", "add", QString::number(id), fifo};
+       },
+       QStringLiteral("é um pipe (FIFO), não um arquivo do fornecedor"), [&] { EXPECT_EQ(files(id), 0); }},
       {"a company that does not exist",
        [&] { return QStringList{"batch", "new", "--supplier", "100", "--layout", "206", "--company", "77"}; },
        import::msg::kEmpresaNaoLocalizada,
@@ -1081,6 +1165,23 @@ TEST_P(CliTest, SameDeliveryIsNotLoadedTwiceUnlessAsked) {
   EXPECT_EQ(afterCancel.code, 0) << describe(afterCancel);
 }
 
+// A search value past what the list searches is refused with its length, alike on both
+// databases; the longest one taken still searches (with LIKE's escapes doubled).
+TEST_P(CliTest, SearchValueLengthIsBounded) {
+  newBatch();
+  const auto list = [&](const QString& value) {
+    return run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--op"), QStringLiteral("Contendo"),
+                QStringLiteral("--value"), value});
+  };
+  const Result longest = list(QString(1000, QLatin1Char('%')));
+  EXPECT_EQ(longest.code, 0) << describe(longest);
+  const Result tooLong = list(QString(100000, QLatin1Char('x')));
+  EXPECT_EQ(tooLong.code, 1) << describe(tooLong).substr(0, 2000);
+  EXPECT_TRUE(tooLong.err.contains(QStringLiteral("O valor pesquisado tem 100.000 caracteres; o máximo é 1.000")))
+      << describe(tooLong).substr(0, 2000);
+  EXPECT_FALSE(tooLong.err.contains(QStringLiteral("LIKE"))) << describe(tooLong).substr(0, 2000);
+}
+
 TEST_P(CliTest, ListSearchesAsTheScreenDoes) {
   const qint64 mine = newBatch(QStringLiteral("206"), 100);
   const qint64 poultry = newBatch(QStringLiteral("CSV"), 200);
@@ -1219,7 +1320,7 @@ TEST_P(CliTest, ListPdfWritesTheListingCtrlPPrints) {
                                    QStringLiteral("Documento"), QStringLiteral("Data Criação"), QString::number(mine),
                                    QString::number(kDemoImported), QStringLiteral("Emissão:"), QStringLiteral("Página:")}))
       << page.toStdString();
-  EXPECT_FALSE(page.contains(QStringLiteral("Usuário Processamento")));  // left out, as on the screen
+  EXPECT_TRUE(page.contains(QStringLiteral("Usuário Processamento")));  // every visible column, as on the screen
 
   const Result bad = run({QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--pdf"),
                           dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))});

@@ -2,7 +2,7 @@
 // both backends. After each race the data must be whole: one manifest per imported batch,
 // every consistency row of a manifest linked from a box of its batch and every box of an
 // imported batch linked, a cancelled batch still cancelled; of two conflicting operations
-// exactly one succeeds and the other says why (exit 4 or 1); every process ends in bounded
+// exactly one succeeds and the other says why (exit 4 or 1, 75 when it waited past the wait); every process ends in bounded
 // time, and no waiting writer ever reports a missing sequence or a database to install.
 #include <gtest/gtest.h>
 
@@ -179,7 +179,7 @@ class Concurrency : public DbTest {
   qint64 nextBox_ = 7700000001LL;
 };
 
-bool refused(const Result& r) { return r.code == 4 || r.code == 1; }
+bool refused(const Result& r) { return r.code == 4 || r.code == 1 || r.code == 75; }
 
 // 1. Two imports of one batch: one manifest, one set of rows; the second is refused.
 TEST_P(Concurrency, TwoImportsOfOneBatch) {
@@ -315,11 +315,64 @@ TEST_P(Concurrency, BlockedCommandEndsWithAMessage) {
   const Result r = finish(*p);
   const qint64 waited = clock.elapsed();
   exec(QStringLiteral("ROLLBACK"));
-  EXPECT_TRUE(refused(r)) << describe(r);
+  EXPECT_EQ(r.code, 75) << describe(r);
   EXPECT_TRUE(r.err.contains(QStringLiteral("O banco de dados está ocupado"))) << describe(r);
   EXPECT_LT(waited, 60000);
   EXPECT_EQ(status(id), QStringLiteral("P"));
   checkWhole(id);
+}
+
+// 8. Every command that a lock held past the wait stops ends with the one busy code (75), the
+// busy message, and nothing changed; a night job retries on it.
+TEST_P(Concurrency, EveryCommandBehindALockExitsBusy) {
+  const qint64 pending = batchWith(5);
+  const qint64 fileId = scalar(QStringLiteral("SELECT MIN(id_importacao_produto_arquivo) FROM "
+                                              "velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %1")
+                                   .arg(pending))
+                            .toLongLong();
+  const qint64 imported = batchWith(5);
+  ASSERT_EQ(run(importArgs(imported)).code, 0);
+  const QString file = csvFile(3);
+  const QString p = QString::number(pending);
+  const QList<QStringList> commands = {
+      {QStringLiteral("batch"), QStringLiteral("new"), QStringLiteral("--supplier"), QStringLiteral("100"),
+       QStringLiteral("--layout"), QStringLiteral("CSV")},
+      {QStringLiteral("file"), QStringLiteral("add"), p, file},
+      {QStringLiteral("file"), QStringLiteral("remove"), p, QString::number(fileId)},
+      {QStringLiteral("batch"), QStringLiteral("cancel"), p},
+      {QStringLiteral("batch"), QStringLiteral("delete"), p},
+      {QStringLiteral("check"), QStringLiteral("--supplier"), QStringLiteral("100"), QStringLiteral("--layout"),
+       QStringLiteral("CSV"), file},
+      importArgs(pending),
+      {QStringLiteral("undo"), QString::number(imported)},
+  };
+  const qint64 batches = count(QStringLiteral("velta_ven.importacao_produto"));
+  const qint64 files = count(QStringLiteral("velta_ven.importacao_produto_arquivo"));
+  QProcessEnvironment shortWait = env_;
+  shortWait.insert(QStringLiteral("PRODIMPORT_BUSY_TIMEOUT"), QStringLiteral("1"));
+  shortWait.insert(QStringLiteral("PRODIMPORT_LOCK_TIMEOUT"), QStringLiteral("1"));
+  for (const QStringList& command : commands) {
+    SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+    // Another session keeps the batches' tables (SQLite: every file of the database).
+    if (isPostgres()) {
+      exec(QStringLiteral("BEGIN"));
+      exec(QStringLiteral("LOCK TABLE velta_ven.importacao_produto, velta_ven.importacao_produto_arquivo "
+                          "IN ACCESS EXCLUSIVE MODE"));
+    } else {
+      exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    auto proc = start(command, &shortWait);
+    const Result r = finish(*proc);
+    exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(r.code, 75) << describe(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("O banco de dados está ocupado"))) << describe(r);
+  }
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), batches);
+  EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
+  EXPECT_EQ(status(pending), QStringLiteral("P"));
+  EXPECT_EQ(status(imported), QStringLiteral("I"));
+  checkWhole(pending);
+  checkWhole(imported);
 }
 
 }  // namespace

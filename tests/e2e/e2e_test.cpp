@@ -687,14 +687,16 @@ TEST_P(EndToEnd, WindowsFitSmallScreensAndWorkFromTheKeyboard) {
     // Tab walks the data panel through the search and file buttons.
     child(d, "edtEmpresa")->setFocus();
     QStringList order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
       key(d, Qt::Key_Tab);
       order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
     }
+    // In the order they stand: "+", Verificar, "-", then Documento and Série.
     EXPECT_EQ(order, (QStringList{QStringLiteral("btnEmpresa"), QStringLiteral("cmbPadraoLayout"),
                                   QStringLiteral("edtFornecedor"), QStringLiteral("btnFornecedor"),
                                   QStringLiteral("edtCaminhoArquivo"), QStringLiteral("btnAdicionaArquivo"),
-                                  QStringLiteral("btnRemoveArquivo"), QStringLiteral("edtDocumento")}));
+                                  QStringLiteral("btnVerificaArquivo"), QStringLiteral("btnRemoveArquivo"),
+                                  QStringLiteral("edtDocumento"), QStringLiteral("edtSerie")}));
     // The search dialog's own tool bar.
     driver_.then([&](QWidget* s) {
       for (const char* name : {"B_OK", "B_Cancela", "B_Localiza"})

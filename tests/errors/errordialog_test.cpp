@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QSqlQuery>
 
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -14,6 +15,10 @@
 #include "platform/ui/apperror.h"
 #include "platform/ui/modal.h"
 #include "session/helpers.h"
+#include "base/engineerror.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/sql.h"
+#include "server/connection.h"
 #include "support/dbtest.h"
 #include "support/pdf.h"
 
@@ -52,6 +57,55 @@ TEST_P(ErrorDialogTest, ShowsTheServersWordsAndCopiesBothTexts) {
               QStringLiteral("****** Mensagem Exibida ******\r\n") + c.shown +
                   QStringLiteral("\r\n\r\n\r\n****** Mensagem Técnica ******\r\n") + c.raw + QStringLiteral("\r\n"));
   }
+}
+
+// The server goes away mid-work: the operator reads one sentence in Portuguese, once; the
+// engine's text is kept for "Copiar informações técnicas"; the next action says the same
+// instead of "não conectado".
+TEST_P(ErrorDialogTest, LostConnectionIsSaidOnceInTheOperatorsWords) {
+  if (!isPostgres()) GTEST_SKIP() << "a server that goes away";
+  pi::server::ConnectionOptions o;
+  o.location = location();
+  o.user = user();
+  o.connectionName = QStringLiteral("doomed");
+  QSqlDatabase doomed = pi::server::openErpDatabase(o);
+  QSqlQuery pid(doomed);
+  ASSERT_TRUE(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+  db().close();
+  db().adopt(doomed);
+  exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt()));
+  pid = QSqlQuery();
+
+  pi::TF_Erro dialog;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::exception_ptr error;
+    try {
+      pi::Sql::run(db(), QStringLiteral("UPDATE velta_ven.importacao_produto SET status = status"));
+    } catch (const pi::DbError& e) {
+      EXPECT_TRUE(e.connectionLost()) << e.message().toStdString();
+      EXPECT_FALSE(e.technical().contains(QLatin1Char('\t')));
+      error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    int shown = 0;
+    QString seen;
+    pi::ModalScript::push([&](QWidget& w) {
+      ++shown;
+      seen = static_cast<pi::TF_Erro&>(w).shownText();
+      static_cast<pi::TF_Erro&>(w).SpeedButton1Click();
+    });
+    dialog.Translate(error);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(seen, pi::kConexaoPerdida);
+    EXPECT_FALSE(dialog.sMensagemTecnica.isEmpty());
+    EXPECT_NE(dialog.sMensagemTecnica, pi::kConexaoPerdida);
+    pi::ModalScript::clear();
+  }
+  db().close();
+  doomed = QSqlDatabase();
+  pi::server::closeErpDatabase(o.connectionName);
+  db().adopt(conn());
 }
 
 TEST_P(ErrorDialogTest, AccountingMarkerShowsThePendingListInsteadAndEmptiesIt) {
@@ -110,6 +164,9 @@ TEST_P(ErrorDialogTest, AccountingWindowListsAndPrintsTheInconsistencies) {
                                                     QStringLiteral("Espécie"), QStringLiteral("Documento"),
                                                     QStringLiteral("Descrição")}));
     EXPECT_EQ(f->cxGrid1->footerText(0), QStringLiteral("Total:3"));
+    // Data shows its date and time whole.
+    const QString data = f->cxGrid1->model()->index(0, 1).data().toString();
+    EXPECT_GE(f->cxGrid1->columnWidth(1), f->cxGrid1->fontMetrics().horizontalAdvance(data) + 6) << data.toStdString();
     // By date; the grid's description is the first 250 characters.
     const int descricao = f->Q_Inconsistencia->field(QStringLiteral("DESCRICAO")).index();
     EXPECT_EQ(f->Q_Inconsistencia->valueAt(1, descricao).toString(), longo.trimmed().left(250));

@@ -59,9 +59,9 @@ TEST_F(Listing, AlignmentByFieldTypeAndHiddenColumns) {
   TF_Listagem5 plain;
   plain.CriaRelatorio(fiveColumns(grid(GridKind::Plain, {})));
   EXPECT_EQ(plain.report().page.orientation, Orientation::Portrait);
-  // A plain grid prints its hidden column too; numbers right, the rest left.
+  // A hidden column does not print; numbers right, the rest left.
   EXPECT_EQ(captions(plain), (QStringList{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Data"),
-                                          QStringLiteral("Peso"), QStringLiteral("Ativo")}));
+                                          QStringLiteral("Peso")}));
   EXPECT_EQ(alignOf(plain, QStringLiteral("Código")), Qt::AlignRight);
   EXPECT_EQ(alignOf(plain, QStringLiteral("Nome")), Qt::AlignLeft);
   EXPECT_EQ(alignOf(plain, QStringLiteral("Data")), Qt::AlignLeft);
@@ -75,20 +75,21 @@ TEST_F(Listing, AlignmentByFieldTypeAndHiddenColumns) {
   EXPECT_EQ(detail[1].rect.width(), 200);
   EXPECT_TRUE(header[1].font.bold());
 
-  // The grid pack's views right-justify text and dates as well; a banded view skips hidden columns.
+  // The grid pack's views right-justify text and dates as well.
   TF_Listagem5 view;
   view.CriaRelatorio(fiveColumns(grid(GridKind::TableView, {})));
   EXPECT_EQ(alignOf(view, QStringLiteral("Nome")), Qt::AlignRight);
   EXPECT_EQ(alignOf(view, QStringLiteral("Data")), Qt::AlignRight);
-  EXPECT_EQ(alignOf(view, QStringLiteral("Ativo")), Qt::AlignLeft);
-  TF_Listagem5 banded;
-  banded.CriaRelatorio(fiveColumns(grid(GridKind::BandedView, {})));
-  EXPECT_FALSE(captions(banded).contains(QStringLiteral("Ativo")));
+  for (const GridKind kind : {GridKind::TableView, GridKind::BandedView}) {
+    TF_Listagem5 l;
+    l.CriaRelatorio(fiveColumns(grid(kind, {})));
+    EXPECT_FALSE(captions(l).contains(QStringLiteral("Ativo")));
+  }
 }
 
-TEST_F(Listing, TurnsLandscapeOnceLeavesOutWhatStillDoesNotFitAndPrintsIt) {
-  // Portrait holds 718 units, landscape 1047: the third 300-wide column turns the page, the
-  // fourth does not fit even then, the narrow fifth still does.
+TEST_F(Listing, TurnsLandscapeThenNarrowsEveryColumnToFitAndPrintsIt) {
+  // Portrait holds 718 units, landscape 1047: four 300-wide columns and a narrow one need 1300,
+  // so every column prints, narrowed together with the font to the landscape page.
   TF_Listagem5 l;
   const double emissao = l.element(QStringLiteral("QRLabel5")).rect.left();
   const double pagina = l.element(QStringLiteral("QRLabel6")).rect.left();
@@ -99,12 +100,25 @@ TEST_F(Listing, TurnsLandscapeOnceLeavesOutWhatStillDoesNotFitAndPrintsIt) {
                                          {QStringLiteral("Nome D"), QStringLiteral("NOME"), 300},
                                          {QStringLiteral("Id"), QStringLiteral("ID"), 50}}));
   EXPECT_EQ(l.report().page.orientation, Orientation::Landscape);
-  EXPECT_EQ(captions(l), (QStringList{QStringLiteral("Nome A"), QStringLiteral("Data B"), QStringLiteral("Peso C"), QStringLiteral("Id")}));
-  EXPECT_EQ(l.leftOut(), QStringList{QStringLiteral("Nome D")});
-  EXPECT_EQ(l.report().columnHeader.elements.last().rect.left(), 940);
+  EXPECT_EQ(captions(l), (QStringList{QStringLiteral("Nome A"), QStringLiteral("Data B"), QStringLiteral("Peso C"),
+                                      QStringLiteral("Nome D"), QStringLiteral("Id")}));
+  const auto& header = l.report().columnHeader.elements;
+  EXPECT_NEAR(header.last().rect.right(), l.report().page.printableWidth(), 0.01);
+  EXPECT_NEAR(header[0].rect.width(), 300 * 1047.0 / 1300, 1);
+  EXPECT_NEAR(l.report().detail.elements[0].font.pointSizeF(), 10 * 1047.0 / 1300, 0.05);
+  EXPECT_TRUE(header[0].stretch) << "a title wider than its column wraps";
   EXPECT_EQ(l.element(QStringLiteral("QRLabel5")).rect.left(), emissao + 328);
   EXPECT_EQ(l.element(QStringLiteral("QRSysData1")).rect.left(), 451 + 328);
   EXPECT_EQ(l.element(QStringLiteral("QRLabel6")).rect.left(), pagina + 328);
+
+  // Far too many columns: the font stops at its floor and the columns still share the page.
+  TF_Listagem5 many;
+  QList<ListingColumn> columns;
+  for (int i = 0; i < 12; ++i) columns.append({QStringLiteral("Usuário Processamento %1").arg(i), QStringLiteral("NOME"), 200});
+  many.CriaRelatorio(grid(GridKind::Plain, columns));
+  EXPECT_EQ(many.report().columnHeader.elements.size(), 12);
+  EXPECT_NEAR(many.report().columnHeader.elements.last().rect.right(), many.report().page.printableWidth(), 0.01);
+  EXPECT_DOUBLE_EQ(many.report().detail.elements[0].font.pointSizeF(), 6.5);
 
   l.setTitle(listingTitle(QStringLiteral("Clientes"), Portuguese));
   EXPECT_EQ(l.title(), QStringLiteral("Listagem Clientes"));
@@ -122,7 +136,7 @@ TEST_F(Listing, TurnsLandscapeOnceLeavesOutWhatStillDoesNotFitAndPrintsIt) {
                                    QStringLiteral("VELTA - Sistemas Corporativos"), QStringLiteral("Emissão:"),
                                    QStringLiteral("Página:")}))
       << page.toStdString();
-  EXPECT_FALSE(page.contains(QStringLiteral("Nome D")));
+  EXPECT_TRUE(page.contains(QStringLiteral("Nome D")));
 }
 
 TEST_F(Listing, LogoIsReadOnceAndItsErrorsIgnored) {

@@ -61,6 +61,10 @@ TEST(NumEditKeys, TypedKeysFollowTheRules) {
     EXPECT_EQ(s.caret, c.caret) << c.name;
     EXPECT_EQ(beeps, c.beeps) << c.name;
   }
+  // Where the number has no sign, "-" beeps and changes nothing.
+  const numedit::KeyOutcome minus = typeKey({QStringLiteral("2"), 0, 0}, QLatin1Char('-'), 0, kComma, /*signAllowed=*/false);
+  EXPECT_TRUE(minus.beep);
+  EXPECT_EQ(minus.state.text, QStringLiteral("2"));
   // Clipboard keys are the edit's own: the rules hand them back untouched.
   const numedit::KeyOutcome paste = typeKey({QStringLiteral("12,34"), 5, 0}, kPaste, 2, kComma);
   EXPECT_TRUE(paste.clipboard);

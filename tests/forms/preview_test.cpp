@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -74,6 +77,26 @@ TEST_F(Preview, GeneratesOnFirstFocusAndPagesWithButtonsKeysAndTheBox) {
     QTest::keyClicks(w.NumEdit1, QStringLiteral("4"));
     key(w, Qt::Key_Return);
     EXPECT_EQ(w.ppViewer1->absolutePageNo(), 4);
+    // The box has no sign: "-2" is 2; a page past the end shows the last.
+    w.NumEdit1->selectAll();
+    QTest::keyClicks(w.NumEdit1, QStringLiteral("-2"));
+    EXPECT_EQ(w.NumEdit1->text(), QStringLiteral("2"));
+    key(w, Qt::Key_Return);
+    EXPECT_EQ(w.ppViewer1->absolutePageNo(), 2);
+    w.NumEdit1->selectAll();
+    QTest::keyClicks(w.NumEdit1, QStringLiteral("99"));
+    key(w, Qt::Key_Return);
+    EXPECT_EQ(w.ppViewer1->absolutePageNo(), 5);
+    EXPECT_EQ(w.NumEdit1->text(), QStringLiteral("5"));
+    // The paging buttons are enabled where they lead somewhere.
+    EXPECT_TRUE(w.B_Primeira->isEnabled() && w.B_Anterior->isEnabled());
+    EXPECT_FALSE(w.B_Proxima->isEnabled() || w.B_Ultima->isEnabled());
+    w.B_Primeira->click();
+    EXPECT_FALSE(w.B_Primeira->isEnabled() || w.B_Anterior->isEnabled());
+    EXPECT_TRUE(w.B_Proxima->isEnabled() && w.B_Ultima->isEnabled());
+    w.B_Ultima->click();
+    w.B_Anterior->click();
+    EXPECT_EQ(w.ppViewer1->absolutePageNo(), 4);
     w.B_Primeira->click();
     w.B_Ultima->click();
     w.B_Anterior->click();
@@ -139,6 +162,7 @@ TEST_F(Preview, PrintsThroughThePrintDialogAndSavesAsPdf) {
     return true;
   });
   QString suggested;
+  const QString before = TF_Preview::defaultPdfPath();
   TF_Preview::setPdfPathChooser([&](QWidget*, const QString& s) {
     suggested = s;
     return saved;
@@ -156,7 +180,9 @@ TEST_F(Preview, PrintsThroughThePrintDialogAndSavesAsPdf) {
   TF_Preview::preview(pagesReport(3));
   EXPECT_EQ(dialogsRun, 1);
   EXPECT_TRUE(suggested.endsWith(QStringLiteral("/Report.pdf"))) << suggested.toStdString();
-  EXPECT_EQ(suggested, TF_Preview::defaultPdfPath());
+  EXPECT_EQ(suggested, before);
+  // The next save dialog, of this window or another, starts where this one saved.
+  EXPECT_EQ(TF_Preview::saveFolder(), QFileInfo(saved).absolutePath());
 
   const QStringList printedPages = test::pdfPages(printed);
   ASSERT_EQ(printedPages.size(), 2);
@@ -166,6 +192,45 @@ TEST_F(Preview, PrintsThroughThePrintDialogAndSavesAsPdf) {
   ASSERT_EQ(savedPages.size(), 3);
   EXPECT_TRUE(savedPages[0].contains(QStringLiteral("Folha 1")));
   EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+// A long report shown without waiting: its first page at once under the wait cursor and a
+// progress line, the rest laid out from the event loop; "Salvar PDF" meanwhile has every page.
+TEST_F(Preview, ALongReportShowsItsFirstPageWhileTheRestIsLaidOut) {
+  const int pages = 1500;
+  QTemporaryDir dir;
+  for (const bool saveEarly : {false, true}) {
+    SCOPED_TRACE(saveEarly);
+    auto* w = new TF_Preview;
+    QPointer<TF_Preview> alive(w);
+    w->ExecuteModeless(pagesReport(pages));
+    if (!w->Executed) w->NumEdit1Enter();
+    ASSERT_TRUE(w->generating());
+    EXPECT_GE(w->document().pageCount(), 1);
+    EXPECT_LT(w->document().pageCount(), pages);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(w->L_Status->text().contains(QStringLiteral("gerando o relatório"))) << w->L_Status->text().toStdString();
+    if (saveEarly) {
+      const QString pdf = dir.filePath(QStringLiteral("longo.pdf"));
+      w->saveAsPdf(pdf);
+      EXPECT_FALSE(w->generating());
+      EXPECT_EQ(test::pdfInfo(pdf).pages, pages);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (w->generating() && clock.elapsed() < 60000) QApplication::processEvents();
+    EXPECT_FALSE(w->generating());
+    EXPECT_EQ(w->document().pageCount(), pages);
+    if (saveEarly)
+      EXPECT_TRUE(w->L_Status->text().startsWith(QStringLiteral("Relatório gravado em"))) << w->L_Status->text().toStdString();
+    else
+      EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 1 de %1").arg(pages));
+    EXPECT_FALSE(QApplication::overrideCursor());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive) << "the window frees itself when closed";
+  }
 }
 
 TEST_F(Preview, AnEmptyReportSaysSoAndAFailedSaveIsAnError) {

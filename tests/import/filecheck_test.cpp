@@ -2,6 +2,7 @@
 // every table, sequence and the batch as they were, its list is the one "+" gives, and the
 // check without a database finds the format problems and only those.
 #include <QDir>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -190,6 +191,49 @@ TEST(FileCheckOffline, BoxRepeatedWithinTheFileIsReportedAndNothingElseIsAsked) 
   const IngestOutcome vazio = FileIngestion::VerificaSemBanco(empty, LayoutCSV, none, {});
   EXPECT_EQ(vazio.result, IngestOutcome::Failed);
   EXPECT_EQ(vazio.message, QStringLiteral("ERRO! O arquivo está vazio. Por favor verifique."));
+}
+
+// A line longer than the semicolon layout holds is one problem of that line, never split into
+// fields; the lines around it are checked as ever. The fixed-width layouts read their columns
+// and no further.
+TEST(FileCheckOffline, LineTooLongIsOneProblemOfItsLine) {
+  QTemporaryDir dir;
+  BoxCsv good;
+  const struct {
+    const char* name;
+    int leiaute;
+    QByteArray bytes;
+    int linha;
+    qsizetype caracteres;
+  } cases[] = {
+      {"single 16 MB line without a delimiter", LayoutCSV, QByteArray(16 * 1024 * 1024, 'x'), 1, 16 * 1024 * 1024},
+      {"delimiters only, between good lines", LayoutCSV,
+       fileBytes({lineCsv(good)}) + QByteArray(100000, ';') + "\r\n" + fileBytes({lineCsv(good)}), 2, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QStringLiteral("longa.txt"));
+    ASSERT_TRUE(writeFile(path, c.bytes));
+    InconsistencyList lista;
+    const IngestOutcome out = FileIngestion::VerificaSemBanco(path, c.leiaute, lista, {});
+    EXPECT_EQ(out.result, IngestOutcome::Inconsistent);
+    const QList<Inconsistencia> rows = lista.rows();
+    QList<Inconsistencia> longas;
+    for (const Inconsistencia& i : rows)
+      if (i.erro.startsWith(QStringLiteral("Linha muito longa"))) longas << i;
+    ASSERT_EQ(longas.size(), 1) << texts(rows).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(longas[0].linha, c.linha);
+    EXPECT_EQ(longas[0].posicao, QStringLiteral("Linha"));
+    EXPECT_LE(longas[0].conteudo.size(), 61);
+    EXPECT_TRUE(longas[0].erro.contains(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(c.caracteres)))
+        << longas[0].erro.toStdString();
+    // Nothing else is said of that line.
+    for (const Inconsistencia& i : rows) {
+      if (i.linha == c.linha) {
+        EXPECT_EQ(i.erro, longas[0].erro);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -268,9 +268,10 @@ TEST_P(IngestPipeline, AllBadFileKeepsABoundedList) {
                            .arg(limite));
   expectNothingStored(out);
 
-  // Fields of megabytes: the list's widths, and messages of a few lines.
+  // Fields of tens of thousands of characters (a longer line is one problem of its own): the
+  // list's widths, and messages of a few lines.
   setBatch(QStringLiteral("status = 'P'"));
-  const QString enorme(2 * 1024 * 1024, QLatin1Char('7'));
+  const QString enorme(60000, QLatin1Char('7'));
   BoxCsv b;
   b.caixa = QStringLiteral("7300000001");
   b.produto = enorme;

@@ -59,15 +59,16 @@ TEST_P(PrintWindow, CtrlPOpensTheListingPreviewThatSavesTheSamePages) {
     EXPECT_TRUE(w->Executed);
     const report::Document& doc = w->document();
     ASSERT_EQ(doc.pageCount(), 1);
-    // The list's columns do not fit in portrait: the listing turned, and the widest late
-    // columns were left out.
+    // The list's columns do not fit in portrait: the listing turned, and every visible column
+    // prints under its title.
     EXPECT_EQ(doc.page.orientation, report::Orientation::Landscape);
     QStringList texts;
     for (const report::Item& it : doc.pages[0].items)
       if (it.kind == report::Item::Kind::Text) texts << it.text;
     EXPECT_EQ(texts.value(0), QStringLiteral("Listagem Importação de Produtos"));
     EXPECT_TRUE(texts.contains(QStringLiteral("Data Criação")));
-    EXPECT_FALSE(texts.contains(QStringLiteral("Usuário Processamento")));
+    for (const char* title : {"Usuário Criação", "Data Importação", "Usuário Processamento"})
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
     QTest::keyClick(w->NumEdit1, Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(w->NumEdit1, Qt::Key_Escape);
   });

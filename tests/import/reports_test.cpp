@@ -187,6 +187,39 @@ TEST_F(ReportPdf, InconsistencyReportRepeatsItsHeaderOnEveryPage) {
   EXPECT_GE(next->rect.top(), block->rect.bottom());
 }
 
+// A value without blanks wider than Conteúdo wraps inside it instead of being cut, and from
+// page 10 on the footer's "Página N de M" still stands clear of the time beside it.
+TEST_F(ReportPdf, InconsistencyReportShowsLongValuesAndPageNumbersWhole) {
+  InconsistencyList list;
+  const QString caixa = QStringLiteral("1234567890123456789012345");
+  for (int i = 1; i <= 700; ++i)
+    list.RegistraInconsistencia(0, i, QStringLiteral("a.txt"), QStringLiteral("182 a 206"), caixa,
+                                QStringLiteral("Caixa já importada"));
+  const report::Document doc = report::layout(import::inconsistencyReport(list));
+  ASSERT_GE(doc.pageCount(), 10);
+  const report::Item* value = nullptr;
+  for (const report::Item& item : doc.pages.first().items)
+    if (item.text == caixa) value = &item;
+  ASSERT_TRUE(value);
+  const QFont& font = doc.fonts.value(value->font);
+  EXPECT_GT(report::textWidth(caixa, font), value->rect.width()) << "the case needs a value wider than the field";
+  EXPECT_TRUE(value->flags & Qt::TextWrapAnywhere);
+  EXPECT_GE(value->rect.height(), 2 * report::textHeight(QStringLiteral("1"), font, 1000) - 1) << "the value takes a second line";
+
+  const report::Page& last = doc.pages.last();
+  const report::Item *pagina = nullptr, *emissao = nullptr;
+  for (const report::Item& item : last.items)
+    if (item.kind == report::Item::Kind::System)
+      (item.system == report::SystemField::PageOfPages ? pagina : emissao) = &item;
+  ASSERT_TRUE(pagina && emissao);
+  const QString text = doc.systemText(*pagina, doc.pageCount() - 1);
+  EXPECT_EQ(text, QStringLiteral("Página %1 de %1").arg(doc.pageCount()));
+  const double textLeft = pagina->rect.right() - report::textWidth(text, doc.fonts.value(pagina->font));
+  const double timeRight = emissao->rect.left() + report::textWidth(doc.systemText(*emissao, 0), doc.fonts.value(emissao->font));
+  EXPECT_GT(textLeft, timeRight + report::mm(1));
+  EXPECT_LE(pagina->rect.right(), doc.page.paperUnits().width() - report::mm(6.35) + 0.01);
+}
+
 TEST_F(ReportPdf, ItemPrintoutShowsTheColumnsRowsAndSums) {
   import::GridPrint grid;
   grid.columns = {{QStringLiteral("Número Caixa"), 150},
@@ -218,6 +251,46 @@ TEST_F(ReportPdf, ItemPrintoutShowsTheColumnsRowsAndSums) {
   for (const QStringList& row : grid.rows) pieces << row;
   pieces << QStringLiteral("60,000") << QStringLiteral("630,000");
   expectInOrder(all, pieces, "rows and sums");
+}
+
+// "Exportar CSV" writes what a spreadsheet on a Brazilian desktop opens as columns with its
+// accents: a byte-order mark, ';' between fields, quotes only where a field needs them.
+TEST(InconsistencySpreadsheet, ColumnsAccentsAndQuoting) {
+  InconsistencyList list;
+  list.RegistraInconsistencia(0, 7, QStringLiteral("açougue;1.txt"), QStringLiteral("85 a 90"), QStringLiteral("12,500"),
+                              QStringLiteral("Peso \"líquido\" inválido"));
+  list.RegistraInconsistencia(0, 12, QStringLiteral("b.txt"), QStringLiteral("1 a 3"), QStringLiteral("A\nB"),
+                              QStringLiteral("Código não encontrado"));
+  const QByteArray csv = import::inconsistencySpreadsheetCsv(list);
+  EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF") +
+                     QStringLiteral("Arquivo;Linha;Posição;Conteúdo;Erro\r\n"
+                                    "\"açougue;1.txt\";7;85 a 90;12,500;\"Peso \"\"líquido\"\" inválido\"\r\n"
+                                    "b.txt;12;1 a 3;\"A\nB\";Código não encontrado\r\n")
+                         .toUtf8());
+}
+
+// A description wider than its grid column gets the room the page has to spare, so a row
+// stays one line; one far too long for that still wraps.
+TEST(ItemPrintout, LongTextShrinksToOneLineBeforeItWraps) {
+  import::GridPrint grid;
+  grid.columns = {{QStringLiteral("Número Caixa"), 120}, {QStringLiteral("Descrição"), 200}};
+  const QString longer = QStringLiteral("COXA E SOBRECOXA DE FRANGO CONGELADA");
+  const QString huge = QString(longer + QLatin1Char(' ')).repeated(8).trimmed();
+  grid.rows = {{QStringLiteral("1"), QStringLiteral("PICANHA")}, {QStringLiteral("2"), longer}, {QStringLiteral("3"), huge}};
+  const report::Document doc = report::layout(import::itemsReport(grid));
+  const auto item = [&](const QString& text) -> const report::Item& {
+    for (const report::Item& i : doc.pages.first().items)
+      if (i.text == text) return i;
+    ADD_FAILURE() << "no " << text.toStdString();
+    return doc.pages.first().items.first();
+  };
+  const report::Item& shortOne = item(QStringLiteral("PICANHA"));
+  const report::Item& shrunk = item(longer);
+  const report::Item& wrapped = item(huge);
+  EXPECT_DOUBLE_EQ(shrunk.rect.height(), shortOne.rect.height());
+  EXPECT_LE(report::textWidth(longer, doc.fonts.value(shrunk.font)), shrunk.rect.width());
+  EXPECT_GT(wrapped.rect.height(), 1.5 * shortOne.rect.height());
+  EXPECT_EQ(doc.fonts.value(wrapped.font).pointSizeF(), doc.fonts.value(shortOne.font).pointSizeF());
 }
 
 // Pages of the reports as pictures for scripts/screenshots: runs only when

@@ -142,13 +142,13 @@ TEST_P(ReportsWindowTest, ReportButtonsOpenTheirReportsInThePreview) {
     }
     EXPECT_EQ(rows[0].linha, 2);
     EXPECT_EQ(rows[1].linha, 3);
-    // Exportar CSV: the list as the command line's CSV.
+    // Exportar CSV: the list as a spreadsheet reads it.
     auto* csv = p->findChild<QToolButton*>(QStringLiteral("B_ExportarCsv"));
     ASSERT_TRUE(csv);
     csv->click();
     QFile f(csvPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), import::inconsistencyCsv(detailWindow_->controller().inconsistencias()));
+    EXPECT_EQ(f.readAll(), import::inconsistencySpreadsheetCsv(detailWindow_->controller().inconsistencias()));
     p->B_Sair->click();
   };
   ModalScript::push(inconsistencies);

@@ -1,5 +1,7 @@
 // The batch detail: status rules, lookups, adding and removing files, Importar and its undo.
 
+#include <QFileInfo>
+
 #include "import/reception/reception.h"
 #include "import/reports/reports.h"
 #include "platform/ui/apperror.h"
@@ -354,7 +356,7 @@ TEST_P(DetailTest, AddRefusalsAndRemoval) {
   EXPECT_EQ(dialogs_.last().text, import::msg::kArquivoDeOutroLote);
   answers_ = {arquivo};
   EXPECT_EQ(detail_->btnRemoveArquivoClick().result, import::RemoveFileOutcome::Removed);
-  EXPECT_EQ(dialogs_.last().text, import::msg::kConfirmaRemover);
+  EXPECT_EQ(dialogs_.last().text, QStringLiteral("Deseja remover o arquivo \"%1\"?").arg(QFileInfo(good).fileName()));
   EXPECT_FALSE(detail_->hasItems());
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
   EXPECT_TRUE(detail_->caminhoArquivo().isEmpty());

@@ -14,6 +14,7 @@
 #include "platform/ui/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
+#include "server/connection.h"
 #include "support/dbtest.h"
 #include "support/services.h"
 
@@ -167,6 +168,9 @@ TEST_P(FiltroTest, CriteriaTable) {
       {"quoted string on a number", {c("", "CODIGO", "IGUAL", "'3'")}, {3}},
       {"text that looks like SQL stays text", {c("", "NOME", "IGUAL", "' OR '1'='1")}, {}},
       {"text closing the statement stays text", {c("", "NOME", "IGUAL", "x'); DELETE FROM velta.filtro_teste; --")}, {}},
+      {"backslash before a quote stays text", {c("", "NOME", "IGUAL", "\\' OR 1=1 --")}, {}},
+      {"backslash then a statement stays text", {c("", "NOME", "CONTENDO", "x\\'); DELETE FROM velta.filtro_teste; --")}, {}},
+      {"DENTRO texts with a backslash", {c("", "NOME", "DENTRO", "'\\', 'ALFA'")}, {1}},
       {"word on a number", {c("", "CODIGO", "IGUAL", "abc")}, refused},
       {"CONTENDO on a number", {c("", "CODIGO", "CONTENDO", "5")}, refused},
       {"OR in a number", {c("", "CODIGO", "IGUAL", "1 OR 1=1")}, refused},
@@ -204,6 +208,33 @@ TEST_P(FiltroTest, CriteriaTable) {
     }
   }
   EXPECT_EQ(count("velta.filtro_teste"), 5);
+}
+
+// A database whose literals take backslash escapes: the connection the programs open reads
+// them as standard strings, and the typed texts are bound, so a backslash changes nothing.
+TEST_P(FiltroTest, BackslashesWhenTheDatabaseSetsEscapes) {
+  if (!isPostgres()) GTEST_SKIP() << "SQLite literals take no escapes";
+  const QString database = scalar("SELECT current_database()").toString();
+  exec(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(database));
+  pi::server::ConnectionOptions o;
+  o.location = location();
+  o.user = user();
+  o.connectionName = QStringLiteral("filtro-escapes");
+  browse_.close();
+  db().close();
+  db().adopt(pi::server::openErpDatabase(o));
+  browse_.open();
+  for (const char* value : {"\\' OR 1=1 --", "x\\'); DELETE FROM velta.filtro_teste; --"}) {
+    pi::lookup::FiltroConsulta filtro(browse_);
+    EXPECT_TRUE(filtro.aplica({c("", "NOME", "IGUAL", value)})) << value;
+    EXPECT_EQ(browse_.recordCount(), 0) << value;
+    EXPECT_TRUE(dialogs_.messages().isEmpty()) << value;
+  }
+  EXPECT_EQ(count("velta.filtro_teste"), 5);
+  browse_.close();
+  db().close();
+  pi::server::closeErpDatabase(o.connectionName);
+  db().adopt(conn());
 }
 
 TEST_P(FiltroTest, InvalidDateAbortsAndLeavesTheList) {

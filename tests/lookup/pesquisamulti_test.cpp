@@ -280,6 +280,16 @@ TEST_P(PesquisaMultiTest, DemoSuppliers) {
                            EXPECT_EQ(codes(*d.Query), (QList<qint64>{100, 200})) << s(d.Query->sqlText());
                            d.chkInativos->click();
                            EXPECT_EQ(codes(*d.Query), (QList<qint64>{100, 200, 300, 400, 500}));
+                           // The code as wide as its content, the name showing whole in the rest.
+                           QHeaderView* h = d.DBGrid1->horizontalHeader();
+                           const int nome = h->count() > 2 ? 2 : 1;
+                           QString longest;
+                           for (int r = 0; r < d.DBGrid1->model()->rowCount(); ++r) {
+                             const QString t = d.DBGrid1->model()->index(r, nome).data().toString();
+                             if (t.size() > longest.size()) longest = t;
+                           }
+                           EXPECT_LT(h->sectionSize(1), h->sectionSize(nome));
+                           EXPECT_GE(h->sectionSize(nome), d.DBGrid1->fontMetrics().horizontalAdvance(longest)) << s(longest);
                            clickCheck(d, 4);
                            d.B_OK->click();
                          }},

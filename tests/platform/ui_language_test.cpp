@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 
 #include "platform/language/languagecomponent.h"
+#include "platform/language/qttranslations.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
@@ -129,4 +131,25 @@ TEST(RunModal, WithoutAScriptALocalLoopRunsUntilTheWindowCloses) {
   QTimer::singleShot(0, &w, [&] { w.close(); });
   runModal(w);
   EXPECT_FALSE(w.isVisible());
+}
+
+// Qt's own texts (the edit menu, the dialogs' buttons) follow the module's language, and go
+// back to Qt's English when the translations object goes.
+TEST_F(LanguageReset, QtsOwnTextsFollowTheLanguage) {
+  const auto undo = [] { return QCoreApplication::translate("QLineEdit", "&Undo"); };
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  {
+    QtTranslations qt;
+    ASSERT_FALSE(qt.loadedFile().isEmpty()) << "Qt's translations missing in " << QtTranslations::folder().toStdString();
+    EXPECT_EQ(undo(), QStringLiteral("&Desfazer"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancelar"));
+    LanguageDispatcher::instance().setLanguage(English);
+    EXPECT_EQ(undo(), QStringLiteral("&Undo"));
+    LanguageDispatcher::instance().setLanguage(Spanish);
+    EXPECT_EQ(undo(), QStringLiteral("&Deshacer"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancelar"));
+    LanguageDispatcher::instance().setLanguage(Portuguese);
+    EXPECT_EQ(undo(), QStringLiteral("&Desfazer"));
+  }
+  EXPECT_EQ(undo(), QStringLiteral("&Undo"));
 }

@@ -178,6 +178,38 @@ TEST_P(DemoDataTest, ImportedBatchWithReceptionOnItsManifest) {
             900001);
 }
 
+// The batches a newcomer's list shows: one of each status, the pending one with a clean file
+// whose boxes and pairs are stored as a reading stores them; installing twice changes nothing.
+TEST_P(DemoDataTest, ShowcaseBatchesOfEveryStatus) {
+  server::installDemoBatches(conn(), user());
+  const QStringList once = snapshot();
+  server::installDemoBatches(conn(), user());
+  EXPECT_EQ(snapshot(), once);
+  QStringList statuses;
+  QSqlQuery q(conn());
+  ASSERT_TRUE(q.exec(QStringLiteral("SELECT status FROM velta_ven.importacao_produto WHERE id_importacao_produto "
+                                    "BETWEEN 900001 AND 900004 ORDER BY id_importacao_produto")));
+  while (q.next()) statuses << q.value(0).toString();
+  EXPECT_EQ(statuses, (QStringList{QStringLiteral("I"), QStringLiteral("P"), QStringLiteral("D"), QStringLiteral("C")}));
+  EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_item i JOIN velta_ven.importacao_produto_arquivo a "
+                                 "ON a.id_importacao_produto_arquivo = i.id_importacao_produto_arquivo "
+                                 "WHERE a.id_importacao_produto = %1 AND i.id_consistencia_item_recepcao IS NULL")
+                      .arg(server::kDemoBatchPending)),
+            6);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT quantidade FROM velta_ven.importacao_produto_arquivo_doc WHERE "
+                                  "id_importacao_produto_arquivo = 900002"))
+                .toInt(),
+            6);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT LENGTH(sha256_arquivo) FROM velta_ven.importacao_produto_arquivo WHERE "
+                                  "id_importacao_produto_arquivo = 900002"))
+                .toInt(),
+            64);
+  EXPECT_EQ(count(QStringLiteral("SELECT 1 FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto IN (%1, %2)")
+                      .arg(server::kDemoBatchDivergent)
+                      .arg(server::kDemoBatchCancelled)),
+            0);
+}
+
 TEST_P(DemoDataTest, DemoUserHasEveryCompanyAndNoRestriction) {
   for (int empresa : {1, 2, 3})
     EXPECT_EQ(scalar(QStringLiteral("SELECT velta_permissao_empresa(%1) FROM dual").arg(empresa)).toInt(), 1);

@@ -1,5 +1,11 @@
 #include "import/ingest/ingest.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -35,6 +41,29 @@ QString arquivoComNulo(const QString& nome, qsizetype linha) {
              "verifique.")
       .arg(nome)
       .arg(linha);
+}
+QString arquivoNaoLegivel(const QString& caminho) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(caminho).constData(), &st) != 0) return kArquivoNaoExiste;
+  QString what;
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode))
+    what = QStringLiteral("é uma pasta");
+  else if (S_ISFIFO(st.st_mode))
+    what = QStringLiteral("é um pipe (FIFO)");
+  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    what = QStringLiteral("é um dispositivo");
+  else
+    what = QStringLiteral("não é um arquivo comum");
+  return QStringLiteral("ATENÇÃO! \"%1\" %2, não um arquivo do fornecedor. Por favor verifique.")
+      .arg(QDir::toNativeSeparators(caminho), what);
+}
+QString linhaMuitoLonga(qsizetype caracteres, qsizetype maximo) {
+  const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+  return QStringLiteral(
+             "Linha muito longa: %1 caracteres, mais que os %2 que o leiaute admite. A linha não foi lida; verifique "
+             "se o arquivo é do leiaute escolhido.")
+      .arg(br.toString(caracteres), br.toString(maximo));
 }
 QString falhaRemover(const QString& databaseMessage) {
   return QStringLiteral("Falha ao remover o arquivo selecionado. ") + databaseMessage;
@@ -526,7 +555,8 @@ IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute)
   if (banco && (batch_.empresa().isNull() || batch_.empresa().toLongLong() == 0)) return refuse(msg::kInformeEmpresa);
   if (banco && (batch_.fornecedor().isNull() || batch_.fornecedor().toLongLong() == 0))
     return refuse(msg::kInformeFornecedor);
-  if (!QFileInfo(caminho).isFile()) return refuse(msg::kArquivoNaoExiste);
+  // A folder, a FIFO (whose reading would wait for a writer) or a device is said to be one.
+  if (const QString naoLegivel = msg::arquivoNaoLegivel(caminho); !naoLegivel.isEmpty()) return refuse(naoLegivel);
   switch (leiaute) {
     case LayoutERP: return LerArquivoLayoutERP(caminho);
     case LayoutCSV: return LerArquivoLayoutCSV(caminho);
@@ -634,16 +664,24 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       if (!offline) banco.emplace(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
       ConsultasDaLeitura& consultas = banco ? static_cast<ConsultasDaLeitura&>(*banco) : semBanco;
       using Check = void (*)(LayoutReader&, LinhaVerificada&);
-      auto pass = [&](Check check) {
+      const qsizetype maxima = reader.linhaMaxima();
+      auto pass = [&](Check check, bool estrutura) {
         progress.setValue(0);
         // A full list ends the checks: the file is refused anyway.
         for (int i = 0; i < count && !consultas.listaCheia(); ++i) {
           LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
-          check(reader, linha);
+          // A line past the layout's length is one problem, never split into fields (each
+          // field of a line without delimiters would be a copy of the whole line).
+          if (maxima > 0 && linha.texto.size() > maxima) {
+            if (estrutura)
+              linha.registra(QStringLiteral("Linha"), Citacao(linha.texto), msg::linhaMuitoLonga(linha.texto.size(), maxima));
+          } else {
+            check(reader, linha);
+          }
           progress.setValue(i + 1);
         }
       };
-      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); });
+      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); }, true);
       // The codes of a well-formed file are asked together, not line by line.
       QStringList codigos;
       if (!offline && !lista_.gerouInconsistencia()) {
@@ -652,7 +690,7 @@ IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& re
       }
       progress.setCaption(msg::kCaptionConteudo);
       try {
-        pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); });
+        pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); }, false);
       } catch (...) {
         // The list shows every problem found before the failure, duplicate boxes included.
         try {

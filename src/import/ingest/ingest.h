@@ -33,6 +33,9 @@ inline const QString kInformeEmpresa = QStringLiteral("ATENÇÃO! É necessário
 inline const QString kInformeFornecedor =
     QStringLiteral("ATENÇÃO! É necessário informar o fornecedor. Por favor verifique.");
 inline const QString kArquivoNaoExiste = QStringLiteral("ATENÇÃO! Aquivo informado não existe. Por favor verifique.");
+// Why `caminho` names no file to read: it does not exist (kArquivoNaoExiste), or what it is
+// instead (a folder, a FIFO, a device); empty for a regular file or a link to one.
+QString arquivoNaoLegivel(const QString& caminho);
 // Not reachable from the window (its "+" is disabled then); guards the CLI.
 inline const QString kInclusaoStatus = QStringLiteral(
     "ATENÇÃO! A inclusão de arquivos poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por "
@@ -42,6 +45,8 @@ inline const QString kExistemInconsistencias =
     QStringLiteral("Existem inconsistências no arquivo. Por favor verifique.\rProcessamento Cancelado !");
 // A file with NUL bytes is not a text file: the reading fails with this.
 QString arquivoComNulo(const QString& nome, qsizetype linha);
+// A line longer than its layout reads: one problem of that line, which is read no further.
+QString linhaMuitoLonga(qsizetype caracteres, qsizetype maximo);
 QString falhaGravarArquivo(const QString& databaseMessage);
 QString falhaGravarItens(const QString& databaseMessage);
 inline const QString kRemocaoStatus = QStringLiteral(

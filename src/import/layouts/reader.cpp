@@ -83,13 +83,13 @@ std::optional<qint64> plainDigits(QStringView s) {
   return v;
 }
 
-// The text without its outer blanks and control characters, as a view.
-QStringView aparada(QStringView text) {
-  qsizetype b = 0;
-  qsizetype e = text.size();
-  while (b < e && text[b].unicode() <= 0x20) ++b;
-  while (e > b && text[e - 1].unicode() <= 0x20) --e;
-  return text.mid(b, e - b);
+QStringView aparada(QStringView text) { return Aparada(text); }
+
+// The value of a text of ASCII digits (digitsOnly()).
+int digitsValue(QStringView s) {
+  int v = 0;
+  for (QChar c : s) v = v * 10 + (c.unicode() - '0');
+  return v;
 }
 
 bool digitsOnly(QStringView s) {
@@ -102,7 +102,6 @@ bool digitsOnly(QStringView s) {
 }  // namespace
 
 QString Apara(QStringView text) { return aparada(text).toString(); }
-QStringView Aparada(QStringView text) { return aparada(text); }
 
 Conversor::Conversor(const QString& locale) {
   const QString point = QLocale(locale).decimalPoint();
@@ -110,9 +109,10 @@ Conversor::Conversor(const QString& locale) {
 }
 
 Decimal3 Conversor::numero(QStringView texto, int linha, const Onde& onde) const {
-  if (const auto v = plainDigits(aparada(texto))) return Decimal3::fromUnits(*v);
-  const QString t = Apara(texto);
-  if (const auto d = Decimal3::parse(t, sep_)) return *d;
+  const QStringView aparado = aparada(texto);
+  if (const auto v = plainDigits(aparado)) return Decimal3::fromUnits(*v);
+  if (const auto d = Decimal3::parse(aparado, sep_)) return *d;
+  const QString t = aparado.toString();
   // Digits that parse but do not fit are named as such, not as "not a number".
   QString digits = t;
   if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) digits.remove(0, 1);
@@ -153,10 +153,10 @@ QString Conversor::identificador(QStringView texto, int linha, const Onde& onde)
 
 QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
   const QStringView dia = texto.mid(0, 2);
-  const QString mes = Apara(texto.mid(2, 2));
-  const QString ano = Apara(texto.mid(4, 4));
+  const QStringView mes = aparada(texto.mid(2, 2));
+  const QStringView ano = aparada(texto.mid(4, 4));
   if (digitsOnly(dia) && digitsOnly(mes) && digitsOnly(ano) && ano.size() == 4) {
-    const QDate d(ano.toInt(), mes.toInt(), dia.toInt());
+    const QDate d(digitsValue(ano), digitsValue(mes), digitsValue(dia));
     if (d.isValid()) return d;
   }
   throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(Citacao(texto)) + local(linha, onde));

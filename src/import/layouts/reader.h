@@ -23,7 +23,13 @@ namespace pi::import {
 // to the blank), as the plants' files are trimmed.
 QString Apara(QStringView text);
 // The same, as a view of the text.
-QStringView Aparada(QStringView text);
+inline QStringView Aparada(QStringView text) {
+  qsizetype b = 0;
+  qsizetype e = text.size();
+  while (b < e && text[b].unicode() <= 0x20) ++b;
+  while (e > b && text[e - 1].unicode() <= 0x20) --e;
+  return text.mid(b, e - b);
+}
 
 // Columns `first` to `first + length - 1` (1-based) of a line: the part that exists, possibly
 // empty; never fails.
@@ -229,6 +235,9 @@ class LayoutReader {
   virtual ~LayoutReader() = default;
   // The file row's LAYOUT; empty for the ERP's own layout, whose file row has no LAYOUT.
   virtual QString layoutArquivo() const = 0;
+  // The longest line the layout reads field by field (0: any, a fixed-width layout reads its
+  // columns and no further); a longer one is one problem of that line.
+  virtual qsizetype linhaMaxima() const { return 0; }
   // The item columns after the common four, in statement order.
   virtual const std::vector<Coluna>& colunas() const = 0;
   // Start of a reading (lookup caches).

@@ -1,5 +1,7 @@
 // The semicolon-separated layout: ten fields, nine delimiters, no header line; numbers are
 // written out with the workstation's decimal separator and stored as they are.
+#include <algorithm>
+
 #include "import/layouts/reader_common.h"
 
 namespace pi::import {
@@ -35,15 +37,15 @@ QString excede(const QString& campo, int largura) {
 // delimiter.
 struct CamposCSV {
   explicit CamposCSV(QStringView linha) {
+    const char16_t* c = linha.utf16();
+    const qsizetype tamanho = linha.size();
     int n = 0;
     qsizetype inicio = 0;
     while (n < 10) {
-      const qsizetype p = linha.indexOf(kDelimitador, inicio);
-      if (p < 0) {
-        bruto[n++] = linha.mid(inicio);
-        break;
-      }
-      bruto[n++] = linha.mid(inicio, p - inicio);
+      qsizetype p = inicio;
+      while (p < tamanho && c[p] != kDelimitador.unicode()) ++p;
+      bruto[n++] = linha.sliced(inicio, p - inicio);
+      if (p == tamanho) break;
       inicio = p + 1;
     }
     for (int i = n; i < 10; ++i) bruto[i] = bruto[n - 1];
@@ -56,6 +58,9 @@ struct CamposCSV {
 class ReaderCSV final : public LayoutReader {
  public:
   QString layoutArquivo() const override { return QStringLiteral("CSV"); }
+  // Ten fields of at most a few dozen characters: a line past this is no line of this
+  // layout, and split it would copy the whole line into every field.
+  qsizetype linhaMaxima() const override { return 64 * 1024; }
 
   const std::vector<Coluna>& colunas() const override {
     using C = Coluna;
@@ -68,7 +73,8 @@ class ReaderCSV final : public LayoutReader {
 
   void verificaEstrutura(LinhaVerificada& l) const override {
     const QString n = QString::number(kDelimitadores);
-    const qsizetype delimitadores = l.texto.count(kDelimitador);
+    const char16_t* c = l.texto.utf16();
+    const qsizetype delimitadores = std::count(c, c + l.texto.size(), kDelimitador.unicode());
     if (delimitadores == 0)
       l.registra(kPadrao, {}, QStringLiteral(" Layout fora do Padrão. Náo encontrado Delimitador \";\" "));
     else if (delimitadores < kDelimitadores)
@@ -113,7 +119,7 @@ class ReaderCSV final : public LayoutReader {
                  f[5].toString() + QLatin1Char('e') + f[6].toString(), msg::kTaraZerada);
   }
 
-  QString codigoProduto(QStringView linha) const override { return Apara(CampoCSV(1, linha)); }
+  QString codigoProduto(QStringView linha) const override { return CamposCSV(linha).f[1].toString(); }
 
   void valores(QStringView linha, int numero, const Conversor& cv, ItemRow& row) const override {
     const CamposCSV c(linha);

@@ -68,16 +68,24 @@ report::Report inconsistencyReport(const InconsistencyList& list) {
     d.add(report::field(QLatin1String(c.field), QRectF(mm(c.fieldLeft), mm(0.794), mm(c.fieldWidth), mm(4.5)),
                         QLatin1String(c.field), tahoma8, Qt::AlignLeft, /*stretch=*/true));
 
+  // The footer from the right: the page number as wide as its longest text can be (the
+  // pages never outnumber the rows), then the date and its label, each as wide as its text.
   report::Band& f = r.pageFooter;
   f.height = mm(6.615);
   f.frameTop = true;
   f.add(report::text(QStringLiteral("lblSistema"), QRectF(0, mm(1.3), mm(70), mm(4.2)),
                      QStringLiteral("Tervanox - Sistemas Corporativos"), arial9));
-  f.add(report::text(QStringLiteral("lblEmissao"), QRectF(mm(132.027), mm(1.3), mm(15), mm(4.2)), QStringLiteral("Emissão:"),
-                     arial9));
-  f.add(report::system(QStringLiteral("Emissao"), QRectF(mm(147.373), mm(1.3), mm(27), mm(4.2)), report::SystemField::DateTime,
+  const QString mostPages(QString::number(list.rows().size() + 1).size(), QLatin1Char('8'));
+  const double gap = mm(3);
+  const double pageWidth = report::textWidth(QStringLiteral("Página %1 de %1").arg(mostPages), arial9) + mm(1);
+  const double dateWidth = report::textWidth(QStringLiteral("88/88/8888 88:88"), arial9) + mm(1);
+  const double labelWidth = report::textWidth(QStringLiteral("Emissão:"), arial9) + mm(1);
+  const double dateLeft = std::min(mm(147.373), width - pageWidth - gap - dateWidth);
+  f.add(report::text(QStringLiteral("lblEmissao"), QRectF(dateLeft - labelWidth, mm(1.3), labelWidth, mm(4.2)),
+                     QStringLiteral("Emissão:"), arial9));
+  f.add(report::system(QStringLiteral("Emissao"), QRectF(dateLeft, mm(1.3), dateWidth, mm(4.2)), report::SystemField::DateTime,
                        arial9, Qt::AlignLeft, QStringLiteral("dd/MM/yyyy hh:mm")));
-  report::Element& page = f.add(report::system(QStringLiteral("Pagina"), QRectF(width - mm(26), mm(1.3), mm(26), mm(4.2)),
+  report::Element& page = f.add(report::system(QStringLiteral("Pagina"), QRectF(width - pageWidth, mm(1.3), pageWidth, mm(4.2)),
                                                report::SystemField::PageOfPages, arial9, Qt::AlignRight));
   page.bandAlign = report::BandAlign::Right;
 
@@ -257,11 +265,15 @@ GridPrint itemsGridPrint(const DataSet& itens) {
 
 namespace {
 
+// The smallest size a cell of the item printout shrinks to before it wraps, points.
+constexpr double kItemsShrinkFloorPt = 5;
+
 // Widths of the printed columns: the grid's, times `scale`, but never below the widest word
 // of a column's title, cells (the first rows are enough: their formats repeat) and footer;
-// what that adds is taken back from the columns with room to spare.
+// what that adds is taken back from the columns with room to spare. Then, where the page
+// allows, each column is widened until its texts fit one line at `shrinkFloorPt`.
 QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFont& bold, double scale, double pageWidth,
-                            double pad) {
+                            double pad, double shrinkFloorPt) {
   QImage device(1, 1, QImage::Format_RGB32);  // layout units: 96 to the inch
   device.setDotsPerMeterX(3780);
   device.setDotsPerMeterY(3780);
@@ -287,14 +299,38 @@ QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFon
   }
   const double excess = sum - pageWidth;
   if (excess > 0) {
-    for (int i = 0; i < widths.size(); ++i) {
-      if (slack >= excess)
-        widths[i] -= excess * (widths[i] - minimum[i]) / slack;
-      else
-        widths[i] *= pageWidth / sum;  // not even the words fit: everything narrows
+    if (slack < excess) {
+      for (double& w : widths) w *= pageWidth / sum;  // not even the words fit: everything narrows
+      return widths;
     }
+    for (int i = 0; i < widths.size(); ++i) widths[i] -= excess * (widths[i] - minimum[i]) / slack;
+    sum = pageWidth;
   }
-  return widths;
+  // Then room for each column's longest text on one line at the smallest size a cell shrinks
+  // to (a description), from the page's free width and the columns wider than their own text
+  // needs (the file's name), so a row prints on one line wherever the page allows.
+  const double shrink = shrinkFloorPt / font.pointSizeF();
+  QList<double> oneLine;
+  double wanted = 0, spare = 0;
+  for (int i = 0; i < widths.size(); ++i) {
+    double full = 0;
+    for (int r = 0; r < sampled; ++r) full = std::max(full, fm.horizontalAdvance(grid.rows[r].value(i)));
+    oneLine << std::max(minimum[i], full * shrink + 2 * pad + 1);
+    wanted += std::max(0.0, oneLine[i] - widths[i]);
+    spare += std::max(0.0, widths[i] - oneLine[i]);
+  }
+  const double free = std::max(0.0, pageWidth - sum);
+  if (wanted <= 0 || free + spare <= 0) return widths;
+  const double moved = std::min(wanted, free + spare);
+  const double taken = std::max(0.0, moved - free);
+  QList<double> out = widths;
+  for (int i = 0; i < widths.size(); ++i) {
+    if (oneLine[i] > widths[i])
+      out[i] += (oneLine[i] - widths[i]) * moved / wanted;
+    else if (spare > 0)
+      out[i] -= (widths[i] - oneLine[i]) * taken / spare;
+  }
+  return out;
 }
 
 }  // namespace
@@ -316,7 +352,7 @@ report::Report itemsReport(const GridPrint& grid) {
   const QFont font = report::reportFont(QStringLiteral("Tahoma"), points);
   const QFont bold = report::reportFont(QStringLiteral("Tahoma"), points, true);
   const double pad = mm(0.8);
-  const QList<double> widths = printedWidths(grid, font, bold, scale, width, pad);
+  const QList<double> widths = printedWidths(grid, font, bold, scale, width, pad, kItemsShrinkFloorPt);
 
   // Header and footer areas of the grid printer.
   r.pageHeader.height = mm(8.28);
@@ -347,7 +383,10 @@ report::Report itemsReport(const GridPrint& grid) {
                                                          QRectF(x + pad, pad, w - 2 * pad, headerHeight - 2 * pad), c.title, bold,
                                                          Qt::AlignHCenter | Qt::AlignVCenter));
     t.wordWrap = true;
-    r.detail.add(report::field(name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), name, font, align, /*stretch=*/true));
+    // A text too wide for its column prints smaller on its one line; only what does not fit
+    // even at the floor wraps (a long description took three lines, 50,000 boxes 3,126 pages).
+    r.detail.add(report::field(name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), name, font, align, /*stretch=*/true))
+        .shrinkToPt = kItemsShrinkFloorPt;
     const QString sum = grid.footer.value(i);
     if (!sum.isEmpty())
       r.summary.add(report::text(QStringLiteral("Soma") + name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), sum, bold,
@@ -404,6 +443,24 @@ QString inconsistencyCsv(const InconsistencyList& list) {
                .join(QLatin1Char(',')) +
            QLatin1Char('\n');
   return out;
+}
+
+QByteArray inconsistencySpreadsheetCsv(const InconsistencyList& list) {
+  const auto quoted = [](const QString& s) {
+    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
+        !s.contains(QLatin1Char('\r')))
+      return s;
+    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+  };
+  QStringList captions;
+  for (const InconsistencyColumn& c : inconsistencyColumns()) captions << quoted(c.caption);
+  QString out = captions.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+  for (const Inconsistencia& row : list.rows())
+    out += QStringList{quoted(row.arquivo), QString::number(row.linha), quoted(row.posicao), quoted(row.conteudo),
+                       quoted(row.erro)}
+               .join(QLatin1Char(';')) +
+           QStringLiteral("\r\n");
+  return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
 }  // namespace pi::import

@@ -82,5 +82,10 @@ const QList<InconsistencyColumn>& inconsistencyColumns();
 // line per row, commas between fields, a field quoted when it holds a comma, a quote or a
 // line break.
 QString inconsistencyCsv(const InconsistencyList& list);
+// The list as the preview's "Exportar CSV" writes it for a spreadsheet on a Brazilian desktop:
+// UTF-8 with a byte-order mark (so accents are read as UTF-8), ';' between fields (',' is the
+// decimal separator there), the captions as the header, CR LF line ends; a field is quoted
+// when it holds a ';', a quote or a line break. The list holds whole numbers only.
+QByteArray inconsistencySpreadsheetCsv(const InconsistencyList& list);
 
 }  // namespace pi::import

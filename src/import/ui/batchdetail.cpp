@@ -611,11 +611,16 @@ RemoveFileOutcome BatchDetailController::btnRemoveArquivoClick() {
         LookupRequest request;
         request.sql = sqlPesquisaArquivos(batch_.id());
         const QVariant id = runLookup(request);
-        if (id.isNull() || !dialogs().confirm(msg::kConfirmaRemover)) return;
-        setCaminhoArquivo(BuscaValorCampo(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
-                                          QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                                          QString(), id.toLongLong())
-                              .toString());
+        if (id.isNull()) return;
+        const QString nome = BuscaValorCampo(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
+                                             QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
+                                             QString(), id.toLongLong())
+                                 .toString();
+        // The question names the file the search picked.
+        if (!dialogs().confirm(nome.isEmpty() ? msg::kConfirmaRemover
+                                              : QStringLiteral("Deseja remover o arquivo \"%1\"?").arg(nome)))
+          return;
+        setCaminhoArquivo(nome);
         outcome = removeFile(db_, batch_, id.toLongLong());
         switch (outcome.result) {
           // A file another workstation removed meanwhile is gone all the same.

@@ -84,6 +84,10 @@ StatusColours statusColours(BatchStatus status, bool selected);
 // Texts the list shows.
 namespace msg {
 inline const QString kConfirmaCancelar = QStringLiteral("Deseja cancelar o registro selecionado?");
+// The longest value the list's search takes: longer than any column it searches, and well
+// inside what either engine's LIKE accepts.
+inline constexpr int kMaxPesquisa = 1000;
+QString pesquisaMuitoLonga(qsizetype caracteres);
 }  // namespace msg
 
 // What Cancelar came to. A failure while storing the cancellation raises.

@@ -1,5 +1,7 @@
 #include "import/ui/f_importacaoprodutodetalhe.h"
 
+#include "platform/ui/apperror.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -146,7 +148,12 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Arquivo do fornecedor"), folder,
                                                       supplierFileFilters(cmbPadraoLayout->currentIndex()));
-    if (!path.isEmpty()) ModuleSettings::store(key, QFileInfo(path).absolutePath());
+    // Remembering the folder is a convenience: a settings file that cannot be written does
+    // not stop the file chosen from being read.
+    if (!path.isEmpty()) try {
+        ModuleSettings::store(key, QFileInfo(path).absolutePath());
+      } catch (const AppError&) {
+      }
     return path;
   });
   // The report buttons show their reports in the preview window.
@@ -290,8 +297,9 @@ void TF_ImportacaoProdutoDetalhe::buildDataPanel(DataSource* ds) {
   btnRemoveArquivo->setToolTip(QStringLiteral("Remove Arquivo (Ctrl+R)"));
 
   // Tab order of the panel, each search and file button right after its field.
-  QWidget* order[] = {edtEmpresa,         btnEmpresa,         cmbPadraoLayout,  edtFornecedor, btnFornecedor,
-                      edtCaminhoArquivo, btnAdicionaArquivo, btnRemoveArquivo, edtDocumento,  edtSerie};
+  QWidget* order[] = {edtEmpresa,         btnEmpresa,         cmbPadraoLayout,    edtFornecedor,
+                      btnFornecedor,      edtCaminhoArquivo,  btnAdicionaArquivo, btnVerificaArquivo,
+                      btnRemoveArquivo,   edtDocumento,       edtSerie};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   edtEmpresa->setExitHandler([this](QObject*) { edtEmpresaExit(); });

@@ -1,13 +1,14 @@
 #include "import/ui/reportwindows.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QToolButton>
 
+#include "base/savefile.h"
 #include "forms/preview.h"
 #include "import/layouts/layoutdoc.h"
 #include "platform/grid/dbgrid.h"
@@ -27,15 +28,12 @@ CsvPathChooser& csvChooser() {
 }
 
 void exportCsv(const InconsistencyList& list, QWidget* parent) {
-  const QString suggested =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Inconsistencias.csv"));
+  // Where the preview's "Salvar PDF" starts too: the folder either saved into last.
+  const QString suggested = QDir(TF_Preview::saveFolder()).filePath(QStringLiteral("Inconsistencias.csv"));
   const QString path = csvChooser()(parent, suggested);
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  const QByteArray bytes = inconsistencyCsv(list).toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw AppError(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")
-                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+  saveFile(path, inconsistencySpreadsheetCsv(list));
+  TF_Preview::rememberSaveFolder(path);
 }
 
 }  // namespace
@@ -65,10 +63,14 @@ void showLayoutDocumentation(int layoutIndex) {
 
 void showItemsPrintout(const GridPrint& grid, QWidget* owner) {
   auto* preview = new TF_Preview(owner);
-  preview->ExecuteModeless([grid] { return report::layout(itemsReport(grid)); });
+  // Laid out in steps: the first page shows at once, the window paints while the rest follows.
+  preview->ExecuteModeless(itemsReport(grid));
 }
 
 GridPrint gridPrint(const DbGrid& grid) {
+  // Every box's texts are read first: a large batch takes a moment.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   QList<GridPrintColumn> columns;
   const QHeaderView* header = grid.horizontalHeader();
   for (int visual = 0; visual < header->count(); ++visual) {

@@ -130,6 +130,11 @@ struct BackgroundQuery::Job {
       QSqlQuery readOnly(c);
       if (!readOnly.exec(QStringLiteral("PRAGMA query_only = ON"))) return fail(readOnly);
     } else {
+      // The main connection's options carry the setting when its server needed it.
+      if (!usesStandardStrings(c)) {
+        error = kSemStringsPadrao;
+        return;
+      }
       PGconn* conn = postgresHandle(c);
       PGcancel* cancel = conn ? PQgetCancel(conn) : nullptr;
       const std::lock_guard lock(mutex);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSqlError>
 
+#include "base/engineerror.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/decimal.h"
 
@@ -55,6 +56,9 @@ Database* Database::find(const QString& databaseName) { return registry().value(
 
 void Database::adopt(const QSqlDatabase& handle) {
   if (!handle.isValid() || !handle.isOpen()) throw DbError(QStringLiteral("Conexão com o banco de dados inválida ou fechada."));
+  // A host's connection with backslash escapes in literals: its session is the host's to
+  // set, and every statement here is written for standard strings.
+  if (!usesStandardStrings(handle)) throw DbError(kSemStringsPadrao);
   db_ = handle;
   adopted_ = true;
   own_ = false;
@@ -88,7 +92,10 @@ bool Database::connected() const { return (adopted_ || own_) && db_.isValid() &&
 
 QSqlDatabase Database::connection() {
   if (connected()) return db_;
-  if (!opener_) throw DbError(QStringLiteral("Banco de dados \"%1\" não conectado.").arg(name_));
+  const QString notConnected = QStringLiteral("Banco de dados \"%1\" não conectado.").arg(name_);
+  // The host's connection was open and is no more: the server went away.
+  if (adopted_ && db_.isValid()) throw DbError(kConexaoPerdida, DbError::Kind::ConnectionLost, notConnected);
+  if (!opener_) throw DbError(notConnected);
   db_ = opener_(*this);
   own_ = true;
   adopted_ = false;

@@ -42,8 +42,10 @@ std::optional<Decimal3> parseNumber(qsizetype size, Digit digit, At at, Sep sep)
 }
 }  // namespace
 
-std::optional<Decimal3> Decimal3::parse(const QString& input, QChar sep) {
-  const QString text = input.trimmed();
+std::optional<Decimal3> Decimal3::parse(const QString& input, QChar sep) { return parse(QStringView(input), sep); }
+
+std::optional<Decimal3> Decimal3::parse(QStringView input, QChar sep) {
+  const QStringView text = input.trimmed();
   return parseNumber(
       text.size(), [&](qsizetype i) { return text[i].isDigit() ? text[i].digitValue() : -1; },
       [&](qsizetype i) { return text[i].unicode() < 128 ? static_cast<char>(text[i].unicode()) : '\0'; },

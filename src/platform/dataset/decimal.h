@@ -19,6 +19,7 @@ class Decimal3 {
   // Parses "-12", "53.5", "0,642" (decimal separator `sep`); at most three decimals are
   // kept exactly, further digits are rounded half away from zero. Empty or not a number: nullopt.
   static std::optional<Decimal3> parse(const QString& text, QChar sep = QLatin1Char('.'));
+  static std::optional<Decimal3> parse(QStringView text, QChar sep = QLatin1Char('.'));
   // The same for a database's own text of a number (ASCII, '.' as separator).
   static std::optional<Decimal3> parseAscii(std::string_view text);
   // A double read back from a database.

@@ -3,11 +3,19 @@
 #include <QSqlError>
 
 #include "base/backend.h"
+#include "base/engineerror.h"
 
 namespace pi {
 
 DbError DbError::from(const QSqlError& error) {
-  if (isBusyError(error)) return DbError(kBancoOcupado, Kind::Busy);
+  if (isBusyError(error)) return DbError(kBancoOcupado, Kind::Busy, engineText(error));
+  switch (const EngineFailure failure = engineFailure(error)) {
+    case EngineFailure::Other:
+    case EngineFailure::Busy: break;
+    default:
+      return DbError(engineFailureMessage(failure),
+                     failure == EngineFailure::ConnectionLost ? Kind::ConnectionLost : Kind::Other, engineText(error));
+  }
   return DbError(databaseMessage(error), isMissingObjectError(error) ? Kind::MissingObject : Kind::Other);
 }
 

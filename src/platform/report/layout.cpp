@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <unordered_map>
 
 #include "platform/ui/apperror.h"
@@ -38,6 +40,13 @@ struct Prepared {
   int field = -1;
   int flags = 0;
   std::unique_ptr<QFontMetricsF> metrics;  // stretching elements only
+  // Smaller sizes of the font a shrinking element took, by quarter points.
+  struct Shrunk {
+    quint16 font;
+    std::unique_ptr<QFontMetricsF> metrics;
+  };
+  mutable std::map<int, Shrunk> shrunk;
+  QFont baseFont;
 };
 
 struct PreparedBand {
@@ -70,11 +79,29 @@ class Layouter {
   }
 
   Document run() {
-    const int rows = r_.data ? r_.data->rowCount() : 0;
-    if (rows == 0 && !r_.printIfEmpty) return std::move(doc_);
-    startPage(rows > 0 ? 0 : -1);
+    begin();
+    step(std::numeric_limits<int>::max());
+    return std::move(doc_);
+  }
+
+  // The layout a few rows at a time: begin(), then step() until it says done.
+  void begin() {
+    rows_ = r_.data ? r_.data->rowCount() : 0;
+    row_ = 0;
+    if (rows_ == 0 && !r_.printIfEmpty) {
+      finished_ = true;
+      return;
+    }
+    doc_.complete = false;
+    startPage(rows_ > 0 ? 0 : -1);
+  }
+
+  bool step(int maxRows) {
+    if (finished_) return true;
     if (detail_.band) {
-      for (int row = 0; row < rows; ++row) {
+      const int end = maxRows >= rows_ - row_ ? rows_ : row_ + maxRows;
+      for (; row_ < end; ++row_) {
+        const int row = row_;
         double h = height(detail_, row);
         if (y_ + h > bodyBottom_ + kEpsilon && pageHasBody_) {
           finishPage(false);
@@ -85,14 +112,15 @@ class Layouter {
         Page& p = doc_.pages.last();
         if (p.firstRow < 0) p.firstRow = row;
         ++p.rowCount;
-        if (r_.detail.newPageAfter && row + 1 < rows) {
+        if (r_.detail.newPageAfter && row + 1 < rows_) {
           finishPage(false);
           startPage(row + 1);
         }
       }
+      if (row_ < rows_) return false;
     }
     if (summary_.band) {
-      const int row = rows - 1;
+      const int row = rows_ - 1;
       double h = height(summary_, row);
       if (y_ + h > bodyBottom_ + kEpsilon && pageHasBody_) {
         finishPage(false);
@@ -101,8 +129,15 @@ class Layouter {
       place(summary_, row, std::min(h, std::max(0.0, bodyBottom_ - y_)));
     }
     finishPage(true);
-    return std::move(doc_);
+    doc_.complete = true;
+    finished_ = true;
+    return true;
   }
+
+  bool finished() const { return finished_; }
+  int rowsDone() const { return row_; }
+  int rows() const { return rows_; }
+  Document& document() { return doc_; }
 
  private:
   void prepare(PreparedBand& pb, const Band& band) {
@@ -125,6 +160,7 @@ class Layouter {
       }
       if (e.stretch && (e.type == ElementType::Field || e.type == ElementType::Text)) {
         p.metrics = std::make_unique<QFontMetricsF>(font, measuringDevice());
+        p.baseFont = font;
         pb.stretches = true;
       }
       pb.elements.push_back(std::move(p));
@@ -151,9 +187,47 @@ class Layouter {
     return h;
   }
 
+  // A stretching text wraps at words; a word wider than the element (a long box number)
+  // wraps anywhere, so none of it is cut.
+  int stretchFlags(const Prepared& p, const QString& text) const {
+    if (!p.metrics || !(p.flags & Qt::TextWordWrap)) return p.flags;
+    const double width = p.e->rect.width();
+    if (p.metrics->horizontalAdvance(text) <= width) return p.flags;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && !text.at(i).isSpace()) continue;
+      if (i > start && p.metrics->horizontalAdvance(text.mid(start, i - start)) > width)
+        return (p.flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere;
+      start = i + 1;
+    }
+    return p.flags;
+  }
+
+  // The smaller font in which a too-wide text of a shrinking element fits on one line, or
+  // nullptr when it does not fit even at the element's smallest size (or needs no shrinking).
+  const Prepared::Shrunk* shrunkFont(const Prepared& p, const QString& text) const {
+    if (!p.metrics || p.e->shrinkToPt <= 0 || text.isEmpty()) return nullptr;
+    const double width = p.e->rect.width();
+    const double advance = p.metrics->horizontalAdvance(text);
+    if (advance <= width || text.contains(QLatin1Char('\n'))) return nullptr;
+    const double base = p.baseFont.pointSizeF();
+    for (int quarter = static_cast<int>(base * width / advance * 4); quarter >= p.e->shrinkToPt * 4; --quarter) {
+      auto it = p.shrunk.find(quarter);
+      if (it == p.shrunk.end()) {
+        QFont f = p.baseFont;
+        f.setPointSizeF(quarter / 4.0);
+        Prepared::Shrunk s{const_cast<Document&>(doc_).fontIndex(f), std::make_unique<QFontMetricsF>(f, measuringDevice())};
+        it = p.shrunk.emplace(quarter, std::move(s)).first;
+      }
+      if (it->second.metrics->horizontalAdvance(text) <= width) return &it->second;
+    }
+    return nullptr;
+  }
+
   double stretchedHeight(const Prepared& p, const QString& text) const {
     if (text.isEmpty()) return p.e->rect.height();
-    const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), p.flags, text);
+    if (shrunkFont(p, text)) return p.e->rect.height();
+    const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), stretchFlags(p, text), text);
     return std::max(p.e->rect.height(), need.height());
   }
 
@@ -188,9 +262,13 @@ class Layouter {
           if (t.isEmpty() && !e.background.isValid()) continue;
           if (p.metrics) rc.setHeight(std::min(stretchedHeight(p, t), bandBottom - rc.top()));
           it.kind = Item::Kind::Text;
-          it.text = std::move(t);
+          it.flags = stretchFlags(p, t);
           it.font = p.font;
-          it.flags = p.flags;
+          if (const Prepared::Shrunk* small = shrunkFont(p, t)) {
+            it.font = small->font;
+            it.flags = p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere);
+          }
+          it.text = std::move(t);
           it.fill = e.background;
           break;
         }
@@ -259,6 +337,8 @@ class Layouter {
   PreparedBand title_, header_, columns_, detail_, summary_, footer_;
   double left_ = 0, top_ = 0, width_ = 0, bottom_ = 0, bodyBottom_ = 0;
   double y_ = 0;
+  int rows_ = 0, row_ = 0;
+  bool finished_ = false;
   bool pageHasBody_ = false;
   int pageRow_ = -1;
 };
@@ -303,9 +383,11 @@ QString Document::systemText(const Item& item, int index) const {
     case SystemField::PageNumber:
       return (f.isEmpty() ? QStringLiteral("%1") : f).arg(index + 1);
     case SystemField::PageCount:
-      return (f.isEmpty() ? QStringLiteral("%1") : f).arg(pageCount());
+      return (f.isEmpty() ? QStringLiteral("%1") : f).arg(complete ? QString::number(pageCount()) : QStringLiteral("..."));
     case SystemField::PageOfPages:
-      return (f.isEmpty() ? QStringLiteral("Página %1 de %2") : f).arg(index + 1).arg(pageCount());
+      return (f.isEmpty() ? QStringLiteral("Página %1 de %2") : f)
+          .arg(index + 1)
+          .arg(complete ? QString::number(pageCount()) : QStringLiteral("..."));
   }
   return {};
 }
@@ -314,9 +396,33 @@ Document layout(const Report& report, const std::function<void(int)>& progress) 
   return Layouter(report, progress).run();
 }
 
+struct LayoutJob::Impl {
+  explicit Impl(Report r) : report(std::move(r)), layouter(report, progress) { layouter.begin(); }
+  Report report;
+  std::function<void(int)> progress;
+  Layouter layouter;
+};
+
+LayoutJob::LayoutJob(Report report) : d_(std::make_unique<Impl>(std::move(report))) {}
+LayoutJob::~LayoutJob() = default;
+bool LayoutJob::step(int rows) { return d_->layouter.step(rows); }
+bool LayoutJob::done() const { return d_->layouter.finished(); }
+const Document& LayoutJob::document() const { return d_->layouter.document(); }
+Document& LayoutJob::document() { return d_->layouter.document(); }
+int LayoutJob::rowsDone() const { return d_->layouter.rowsDone(); }
+int LayoutJob::rows() const { return d_->layouter.rows(); }
+int LayoutJob::completePages() const {
+  const int pages = document().pageCount();
+  return done() ? pages : std::max(0, pages - 1);
+}
+
 double textHeight(const QString& text, const QFont& font, double width) {
   const QFontMetricsF fm(font, measuringDevice());
   return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+double textWidth(const QString& text, const QFont& font) {
+  return QFontMetricsF(font, measuringDevice()).horizontalAdvance(text);
 }
 
 }  // namespace pi::report

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "platform/report/report.h"
 
@@ -46,6 +47,8 @@ struct Document {
   QList<QFont> fonts;
   QList<QImage> images;
   QList<Page> pages;
+  // False while a LayoutJob is still adding pages: the page count then prints as "...".
+  bool complete = true;
 
   int pageCount() const { return static_cast<int>(pages.size()); }
   // Appends another document's pages; page numbers then run on. The paper and orientation
@@ -61,7 +64,32 @@ struct Document {
 // out so far. Throws AppError when a data-bound element names a field the source lacks.
 Document layout(const Report& report, const std::function<void(int pages)>& progress = {});
 
+// The same layout a few rows at a time, so a window can show the first pages while the rest
+// is laid out: step() until it returns true. The job keeps its own copy of the report.
+class LayoutJob {
+ public:
+  explicit LayoutJob(Report report);
+  ~LayoutJob();
+  LayoutJob(const LayoutJob&) = delete;
+  LayoutJob& operator=(const LayoutJob&) = delete;
+  // Lays out up to `rows` more rows (and, after the last, the summary); true when complete.
+  bool step(int rows);
+  bool done() const;
+  // The pages so far; the last one may still be filling until done().
+  const Document& document() const;
+  Document& document();
+  int completePages() const;
+  int rowsDone() const;
+  int rows() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
 // Height a text needs at `width` (layout units) in `font`, wrapping at words.
 double textHeight(const QString& text, const QFont& font, double width);
+// Width of a one-line text in `font`, layout units.
+double textWidth(const QString& text, const QFont& font);
 
 }  // namespace pi::report

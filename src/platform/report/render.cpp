@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "base/savefile.h"
+
 #include "platform/ui/apperror.h"
 
 namespace pi::report {
@@ -106,12 +108,16 @@ bool paintDocument(QPagedPaintDevice& device, const Document& doc, int from, int
 }
 
 void writePdf(const Document& doc, const QString& path) {
-  QPdfWriter writer(path);
-  writer.setTitle(doc.title);
-  writer.setCreator(QStringLiteral("prodimport"));
-  writer.setResolution(600);
-  if (!paintDocument(writer, doc))
-    throw AppError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QFileInfo(path).absoluteFilePath()));
+  // Through a temporary file: a report that cannot be written whole leaves the old one.
+  SaveFile file(path);
+  {
+    QPdfWriter writer(&file.device());
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("prodimport"));
+    writer.setResolution(600);
+    if (!paintDocument(writer, doc)) throw AppError(saveFailureMessage(path, file.device().errorString()));
+  }
+  file.commit();
 }
 
 QImage pageImage(const Document& doc, int index, double dpi) {

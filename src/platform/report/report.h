@@ -83,6 +83,9 @@ struct Element {
   bool wordWrap = false;
   // Grows downwards to show its whole text (wrapping at its width); the band grows with it.
   bool stretch = false;
+  // Stretching only: a text wider than the element first prints on one line in a smaller font,
+  // down to this size in points; only what does not fit even then wraps. 0: never shrinks.
+  double shrinkToPt = 0;
   double pen = 1;     // rules and box outlines, layout units
   QColor fill;        // box fill, invalid: none
   QImage image;

@@ -33,6 +33,12 @@ constexpr CommandIcon kIcons[] = {
     {"B_Desfazer", "edit-undo", QStyle::SP_ArrowBack},
     {"B_OK", "emblem-default", QStyle::SP_DialogOkButton},
     {"B_Cancela", "process-stop", QStyle::SP_DialogCancelButton},
+    {"B_Imprime", "document-print", QStyle::SP_FileDialogDetailedView},
+    {"B_Pdf", "document-save-as", QStyle::SP_DialogSaveButton},
+    {"B_Primeira", "go-first", QStyle::SP_MediaSkipBackward},
+    {"B_Anterior", "go-previous", QStyle::SP_MediaSeekBackward},
+    {"B_Proxima", "go-next", QStyle::SP_MediaSeekForward},
+    {"B_Ultima", "go-last", QStyle::SP_MediaSkipForward},
 };
 
 void useInstalledTheme() {
