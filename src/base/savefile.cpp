@@ -42,23 +42,22 @@ QString saveFailureMessage(const QString& path, const QString& reason) {
   return text + QStringLiteral(". Nenhum arquivo foi alterado.");
 }
 
+QString notRegularFile(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("é uma pasta");
+  if (S_ISFIFO(st.st_mode)) return QStringLiteral("é um pipe (FIFO)");
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("é um dispositivo");
+  if (S_ISSOCK(st.st_mode)) return QStringLiteral("é um socket");
+  return QStringLiteral("não é um arquivo comum");
+}
+
 void checkSaveTarget(const QString& path) {
   if (path.trimmed().isEmpty()) throw AppError(QStringLiteral("Nenhum arquivo foi informado para gravar."));
   const QFileInfo info(path);
   // stat follows a link: what counts is what would be written to.
-  struct stat st {};
-  if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0) {
-    QString what;
-    if (S_ISDIR(st.st_mode))
-      what = QStringLiteral("é uma pasta");
-    else if (S_ISFIFO(st.st_mode))
-      what = QStringLiteral("é um pipe (FIFO)");
-    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-      what = QStringLiteral("é um dispositivo");
-    else if (S_ISSOCK(st.st_mode))
-      what = QStringLiteral("é um socket");
-    else if (!S_ISREG(st.st_mode))
-      what = QStringLiteral("não é um arquivo comum");
+  if (QFileInfo::exists(info.absoluteFilePath())) {
+    const QString what = notRegularFile(info.absoluteFilePath());
     if (!what.isEmpty())
       throw AppError(QStringLiteral("Não foi possível gravar em \"%1\": %2, não um arquivo. Informe um arquivo comum ou um nome novo.")
                          .arg(shown(path), what));

@@ -17,6 +17,10 @@ namespace pi {
 // link to one, or a new name in an existing folder passes.
 void checkSaveTarget(const QString& path);
 
+// What an existing path that is not a regular file is ("é uma pasta", "é um pipe (FIFO)", …),
+// after links; empty for a regular file or a path that does not exist.
+QString notRegularFile(const QString& path);
+
 class SaveFile {
  public:
   // Checks the target (checkSaveTarget) and opens the temporary file; throws AppError.

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/savefile.h"
 #include "import/reception/batchlock.h"
 #include "import/reception/reception.h"
 #include "import/reception/reception_values.h"
@@ -43,18 +43,9 @@ QString arquivoComNulo(const QString& nome, qsizetype linha) {
       .arg(linha);
 }
 QString arquivoNaoLegivel(const QString& caminho) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(caminho).constData(), &st) != 0) return kArquivoNaoExiste;
-  QString what;
-  if (S_ISREG(st.st_mode)) return {};
-  if (S_ISDIR(st.st_mode))
-    what = QStringLiteral("é uma pasta");
-  else if (S_ISFIFO(st.st_mode))
-    what = QStringLiteral("é um pipe (FIFO)");
-  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-    what = QStringLiteral("é um dispositivo");
-  else
-    what = QStringLiteral("não é um arquivo comum");
+  if (!QFileInfo::exists(caminho)) return kArquivoNaoExiste;
+  const QString what = notRegularFile(caminho);
+  if (what.isEmpty()) return {};
   return QStringLiteral("ATENÇÃO! \"%1\" %2, não um arquivo do fornecedor. Por favor verifique.")
       .arg(QDir::toNativeSeparators(caminho), what);
 }
