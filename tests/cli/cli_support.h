@@ -3,6 +3,7 @@
 // Running the real prodimport binary from a test: a clean environment, the exit code and
 // both output streams.
 
+#include "support/paths.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>

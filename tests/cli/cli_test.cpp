@@ -1,5 +1,6 @@
 // prodimport driven as a script drives it: the real binary, through QProcess, on both
 // backends, checking exit codes, stdout, stderr and what the database holds afterwards.
+#include "support/paths.h"
 #include <gtest/gtest.h>
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // The two programs as things installed on a machine: their version, the manual pages and
 // bash completions the build writes from their help texts.
+#include "support/paths.h"
 #include <gtest/gtest.h>
 
 #include <QDir>

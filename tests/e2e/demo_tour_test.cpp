@@ -2,6 +2,7 @@
 // batch of every status, and its scripted tour goes through the real windows (the module
 // loaded as the ERP loads it), leaving a picture of each step and the reports as PDF.
 
+#include "support/paths.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>

@@ -1,3 +1,4 @@
+#include "support/paths.h"
 #include "driver.h"
 
 #include <dlfcn.h>

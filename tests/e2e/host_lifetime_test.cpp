@@ -2,6 +2,7 @@
 // is released or unloaded, or never unloading it) ends cleanly: no crash, and none of Qt's
 // complaints about objects touched after the application went.
 
+#include "support/paths.h"
 #include <QProcess>
 #include <QTemporaryDir>
 

@@ -1,3 +1,4 @@
+#include "support/paths.h"
 #include <QDir>
 #include <QProcess>
 #include <QSqlQuery>
