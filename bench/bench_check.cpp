@@ -19,7 +19,7 @@
 #include <cstdio>
 
 #include "import/store/batch.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "server/connection.h"
 #include "server/supplierfiles.h"
 #include "bench_data.h"

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "import/store/batch.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"

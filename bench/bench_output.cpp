@@ -25,7 +25,7 @@
 #include "bench_process.h"
 #include "import/reception/reception.h"
 #include "import/store/batch.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "server/connection.h"
 #include "server/supplierfiles.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 

@@ -10,7 +10,7 @@
 #include "cli/docs.h"
 #include "cli/exitcode.h"
 #include "cli/texts.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "program/version.h"
 #include "server/connection.h"

@@ -11,7 +11,7 @@
 #include "import/ui/batchdetail.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/sql.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "server/connection.h"
 #include "server/schema.h"
 

@@ -15,7 +15,7 @@
 #include "platform/dataset/query.h"
 #include "platform/report/render.h"
 #include "session/helpers.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::cli {
 

@@ -13,7 +13,7 @@
 #include "import/reports/reports.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::cli {
 

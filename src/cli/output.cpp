@@ -13,7 +13,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/decimal.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::cli {
 

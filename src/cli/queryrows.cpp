@@ -4,7 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/nativerows.h"
 #include "platform/dataset/transaction.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::cli {
 

@@ -4,7 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/report/datasetsource.h"
 #include "platform/report/render.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 

@@ -11,7 +11,7 @@
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/render.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/guarded.h"
 #include "session/helpers.h"
 

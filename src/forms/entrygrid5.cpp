@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/guarded.h"
 
 namespace pi {

@@ -5,7 +5,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/report/datasetsource.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 

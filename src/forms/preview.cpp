@@ -20,7 +20,7 @@
 
 #include "forms/numedit.h"
 #include "platform/report/render.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/toolicons.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "lookup/pesquisaglobal5report.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 

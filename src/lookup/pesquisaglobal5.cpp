@@ -1,6 +1,6 @@
 #include "lookup/pesquisaglobal5.h"
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/guarded.h"
 
 namespace pi {

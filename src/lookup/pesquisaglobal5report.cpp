@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dataset/sqlmarkers.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/modal.h"

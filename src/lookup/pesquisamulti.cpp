@@ -2,7 +2,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/sqlmarkers.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::lookup {
 

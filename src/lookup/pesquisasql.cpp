@@ -3,7 +3,7 @@
 #include "platform/dataset/likepattern.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sqlmarkers.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 
 namespace pi::lookup {

@@ -5,7 +5,7 @@
 #include "platform/dataset/sql.h"
 #include "platform/language/language.h"
 #include "platform/language/qttranslations.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"

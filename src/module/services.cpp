@@ -5,7 +5,7 @@
 #include "forms/listing_print.h"
 #include "lookup/filtroglobal2.h"
 #include "lookup/pesquisaglobal5.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/messagebox.h"
 
 namespace pi {

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 
 #include "base/savefile.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 

@@ -1,7 +1,7 @@
 #include "server/supplierfiles.h"
 
 #include "base/savefile.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 #include <QFile>
 

@@ -12,7 +12,7 @@
 #include "platform/dataset/query.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/render.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/modal.h"
 #include "session/helpers.h"
 #include "base/engineerror.h"

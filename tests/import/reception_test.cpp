@@ -1,6 +1,6 @@
 #include "reception_fixture.h"
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::test {
 namespace {

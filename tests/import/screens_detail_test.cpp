@@ -4,7 +4,7 @@
 
 #include "import/reception/reception.h"
 #include "import/reports/reports.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "screens_fixture.h"
 #include "support/pdf.h"
 

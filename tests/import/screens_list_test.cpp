@@ -2,7 +2,7 @@
 
 #include "screens_fixture.h"
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::test {
 namespace {

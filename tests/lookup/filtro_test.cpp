@@ -11,7 +11,7 @@
 #include "lookup/filtrosql.h"
 #include "platform/dataset/memtable.h"
 #include "platform/dataset/sqlmarkers.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 #include "server/connection.h"

@@ -1,7 +1,7 @@
 #include <QSqlQuery>
 
 #include "platform/language/language.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guarded.h"

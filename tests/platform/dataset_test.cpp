@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/dataset/memtable.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 using namespace pi;
 

@@ -4,7 +4,7 @@
 
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "support/pdf.h"
 
 namespace pi::report {

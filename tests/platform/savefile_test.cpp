@@ -12,7 +12,7 @@
 #include "base/savefile.h"
 #include "platform/report/layout.h"
 #include "platform/report/render.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "support/fulldisk.h"
 #include "support/pdf.h"
 

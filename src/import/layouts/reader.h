@@ -13,7 +13,7 @@
 #include "import/layouts/inconsistency.h"
 #include "import/layouts/textfile.h"
 #include "platform/dataset/decimal.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::import {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::import {
 

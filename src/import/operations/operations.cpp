@@ -10,7 +10,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/transaction.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "session/helpers.h"
 
 namespace pi::import {

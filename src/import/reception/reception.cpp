@@ -18,7 +18,7 @@
 #include "platform/dataset/nativerows.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/transaction.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "session/helpers.h"
 
 namespace pi::import {

@@ -5,7 +5,7 @@
 
 #include "import/reception/reception_values.h"
 #include "platform/dataset/sql.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::import {
 

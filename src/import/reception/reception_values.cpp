@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "import/reception/reception.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::import::values {
 

@@ -6,7 +6,7 @@
 #include "import/reception/reception_values.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/transaction.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::import {
 

@@ -11,7 +11,7 @@
 #include "platform/dataset/database.h"
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "session/helpers.h"
 

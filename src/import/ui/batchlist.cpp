@@ -16,7 +16,7 @@
 #include "platform/dataset/sql.h"
 #include "platform/dataset/sqlmarkers.h"
 #include "platform/dataset/transaction.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/dialogs.h"
 #include "session/helpers.h"
 

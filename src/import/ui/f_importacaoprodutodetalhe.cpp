@@ -1,6 +1,6 @@
 #include "import/ui/f_importacaoprodutodetalhe.h"
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 #include <QApplication>
 #include <QDir>

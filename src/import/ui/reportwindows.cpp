@@ -12,7 +12,7 @@
 #include "forms/preview.h"
 #include "import/layouts/layoutdoc.h"
 #include "platform/grid/dbgrid.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 #include "platform/ui/guarded.h"
 
 namespace pi::import {

@@ -203,12 +203,10 @@ class DataSet : public QObject {
   friend class Field;
   void setState(State s);
   void requireActive() const;
-  void requireBrowse(const char* what);
   void startInsert(int at);
   // Takes the current row out of the rows without sending anything.
   void removeCurrentRow();
   void finishScroll(int oldRow);
-  void applyOne(Row& row);
   void markApplied(Row& row);
   const QVector<QVariant>* currentValues() const;
   void assign(Field& f, const QVariant& value);

@@ -2,7 +2,7 @@
 
 #include <QSqlError>
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 

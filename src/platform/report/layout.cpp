@@ -6,7 +6,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::report {
 

@@ -8,7 +8,7 @@
 
 #include "base/savefile.h"
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi::report {
 

@@ -1,7 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include "platform/language/language.h"
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/ui/apperror.h"
+#include "base/apperror.h"
 
 namespace pi {
 
