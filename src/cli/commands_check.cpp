@@ -92,7 +92,7 @@ int cmdCheck(Context& c) {
   const qint64 supplier = c.numberOption(QStringLiteral("supplier"), 0, 1);
   if (!offline && supplier == 0) c.usageError(L("a opção --supplier é obrigatória (sem --offline)", "la opción --supplier es obligatoria (sin --offline)", "option --supplier is required (unless --offline)"));
   const bool header = c.inv.has(QStringLiteral("document")) || c.inv.has(QStringLiteral("series"));
-  if (header && layout == import::LayoutERP)
+  if (header && !import::documentoNoCabecalho(layout))
     c.usageError(L("--document e --series não se aplicam ao leiaute 206 (Tervanox ERP): as suas linhas os trazem", "--document y --series no se aplican al formato 206 (Tervanox ERP): sus líneas los traen", "--document and --series do not apply to layout 206 (Tervanox ERP): its lines carry them"));
   for (const QString& path : c.inv.arguments)
     if (path.trimmed().isEmpty()) c.usageError(L("FILE deve nomear um arquivo", "FILE debe nombrar un archivo", "FILE must name a file"));

@@ -25,10 +25,10 @@ namespace {
 import::CabecalhoDocumento headerOf(Context& c, const import::StoredBatch& batch, int layout, bool needed) {
   const bool documento = c.inv.has(QStringLiteral("document"));
   const bool serie = c.inv.has(QStringLiteral("series"));
-  if ((documento || serie) && layout == import::LayoutERP)
+  if ((documento || serie) && !import::documentoNoCabecalho(layout))
     c.usageError(L("--document e --series não se aplicam a um lote do leiaute Tervanox ERP: as suas linhas os trazem", "--document y --series no se aplican a un lote del formato Tervanox ERP: sus líneas los traen", "--document and --series do not apply to a batch of layout Tervanox ERP: its lines carry them"));
   import::CabecalhoDocumento header;
-  if (layout == import::LayoutERP) return header;
+  if (!import::documentoNoCabecalho(layout)) return header;
   if (needed && (!documento || !serie)) header = import::storedHeader(c.db(), batch.id());
   if (documento) header.documento = c.inv.value(QStringLiteral("document"));
   if (serie) header.serie = c.inv.value(QStringLiteral("series"));

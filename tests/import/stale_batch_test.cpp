@@ -102,7 +102,7 @@ TEST_P(StaleBatch, AFailedReadingLeavesABatchImportedMeanwhileAsItIs) {
   import::InconsistencyList lista;
   import::FileIngestion ingestion(db(), detail_->batch(), lista);
   const import::IngestOutcome out =
-      ingestion.lerArquivo(file(QStringLiteral("a.csv"), {server::lineCsv({})}), *import::readerCSV());
+      ingestion.lerArquivo(file(QStringLiteral("a.csv"), {server::lineCsv({})}), *import::readerFor(import::LayoutCSV));
   EXPECT_EQ(out.result, import::IngestOutcome::Refused);
   EXPECT_EQ(out.message, import::msg::kFalhaImportar + import::msg::kInclusaoStatus);
   EXPECT_EQ(stored(70, QStringLiteral("status")), QStringLiteral("I"));

@@ -548,21 +548,22 @@ IngestOutcome FileIngestion::ImportaArquivo(const QString& caminho, int leiaute)
     return refuse(msg::kInformeFornecedor);
   // A folder, a FIFO (whose reading would wait for a writer) or a device is said to be one.
   if (const QString naoLegivel = msg::arquivoNaoLegivel(caminho); !naoLegivel.isEmpty()) return refuse(naoLegivel);
-  switch (leiaute) {
-    case LayoutERP: return LerArquivoLayoutERP(caminho);
-    case LayoutCSV: return LerArquivoLayoutCSV(caminho);
-    case Layout218: return LerArquivoLayout218(caminho);
-    case Layout251: return LerArquivoLayout251(caminho);
-    default: return out;
-  }
+  const std::unique_ptr<LayoutReader> reader = readerFor(leiaute, options_.cabecalho);
+  return reader ? lerArquivo(caminho, *reader) : out;
 }
 
-IngestOutcome FileIngestion::LerArquivoLayoutERP(const QString& caminho) { return lerArquivo(caminho, *readerERP()); }
-IngestOutcome FileIngestion::LerArquivoLayout218(const QString& caminho) {
-  return lerArquivo(caminho, *reader218(options_.cabecalho));
+IngestOutcome FileIngestion::LerArquivoLayoutERP(const QString& caminho) {
+  return lerArquivo(caminho, *readerFor(LayoutERP, options_.cabecalho));
 }
-IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) { return lerArquivo(caminho, *reader251()); }
-IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) { return lerArquivo(caminho, *readerCSV()); }
+IngestOutcome FileIngestion::LerArquivoLayout218(const QString& caminho) {
+  return lerArquivo(caminho, *readerFor(Layout218, options_.cabecalho));
+}
+IngestOutcome FileIngestion::LerArquivoLayout251(const QString& caminho) {
+  return lerArquivo(caminho, *readerFor(Layout251, options_.cabecalho));
+}
+IngestOutcome FileIngestion::LerArquivoLayoutCSV(const QString& caminho) {
+  return lerArquivo(caminho, *readerFor(LayoutCSV, options_.cabecalho));
+}
 
 IngestOutcome FileIngestion::VerificaSemBanco(const QString& caminho, int leiaute, InconsistencyList& lista,
                                               IngestOptions options, Progress* progress) {

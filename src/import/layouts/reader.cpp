@@ -2,8 +2,7 @@
 
 #include <QLocale>
 
-#include "import/layouts/layout.h"
-#include "import/layouts/reader_common.h"
+#include <algorithm>
 
 namespace pi::import {
 
@@ -164,17 +163,6 @@ QDate Conversor::data(QStringView texto, int linha, const Onde& onde) const {
 
 // ---- Readers --------------------------------------------------------------------------
 
-QString nomeColuna(Coluna c) {
-  static const char* const names[] = {
-      "SEQUENCIA_PESAGEM", "NUMERO_CAIXA", "DATA_PRODUCAO",     "DATA_VALIDADE",   "QUANTIDADE", "PESO_BRUTO",
-      "PESO_LIQUIDO",      "TARA_INTERNA", "TARA_EXTERNA",      "TARA_TOTAL",      "SERIE",      "NUMERO_DOCUMENTO",
-      "CODIGO_SIF",        "BANDA",        "SEQUENCIA_ABATE",   "DATA_ABATE",      "ID_ESPECIE", "SEXO",
-      "ID_IDADE",          "DIA",          "ID_REGISTRO_ABATE", "CNPJ_FORNECEDOR", "ID_PALLET",  "TARA_PALLET",
-      "TARA_RACK",         "TARA_STRECH",  "TARA_CANTONEIRA"};
-  static_assert(std::size(names) == static_cast<size_t>(Coluna::Count));
-  return QLatin1String(names[static_cast<int>(c)]);
-}
-
 void LinhaVerificada::registra(const Onde& onde, const QString& conteudo, const QString& erro) {
   lista_.RegistraInconsistencia(0, numero, arquivo_, onde.texto(), conteudo, erro);
 }
@@ -202,24 +190,6 @@ void LinhaVerificada::verificaProduto(const Onde& onde, const QString& codigo) {
     registra(onde, codigo, msg::produtoNaoConfigurado(codigo, numero));
 }
 
-void verificaCaixaDocumento(LinhaVerificada& l, const CamposCaixaDocumento& c) {
-  const QString caixa = l.campo(c.caixa.a, c.caixa.b);
-  const Onde ondeCaixa(c.caixa.a, c.caixa.b);
-  if (l.requerido(caixa, c.caixaZeros, ondeCaixa, msg::kCaixaNaoInformada))
-    l.verificaCaixa(ondeCaixa, caixa, c.caixaSemZerosEsquerda ? RemoveZerosEsquerda(caixa) : caixa);
-  const QString zeros8 = QStringLiteral("00000000");
-  l.requerido(c.producao.a, c.producao.b, zeros8, msg::kProducaoNaoInformada);
-  const QString produto = l.campo(c.produto.a, c.produto.b);
-  const Onde ondeProduto(c.produto.a, c.produto.b);
-  if (l.requerido(produto, QStringLiteral("000000000000"), ondeProduto, msg::kProdutoNaoInformado))
-    l.verificaProduto(ondeProduto, produto);
-  l.requerido(c.liquido.a, c.liquido.b, QStringLiteral("000000"), msg::kLiquidoNaoInformado);
-  l.requerido(c.quantidade.a, c.quantidade.b, c.quantidadeZeros, msg::kQuantidadeNaoInformada);
-  l.requerido(c.validade.a, c.validade.b, zeros8, msg::kValidadeNaoInformada);
-  l.requerido(c.documento.a, c.documento.b, c.documentoZeros, msg::kDocumentoNaoInformado);
-  l.requerido(4, 6, QString(), msg::kSerieNaoInformada);  // empty only: zeros are a series
-}
-
 namespace msg {
 QString caixaImportada(const QString& caixa, const QString& arquivo) {
   return QStringLiteral("A Caixa número (") + Citacao(caixa) + QStringLiteral(") já foi importada no arquivo (") + arquivo +
@@ -238,14 +208,170 @@ QString produtoNaoConfigurado(const QString& codigo, int linha) {
 }
 }  // namespace msg
 
-std::unique_ptr<LayoutReader> readerFor(int leiaute, const CabecalhoDocumento& cabecalho) {
-  switch (leiaute) {
-    case LayoutERP: return readerERP();
-    case LayoutCSV: return readerCSV();
-    case Layout218: return reader218(cabecalho);
-    case Layout251: return reader251();
-    default: return nullptr;
+// ---- The reader of a descriptor -------------------------------------------------------
+
+CamposDaLinha::CamposDaLinha(const Leiaute& leiaute, QStringView linha) : linha_(linha) {
+  if (!leiaute.delimitado()) return;
+  Divisao& d = divisao_.emplace();
+  const char16_t delimitador = leiaute.estrutura.delimitador.unicode();
+  const char16_t* c = linha.utf16();
+  const qsizetype tamanho = linha.size();
+  int n = 0;
+  qsizetype inicio = 0;
+  while (n < kMaxCampos) {
+    qsizetype p = inicio;
+    while (p < tamanho && c[p] != delimitador) ++p;
+    d.bruto[n++] = linha.sliced(inicio, p - inicio);
+    if (p == tamanho) break;
+    inicio = p + 1;
   }
+  for (int i = n; i < kMaxCampos; ++i) d.bruto[i] = d.bruto[n - 1];
+  for (int i = 0; i < kMaxCampos; ++i) d.aparado[i] = Aparada(d.bruto[i]);
+}
+
+Decimal3 Verificacao::numero(Coluna c) const {
+  const Campo& f = campo(c);
+  const Onde o(f);
+  return f.leitura == Leitura::Milesimos ? linha.conversor.milesimos(campos.bruto(f), linha.numero, o)
+                                         : linha.conversor.numero(campos.bruto(f), linha.numero, o);
+}
+
+void regraTaraZerada(Verificacao& v) {
+  using C = Coluna;
+  // One conversion a statement: the first field that fails is the one reported.
+  const Decimal3 interna = v.numero(C::TaraInterna);
+  const Decimal3 externa = v.numero(C::TaraExterna);
+  if (!(interna + externa).isZero()) return;
+  const Decimal3 bruto = v.numero(C::PesoBruto);
+  const Decimal3 liquido = v.numero(C::PesoLiquido);
+  if ((bruto - liquido).isZero() && v.aparado(C::PesoBruto) != v.aparado(C::PesoLiquido))
+    v.linha.registra(v.posicoes(C::TaraInterna, C::TaraExterna),
+                     v.aparado(C::TaraInterna).toString() + QLatin1Char('e') + v.aparado(C::TaraExterna).toString(),
+                     msg::kTaraZerada);
+}
+
+namespace {
+
+// A text column's value: an empty text is stored as null, as the server treats it.
+QVariant texto(QString s) { return s.isEmpty() ? QVariant() : QVariant(std::move(s)); }
+
+class LeitorDeTabela final : public LayoutReader {
+ public:
+  LeitorDeTabela(const Leiaute& leiaute, const CabecalhoDocumento& cabecalho) : d_(leiaute), cabecalho_(cabecalho) {
+    // The descriptors live as long as the program.
+    for (const Campo& c : d_.campos)
+      if (c.bloco == Bloco::Pallet) {
+        pallet_ = &c;  // the block's first field tells whether it is there
+        break;
+      }
+  }
+
+  QString layoutArquivo() const override { return d_.arquivo; }
+  qsizetype linhaMaxima() const override { return d_.linhaMaxima; }
+  const std::vector<Coluna>& colunas() const override { return d_.colunas; }
+  void inicia() override { estado_.memoria.fill(QStringLiteral("X")); }
+
+  void verificaEstrutura(LinhaVerificada& l) const override {
+    const Estrutura& e = d_.estrutura;
+    qsizetype n = 0;
+    switch (e.medida) {
+      case Estrutura::Comprimento: n = l.texto.size(); break;
+      case Estrutura::ComprimentoAparado: n = Aparada(l.texto).size(); break;
+      case Estrutura::Delimitadores: {
+        const char16_t* c = l.texto.utf16();
+        n = std::count(c, c + l.texto.size(), e.delimitador.unicode());
+        if (n == 0) {
+          l.registra(e.posicao, {}, e.mensagemSemDelimitador);
+          return;
+        }
+        break;
+      }
+    }
+    if (n < e.minimo)
+      l.registra(e.posicao, {}, e.mensagemMinimo);
+    else if (e.maximo > 0 && n > e.maximo)
+      l.registra(e.posicaoMaximo, {}, e.mensagemMaximo);
+  }
+
+  void verificaConteudo(LinhaVerificada& l) override {
+    const CamposDaLinha campos(d_, l.texto);
+    Verificacao v(l, d_, campos, estado_);
+    const bool abate = d_.comprimentoAbate > 0 && l.texto.size() == d_.comprimentoAbate;
+    for (const int i : d_.verificados()) {
+      const Campo* c = &d_.campos[static_cast<size_t>(i)];
+      if (c->bloco == Bloco::Abate && !abate) continue;
+      const QStringView valor = campos.aparado(*c);
+      const Onde onde(*c);
+      if (c->largura > 0 && valor.size() > c->largura) {
+        l.registra(onde, valor.toString(), c->mensagemLargura);
+      } else if (c->requerido() && l.requerido(valor, c->zeros, onde, c->mensagem)) {
+        if (c->papel == Papel::Caixa) {
+          const QString caixa = valor.toString();
+          l.verificaCaixa(onde, caixa, c->leitura == Leitura::TextoSemZeros ? RemoveZerosEsquerda(caixa) : caixa);
+        } else if (c->papel == Papel::Produto) {
+          l.verificaProduto(onde, valor.toString());
+        }
+      }
+      if (c->regra) c->regra(v);
+    }
+  }
+
+  QString codigoProduto(QStringView linha) const override {
+    return CamposDaLinha(d_, linha).aparado(d_.produto()).toString();
+  }
+
+  void valores(QStringView linha, int numero, const Conversor& conversor, ItemRow& row) const override {
+    const CamposDaLinha campos(d_, linha);
+    ValoresDaLinha v(row, numero, conversor, cabecalho_);
+    const bool abate = d_.comprimentoAbate > 0 && linha.size() == d_.comprimentoAbate;
+    const bool pallet = pallet_ && informado(campos, *pallet_);
+    // In the statement's order: of two values that do not convert, the first is reported.
+    for (const Leiaute::Passo& p : d_.plano()) {
+      const Coluna coluna = p.coluna;
+      if (p.campo < 0) {
+        d_.deriva(v, coluna);
+        continue;
+      }
+      if (p.bloco != Bloco::Sempre) {
+        if (p.bloco == Bloco::Abate ? !abate : !(pallet && informado(campos, d_.campos[p.campo]))) continue;
+      }
+      const Campo& c = d_.campos[p.campo];
+      const QStringView bruto = campos.bruto(c);
+      switch (p.leitura) {
+        case Leitura::Nenhuma: break;
+        case Leitura::Texto: row[coluna] = texto(campos.aparado(c).toString()); break;
+        case Leitura::TextoSemZeros: row[coluna] = texto(RemoveZerosEsquerda(campos.aparado(c).toString())); break;
+        case Leitura::Numero: v.setDecimal(coluna, conversor.numero(bruto, numero, Onde(c))); break;
+        case Leitura::Milesimos: v.setDecimal(coluna, conversor.milesimos(bruto, numero, Onde(c))); break;
+        case Leitura::Data: row[coluna] = conversor.data(bruto, numero, Onde(c)); break;
+        case Leitura::Identificador: row[coluna] = conversor.identificador(bruto, numero, Onde(c)); break;
+      }
+    }
+  }
+
+ private:
+  // A field of the pallet block is there when its untrimmed text is neither empty nor its
+  // text of a field left out.
+  static bool informado(const CamposDaLinha& campos, const Campo& c) {
+    const QStringView t = campos.bruto(c);
+    return !t.isEmpty() && t != c.ausente;
+  }
+
+  const Leiaute& d_;
+  CabecalhoDocumento cabecalho_;
+  const Campo* pallet_ = nullptr;
+  EstadoLeitura estado_;
+};
+
+}  // namespace
+
+std::unique_ptr<LayoutReader> readerFor(const Leiaute& leiaute, const CabecalhoDocumento& cabecalho) {
+  return std::make_unique<LeitorDeTabela>(leiaute, cabecalho);
+}
+
+std::unique_ptr<LayoutReader> readerFor(int indice, const CabecalhoDocumento& cabecalho) {
+  const Leiaute* l = leiaute(indice);
+  return l ? readerFor(*l, cabecalho) : nullptr;
 }
 
 }  // namespace pi::import

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/layouts/inconsistency.h"
+#include "import/layouts/layout.h"
 #include "import/layouts/textfile.h"
 #include "platform/dataset/decimal.h"
 #include "base/apperror.h"
@@ -49,11 +50,15 @@ class Onde {
   Onde(int a, int b) : a_(a), b_(b) {}
   // Holds its own (shared) copy of the name, so a temporary name cannot dangle.
   Onde(const QString& nome) : nome_(nome) {}  // NOLINT: a field name is a place
-  QString texto() const { return nome_.isNull() ? Posicao(a_, b_) : nome_; }
+  // A field of a layout: its label, or its columns. The descriptors live as long as the
+  // program, so the label is not copied.
+  explicit Onde(const Campo& c) : a_(c.a), b_(c.b), campo_(c.posicao.isNull() ? nullptr : &c.posicao) {}
+  QString texto() const { return campo_ ? *campo_ : nome_.isNull() ? Posicao(a_, b_) : nome_; }
 
  private:
   int a_ = 0;
   int b_ = 0;
+  const QString* campo_ = nullptr;
   QString nome_;
 };
 
@@ -109,40 +114,6 @@ class Conversor {
 
 // ---- Readers --------------------------------------------------------------------------
 
-// Item columns a layout writes besides the four every reader writes first
-// (ID_IMPORTACAO_PRODUTO_ITEM, ID_IMPORTACAO_PRODUTO_ARQUIVO, CODIGO_PRODUTO_ARQUIVO,
-// SEQUENCIAL_PRODUTO).
-enum class Coluna {
-  SequenciaPesagem,
-  NumeroCaixa,
-  DataProducao,
-  DataValidade,
-  Quantidade,
-  PesoBruto,
-  PesoLiquido,
-  TaraInterna,
-  TaraExterna,
-  TaraTotal,
-  Serie,
-  NumeroDocumento,
-  CodigoSif,
-  Banda,
-  SequenciaAbate,
-  DataAbate,
-  IdEspecie,
-  Sexo,
-  IdIdade,
-  Dia,
-  IdRegistroAbate,
-  CnpjFornecedor,
-  IdPallet,
-  TaraPallet,
-  TaraRack,
-  TaraStrech,
-  TaraCantoneira,
-  Count
-};
-QString nomeColuna(Coluna c);
 
 // One item row's values by column; an invalid QVariant is a null (a column left out).
 class ItemRow {
@@ -256,10 +227,82 @@ struct CabecalhoDocumento {
   QString serie;
 };
 
-std::unique_ptr<LayoutReader> readerERP();
-std::unique_ptr<LayoutReader> reader218(const CabecalhoDocumento& cabecalho);
-std::unique_ptr<LayoutReader> reader251();
-std::unique_ptr<LayoutReader> readerCSV();
+// The fields of one line as a layout's table names them: a fixed-width line by its
+// columns, a delimited one split once into views of its fields, each as ExtraiCampo gives it
+// (a line with fewer fields repeats its last one, one with more ends the last field at the
+// next delimiter).
+class CamposDaLinha {
+ public:
+  CamposDaLinha(const Leiaute& leiaute, QStringView linha);
+  // The field's text as it stands.
+  QStringView bruto(const Campo& c) const {
+    return divisao_ ? divisao_->bruto[c.a - 1] : Colunas(linha_, c.a, c.b - c.a + 1);
+  }
+  QStringView aparado(const Campo& c) const { return divisao_ ? divisao_->aparado[c.a - 1] : Aparada(bruto(c)); }
+
+ private:
+  static constexpr int kMaxCampos = 10;
+  struct Divisao {
+    QStringView bruto[kMaxCampos];
+    QStringView aparado[kMaxCampos];
+  };
+  QStringView linha_;
+  std::optional<Divisao> divisao_;  // a fixed-width line is not split
+};
+
+// What a reading keeps from line to line for a layout's rules.
+struct EstadoLeitura {
+  std::array<QString, 3> memoria;
+};
+
+// The content check of one line, as a layout's rule sees it.
+class Verificacao {
+ public:
+  Verificacao(LinhaVerificada& linha, const Leiaute& leiaute, const CamposDaLinha& campos, EstadoLeitura& estado)
+      : linha(linha), leiaute(leiaute), campos(campos), estado(estado) {}
+
+  LinhaVerificada& linha;
+  const Leiaute& leiaute;
+  const CamposDaLinha& campos;
+  EstadoLeitura& estado;
+
+  // The field stored in `c` (the layout must have it).
+  const Campo& campo(Coluna c) const { return *leiaute.campo(c); }
+  QStringView bruto(Coluna c) const { return campos.bruto(campo(c)); }
+  QStringView aparado(Coluna c) const { return campos.aparado(campo(c)); }
+  Onde onde(Coluna c) const { return Onde(campo(c)); }
+  // The field's number as it is stored (Numero or Milesimos); fails with ConversionError.
+  Decimal3 numero(Coluna c) const;
+  // "a e b", the position of a problem of two fields.
+  QString posicoes(Coluna a, Coluna b) const { return onde(a).texto() + QStringLiteral(" e ") + onde(b).texto(); }
+};
+
+// The storing pass's values of one line.
+class ValoresDaLinha {
+ public:
+  ValoresDaLinha(ItemRow& row, int numero, const Conversor& conversor, const CabecalhoDocumento& cabecalho)
+      : row(row), numero(numero), conversor(conversor), cabecalho(cabecalho) {}
+  ItemRow& row;
+  int numero;
+  const Conversor& conversor;
+  const CabecalhoDocumento& cabecalho;
+  // A number stored earlier in the line's statement.
+  Decimal3 decimal(Coluna c) const { return decimais_[static_cast<size_t>(c)]; }
+  void setDecimal(Coluna c, Decimal3 v) {
+    decimais_[static_cast<size_t>(c)] = v;
+    row[c] = QVariant::fromValue(v);
+  }
+
+ private:
+  std::array<Decimal3, static_cast<size_t>(Coluna::Count)> decimais_{};
+};
+
+// The zero-tare rule of the ERP's own layout and of CSV: both tares zero, and gross and net
+// of equal value but written differently. Each number is converted as its field is stored.
+void regraTaraZerada(Verificacao& v);
+
+// The reader of a layout: its descriptor run over the lines.
+std::unique_ptr<LayoutReader> readerFor(const Leiaute& leiaute, const CabecalhoDocumento& cabecalho = {});
 // The reader of a layout combo position; null for any other position.
 std::unique_ptr<LayoutReader> readerFor(int leiaute, const CabecalhoDocumento& cabecalho = {});
 

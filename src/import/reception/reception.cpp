@@ -314,8 +314,6 @@ struct Operation {
   std::optional<qint64> desmontar;
 };
 
-bool documentFromBoxes(int layout) { return layout == LayoutERP || layout == Layout251; }
-
 // The consistency row of one box.
 void fillRow(const Operation& op, const Box& b, qint64 id, QVariant* v) {
   v[kId] = id;
@@ -335,7 +333,7 @@ void fillRow(const Operation& op, const Box& b, qint64 id, QVariant* v) {
   v[kTaraEmbalagem] = numberOrZero(b.taraInterna);
   v[kTaraCaixa] = numberOrZero(b.taraExterna);
   v[kDataValidade] = dateOrZero(b.dataValidade);
-  if (documentFromBoxes(op.request.layout)) {
+  if (documentoDasCaixas(op.request.layout)) {
     v[kNumeroDocumento] = v[kNumeroNotaSaida] = numberOrZero(b.numeroDocumento);
     v[kSerie] = numberOrZero(b.serie);
   } else {
@@ -384,7 +382,7 @@ class Links {
   }
 
   void apply(qint64 lote) {
-    const bool header = op_.request.layout != LayoutERP;
+    const bool header = documentoNoCabecalho(op_.request.layout);
     const bool postgres = op_.db.dialect().isPostgres();
     const bool ranges = runs_.size() <= kMaxRuns;
     QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI")};
@@ -531,7 +529,7 @@ qint64 insertManifest(Database& db, qint64 empresa) {
 qint64 writeReception(Operation& op, BatchRecord& batch) {
   readMovementType(op);
 
-  if (op.request.layout != LayoutERP) {
+  if (documentoNoCabecalho(op.request.layout)) {
     // Converted inside the transaction: a header that is not a number fails like any
     // other step and leaves the batch divergent.
     op.documentoCabecalho = values::parseUserNumber(op.request.documento, op.request.locale);
@@ -584,7 +582,7 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
 }  // namespace
 
 QString importHeaderRefusal(const ImportRequest& request) {
-  if (request.layout == LayoutERP) return QString();
+  if (!documentoNoCabecalho(request.layout)) return QString();
   if (request.documento.trimmed().isEmpty()) return msg::kDocumentoObrigatorio;
   if (request.serie.trimmed().isEmpty()) return msg::kSerieObrigatoria;
   return QString();

@@ -103,7 +103,7 @@ DocumentoSerieLook documentoSerieLook(bool editable) {
 
 DetailControls habilitaControles(BatchStatus s, bool hasItems, int layoutIndex) {
   DetailControls c;
-  c.documentoSerie = documentoSerieLook(layoutIndex != LayoutERP);
+  c.documentoSerie = documentoSerieLook(documentoNoCabecalho(layoutIndex));
   c.focusEmpresa = s == BatchStatus::Divergente || s == BatchStatus::Importado || s == BatchStatus::Cancelado;
   StatusControls st;
   if (pendingOrDivergent(s)) {
@@ -276,7 +276,7 @@ void BatchDetailController::ensureEditing() {
 }
 
 void BatchDetailController::HabilitaDocumentoSerie() {
-  documentoSerie_ = documentoSerieLook(layoutIndex_ != LayoutERP);
+  documentoSerie_ = documentoSerieLook(documentoNoCabecalho(layoutIndex_));
   emit documentoSerieChanged(documentoSerie_);
 }
 
