@@ -75,7 +75,7 @@ TEST(LayoutTable, EveryStatementColumnHasItsValue) {
       if (f.coluna == Coluna::Count) continue;
       EXPECT_TRUE(colunas.count(f.coluna)) << nome(d, f).toStdString() << " stores "
                                            << nomeColuna(f.coluna).toStdString() << ", not in the statement";
-      EXPECT_NE(f.leitura, Leitura::Nenhuma) << nome(d, f).toStdString();
+      EXPECT_NE(f.leitura, Formato::Nenhuma) << nome(d, f).toStdString();
     }
     EXPECT_EQ(d.produto().papel, Papel::Produto);
   }

@@ -36,7 +36,7 @@ void Leiaute::indexa() {
     if (i < 0 && !deriva)
       throw std::logic_error("layout " + codigo.toStdString() + ": nothing gives " + nomeColuna(c).toStdString());
     const Campo* f = i < 0 ? nullptr : &campos[static_cast<size_t>(i)];
-    plano_.push_back({c, f ? f->leitura : Leitura::Nenhuma, f ? f->bloco : Bloco::Sempre, i});
+    plano_.push_back({c, f ? f->leitura : Formato::Nenhuma, f ? f->bloco : Bloco::Sempre, i});
   }
 }
 

@@ -51,7 +51,7 @@ enum class Coluna {
 QString nomeColuna(Coluna c);
 
 // How a field's text becomes its item column's value.
-enum class Leitura : quint8 {
+enum class Formato : quint8 {
   Nenhuma,        // documented only, or read by a rule of the layout
   Texto,          // the trimmed text; an empty one stores null
   TextoSemZeros,  // the trimmed text without its leading zeros
@@ -93,7 +93,7 @@ using Deriva = void (*)(ValoresDaLinha&, Coluna);
 struct Campo {
   int a = 0;  // first column; in a delimited layout the field's number, from 1
   int b = 0;  // last column (a delimited layout: a)
-  Leitura leitura = Leitura::Nenhuma;
+  Formato leitura = Formato::Nenhuma;
   Coluna coluna = Coluna::Count;  // the item column it is stored in; Count: none
   Papel papel = Papel::Nenhum;
   Bloco bloco = Bloco::Sempre;
@@ -115,7 +115,7 @@ struct Campo {
   QString rotuloDoc{};  // the documented name where it is not the position label
 
   bool requerido() const { return !mensagem.isEmpty(); }
-  bool lido() const { return leitura != Leitura::Nenhuma || requerido() || largura > 0 || regra != nullptr; }
+  bool lido() const { return leitura != Formato::Nenhuma || requerido() || largura > 0 || regra != nullptr; }
 };
 
 // The check of a line's shape, the structure pass.
@@ -179,7 +179,7 @@ struct Leiaute {
   // -1 for the layout's derivation.
   struct Passo {
     Coluna coluna;
-    Leitura leitura;
+    Formato leitura;
     Bloco bloco;
     int campo;
   };

@@ -26,7 +26,7 @@ void deriva(ValoresDaLinha& v, Coluna c) {
 
 Leiaute descritor() {
   using C = Coluna;
-  using L = Leitura;
+  using L = Formato;
   constexpr TipoDoc N = TipoDoc::Numerico;
   const QString zeros8 = QStringLiteral("00000000");
   Leiaute d;

@@ -19,7 +19,7 @@ void deriva(ValoresDaLinha& v, Coluna c) {
 
 Leiaute descritor() {
   using C = Coluna;
-  using L = Leitura;
+  using L = Formato;
   const QString zeros6 = QStringLiteral("000000");
   const QString zeros8 = QStringLiteral("00000000");
   const QString padrao = QStringLiteral("Padrão");

@@ -48,7 +48,7 @@ void deriva(ValoresDaLinha& v, Coluna c) {
 
 Leiaute descritor() {
   using C = Coluna;
-  using L = Leitura;
+  using L = Formato;
   constexpr TipoDoc A = TipoDoc::AlfaNumerico;
   constexpr TipoDoc N = TipoDoc::Numerico;
   const QString zeros6 = QStringLiteral("000000");

@@ -232,7 +232,7 @@ CamposDaLinha::CamposDaLinha(const Leiaute& leiaute, QStringView linha) : linha_
 Decimal3 Verificacao::numero(Coluna c) const {
   const Campo& f = campo(c);
   const Onde o(f);
-  return f.leitura == Leitura::Milesimos ? linha.conversor.milesimos(campos.bruto(f), linha.numero, o)
+  return f.leitura == Formato::Milesimos ? linha.conversor.milesimos(campos.bruto(f), linha.numero, o)
                                          : linha.conversor.numero(campos.bruto(f), linha.numero, o);
 }
 
@@ -307,7 +307,7 @@ class LeitorDeTabela final : public LayoutReader {
       } else if (c->requerido() && l.requerido(valor, c->zeros, onde, c->mensagem)) {
         if (c->papel == Papel::Caixa) {
           const QString caixa = valor.toString();
-          l.verificaCaixa(onde, caixa, c->leitura == Leitura::TextoSemZeros ? RemoveZerosEsquerda(caixa) : caixa);
+          l.verificaCaixa(onde, caixa, c->leitura == Formato::TextoSemZeros ? RemoveZerosEsquerda(caixa) : caixa);
         } else if (c->papel == Papel::Produto) {
           l.verificaProduto(onde, valor.toString());
         }
@@ -338,13 +338,13 @@ class LeitorDeTabela final : public LayoutReader {
       const Campo& c = d_.campos[p.campo];
       const QStringView bruto = campos.bruto(c);
       switch (p.leitura) {
-        case Leitura::Nenhuma: break;
-        case Leitura::Texto: row[coluna] = texto(campos.aparado(c).toString()); break;
-        case Leitura::TextoSemZeros: row[coluna] = texto(RemoveZerosEsquerda(campos.aparado(c).toString())); break;
-        case Leitura::Numero: v.setDecimal(coluna, conversor.numero(bruto, numero, Onde(c))); break;
-        case Leitura::Milesimos: v.setDecimal(coluna, conversor.milesimos(bruto, numero, Onde(c))); break;
-        case Leitura::Data: row[coluna] = conversor.data(bruto, numero, Onde(c)); break;
-        case Leitura::Identificador: row[coluna] = conversor.identificador(bruto, numero, Onde(c)); break;
+        case Formato::Nenhuma: break;
+        case Formato::Texto: row[coluna] = texto(campos.aparado(c).toString()); break;
+        case Formato::TextoSemZeros: row[coluna] = texto(RemoveZerosEsquerda(campos.aparado(c).toString())); break;
+        case Formato::Numero: v.setDecimal(coluna, conversor.numero(bruto, numero, Onde(c))); break;
+        case Formato::Milesimos: v.setDecimal(coluna, conversor.milesimos(bruto, numero, Onde(c))); break;
+        case Formato::Data: row[coluna] = conversor.data(bruto, numero, Onde(c)); break;
+        case Formato::Identificador: row[coluna] = conversor.identificador(bruto, numero, Onde(c)); break;
       }
     }
   }
