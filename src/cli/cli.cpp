@@ -11,6 +11,8 @@
 #include "cli/exitcode.h"
 #include "cli/texts.h"
 #include "base/apperror.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/sql.h"
 #include "platform/ui/dialogs.h"
 #include "program/version.h"
 #include "server/connection.h"
@@ -510,6 +512,18 @@ bool drawsReports(const QStringList& arguments) {
 
 namespace {
 
+// The ERP's message for a database's text, as the server's translation gives it; empty when
+// the server cannot answer.
+QString serverMessage(Database& db, const QString& message) {
+  try {
+    Sql q(db, QStringLiteral("select velta_mensagem_erro(:1) mensagem from dual"));
+    q.bind(QStringLiteral("1"), message);
+    return q.first() ? q.value(0).toString() : QString();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 int runCommand(const QStringList& arguments) {
   ConsoleDialogs console;
   DialogsScope scope(console);
@@ -553,7 +567,18 @@ int runCommand(const QStringList& arguments) {
     QElapsedTimer clock;
     clock.start();
     Context context(inv, ModuleSettings::load());
-    const int code = handler(context);
+    int code = ExitFailure;
+    try {
+      code = handler(context);
+    } catch (const DbError& e) {
+      // As the error dialog does: the server turns a database's own text into the ERP's
+      // message, and the text it was made from follows it.
+      if (e.technical().isEmpty() && context.hasSession()) {
+        const QString shown = serverMessage(context.db(), e.message());
+        if (!shown.isEmpty() && shown != e.message()) throw DbError(shown, e.kind(), e.message());
+      }
+      throw;
+    }
     // Refused or failed because a lock was held past the wait: the one code to retry on.
     const int exit = (code == ExitFailure || code == ExitRefused) && busyErrorsSeen() > 0 ? int(ExitBusy) : code;
     writeVerbose(L("%1: saída %2 após %3 s\n", "%1: salida %2 después de %3 s\n", "%1: exit %2 after %3 s\n")
@@ -576,6 +601,9 @@ int runCommand(const QStringList& arguments) {
     return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const Abort&) {
     return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
+  } catch (const DbError& e) {
+    writeErr(terminalText(e.message()) + QLatin1Char('\n'), e.technical());
+    return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const std::exception& e) {
     writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
     return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;

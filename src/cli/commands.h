@@ -40,6 +40,8 @@ class Context {
   // The database session, opened on first use.
   Session& session();
   Database& db() { return session().db(); }
+  // Whether the database session was opened.
+  bool hasSession() const { return session_ != nullptr; }
 
   // Positional argument `index` as a whole number > 0; UsageError otherwise.
   qint64 idArgument(int index) const;
