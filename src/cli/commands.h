@@ -71,9 +71,11 @@ int cmdFileRemove(Context& c);
 int cmdImport(Context& c);
 int cmdUndo(Context& c);
 int cmdLayout(Context& c);
-// The PDF file of --pdf or --report: an absolute path, its folder existing; UsageError
-// otherwise.
+// The PDF file of --pdf or --report: an absolute path, its folder existing, or "-" for
+// standard output when that is no terminal; UsageError otherwise.
 QString pdfPathOption(const Context& c, const QString& option);
+// A PDF's path as messages name it.
+QString shownPath(const QString& path);
 // batch show --items --pdf: the item printout of the items grid to `path`.
 int writeItemsPrintout(const QString& path, const DataSet& itens);
 

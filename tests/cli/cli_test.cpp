@@ -1483,6 +1483,69 @@ TEST_P(CliTest, PlainConventions) {
   EXPECT_TRUE(locale.err.contains(QStringLiteral("Unknown locale 'xx_YY'"))) << describe(locale);
 }
 
+// "-" names standard output for --pdf and --report: the PDF alone goes down the pipe; an
+// output that is full or closed fails (exit 1) saying so, never a success.
+TEST_P(CliTest, PdfToStandardOutput) {
+  const qint64 rejected = newBatch();
+  const QString demo = QString::number(kDemoImported);
+  const QStringList common{QStringLiteral("--db"), location(), QStringLiteral("--user"), user()};
+  const struct {
+    const char* name;
+    QStringList args;
+    int code;
+    const char* says;  // in the PDF
+  } cases[] = {
+      {"layout", {"layout", "CSV", "--pdf", "-"}, 0, "Padrão CSV"},
+      {"item printout", {"batch", "show", demo, "--items", "--pdf", "-"}, 0, "Caixa"},
+      {"listing", {"batch", "list", "--status", "PDIC", "--pdf", "-"}, 0, "Código"},
+      {"inconsistency report", {"-f", "json", "file", "add", QString::number(rejected), sample("bomgado_inconsistente.csv"), "--report", "-"},
+       3, "bomgado_inconsistente.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.start(kBinary, common + c.args);
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), c.code) << err.toStdString();
+    // Nothing but the PDF: the rows or the problem list stay off standard output.
+    EXPECT_TRUE(out.startsWith("%PDF-")) << out.left(200).toStdString();
+    EXPECT_TRUE(out.trimmed().endsWith("%%EOF")) << out.right(200).toStdString();
+    const QString pdf = dir_.filePath(QStringLiteral("stdout.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(out);
+    f.close();
+    EXPECT_TRUE(pdfText(pdf).contains(QString::fromUtf8(c.says))) << pdfText(pdf).left(300).toStdString();
+    if (c.code == 0) {
+      EXPECT_TRUE(err.contains(QStringLiteral("standard output: "))) << err.toStdString();
+    }
+  }
+
+  // A full or closed output: the rows of a listing and a PDF alike.
+  const struct {
+    const char* redirect;
+    const char* says;
+  } outputs[] = {
+      {"> /dev/full", "Não foi possível escrever na saída padrão: não há espaço livre no disco."},
+      {">&-", "Não foi possível escrever na saída padrão: a saída padrão está fechada."},
+  };
+  for (const auto& o : outputs) {
+    for (const QStringList& args : {QStringList{"batch", "show", demo, "--items", "--pdf", "-"},
+                                    QStringList{"batch", "show", demo, "--items"}}) {
+      SCOPED_TRACE(std::string(o.redirect) + " " + args.join(' ').toStdString());
+      const Result r = runProgram(QStringLiteral("/bin/sh"),
+                                  QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" %1").arg(QLatin1String(o.redirect)),
+                                              kBinary} + common + args,
+                                  env_);
+      EXPECT_EQ(r.code, 1) << describe(r);
+      EXPECT_TRUE(r.err.contains(QString::fromUtf8(o.says))) << describe(r);
+    }
+  }
+}
+
 // The printed reports as PDF files: the inconsistency report of a rejected file and the
 // item printout of a batch.
 TEST_P(CliTest, ReportsAsPdfFiles) {
