@@ -264,6 +264,14 @@ void appendJsonObject(QByteArray& out, const QList<Column>& columns, Value&& val
 
 // ---- The text table's spool ------------------------------------------------------------------
 
+// Bytes appended by growing the array and copying: QByteArray::append takes the general
+// insertion path, which shows in a table of a million rows.
+inline void put(QByteArray& out, const char* data, qsizetype n) {
+  const qsizetype at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, data, static_cast<size_t>(n));
+}
+
 // A cell's UTF-8 appended: plain ASCII (the usual cell) byte by byte, without a converted copy.
 void appendUtf8(QByteArray& out, QStringView s) {
   const qsizetype at = out.size();
@@ -354,11 +362,11 @@ class Spool {
       const Cell cell = cellOf(c);
       const qsizetype blanks = widths_[c] - cell.width;
       if (columns_.at(c).numeric) appendBlanks(line, blanks);
-      line.append(cell.data, cell.bytes);
+      put(line, cell.data, cell.bytes);
       if (!columns_.at(c).numeric && !last) appendBlanks(line, blanks);
-      if (!last) line.append("  ", 2);
+      if (!last) put(line, "  ", 2);
     }
-    line.append('\n');
+    put(line, "\n", 1);
     out.written();
   }
 
@@ -371,7 +379,7 @@ class Spool {
 
   void putNumber(qsizetype n) {
     const quint32 v = static_cast<quint32>(n);
-    held_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    put(held_, reinterpret_cast<const char*>(&v), sizeof v);
   }
   qsizetype takeNumber() {
     quint32 v = 0;
