@@ -167,20 +167,32 @@ const QString kFilesOfBatch = QStringLiteral(
     "ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
     "                                   WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
 
-// The items query for a grid: a page of the batch's boxes (after the box :PAGE_AFTER,
-// skipping :PAGE_SKIP), taken from the boxes alone in key order before the joins, so a page
-// of a million-box batch joins a page, not the batch.
+// The items query for a grid: a page of the batch's boxes (after the box :PAGE_AFTER, or
+// from the box :PAGE_SKIP boxes from the first), taken from the boxes alone in key order
+// before the joins, so a page of a million-box batch joins a page, not the batch. The box a
+// page starts from is found in the boxes' index by file (a batch's files are read one at a
+// time, so by file and key is the boxes' key order), from whichever end is nearer, never by
+// skipping whole rows.
 QString itemsPageSql() {
   const QString from = QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
   QString sql = itensImportadosSql();
   Q_ASSERT(sql.contains(from));
+  const QString start = QStringLiteral(
+      "(SELECT K.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM K WHERE K.%1\n"
+      "                  ORDER BY K.ID_IMPORTACAO_PRODUTO_ARQUIVO %2, K.ID_IMPORTACAO_PRODUTO_ITEM %2\n"
+      "                  LIMIT 1 OFFSET CAST(:%3 AS INTEGER))");
   return sql.replace(
       from, QStringLiteral("  FROM (SELECT I.* FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
                            "         WHERE I.%1\n"
-                           "           AND I.ID_IMPORTACAO_PRODUTO_ITEM > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -9223372036854775807)\n"
+                           "           AND I.ID_IMPORTACAO_PRODUTO_ITEM >= COALESCE(CAST(:PAGE_AFTER AS BIGINT) + 1,\n"
+                           "                CASE WHEN CAST(:PAGE_SKIP AS INTEGER) = 0 THEN -9223372036854775807\n"
+                           "                WHEN CAST(:PAGE_SKIP AS INTEGER) <= CAST(:PAGE_FROM_END AS INTEGER)\n"
+                           "                THEN %2\n"
+                           "                ELSE %3 END)\n"
                            "         ORDER BY I.ID_IMPORTACAO_PRODUTO_ITEM\n"
-                           "         LIMIT CAST(:PAGE_ROWS AS INTEGER) OFFSET CAST(:PAGE_SKIP AS INTEGER)) IPI\n")
-                .arg(kFilesOfBatch));
+                           "         LIMIT CAST(:PAGE_ROWS AS INTEGER)) IPI\n")
+                .arg(kFilesOfBatch, start.arg(kFilesOfBatch, QStringLiteral("ASC"), QStringLiteral("PAGE_SKIP")),
+                     start.arg(kFilesOfBatch, QStringLiteral("DESC"), QStringLiteral("PAGE_FROM_END"))));
 }
 
 // The boxes the grid shows, counted before the first page.

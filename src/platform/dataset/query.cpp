@@ -253,6 +253,7 @@ void Query::doOpen() {
     });
     param(QStringLiteral("PAGE_AFTER")).setNull(FieldType::Integer);
     param(QStringLiteral("PAGE_SKIP")).setAsInteger(0);
+    if (hasParam(QStringLiteral("PAGE_FROM_END"))) param(QStringLiteral("PAGE_FROM_END")).setAsInteger(std::max(0, stored - 1));
     param(QStringLiteral("PAGE_ROWS")).setAsInteger(pageRows_);
   }
   QList<QVector<QVariant>> firstPage;
@@ -284,6 +285,9 @@ QList<QVector<QVariant>> Query::readWindow(int first, int count, const QVector<Q
     param(QStringLiteral("PAGE_AFTER")).setNull(FieldType::Integer);
     param(QStringLiteral("PAGE_SKIP")).setAsInteger(first);
   }
+  // Rows after the page's first one: a statement may look for a row near the end from there.
+  if (hasParam(QStringLiteral("PAGE_FROM_END")))
+    param(QStringLiteral("PAGE_FROM_END")).setAsInteger(std::max(0, recordCount() - first - 1));
   param(QStringLiteral("PAGE_ROWS")).setAsInteger(count);
   QList<QVector<QVariant>> rows;
   runWith(database(), sqlText(), paramOrder_, params_,

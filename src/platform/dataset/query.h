@@ -93,9 +93,11 @@ class Query : public DataSet {
 
   // Windowed reading (0 rows: every row at open). `countSql` counts the rows the statement
   // gives (with the same parameters); the statement is ordered by the unique integer key
-  // `keyField` and gives at most :PAGE_ROWS rows, skipping :PAGE_SKIP of those after the
-  // key :PAGE_AFTER (null: from the first). Opening counts the rows and reads the first page;
-  // the others are read as they are looked at (DataSet::isWindowed).
+  // `keyField` and gives at most :PAGE_ROWS rows: those after the key :PAGE_AFTER, or when it
+  // is null from the row :PAGE_SKIP rows from the first (:PAGE_FROM_END, when the statement
+  // names it, is the number of rows after that one, to find it from the end). Opening counts
+  // the rows and reads the first page; the others are read as they are looked at
+  // (DataSet::isWindowed).
   void setWindow(int pageRows, const QString& keyField, const QString& countSql);
 
   // Runs a statement that returns no rows; the query stays closed. Returns rows affected.
