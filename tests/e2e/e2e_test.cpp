@@ -564,6 +564,7 @@ TEST_P(EndToEnd, SameFileTwiceIsAskedWithNoAsDefault) {
                                                   .arg(batch)))
           << e2e::describe(box).toStdString();
       EXPECT_TRUE(e2e::describe(box).contains(QStringLiteral("Deseja carregar novamente?")));
+      EXPECT_TRUE(e2e::describe(box).contains(QStringLiteral("Arquivo \"bomgado_ok.csv\":\n"))) << e2e::describe(box).toStdString();
       QTest::keyClick(box, Qt::Key_Return);
     });
     key(d, Qt::Key_O, Qt::ControlModifier);

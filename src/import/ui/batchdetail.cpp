@@ -600,8 +600,11 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
       refreshItens();
       return;
     }
+    // The question names the file being added; the message, the one stored before (the
+    // command line prints the message alone).
     if (outcome.ingest.result != IngestOutcome::Duplicate || request.options.allowDuplicate ||
-        !dialogs().confirmDefaultNo(outcome.ingest.message))
+        !dialogs().confirmDefaultNo(QStringLiteral("Arquivo \"%1\":\n").arg(QFileInfo(path).fileName()) +
+                                    outcome.ingest.message))
       break;
     request.options.allowDuplicate = true;
   }
