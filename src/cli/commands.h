@@ -73,7 +73,7 @@ int cmdLayout(Context& c);
 // otherwise.
 QString pdfPathOption(const Context& c, const QString& option);
 // batch show --items --pdf: the item printout of the items grid to `path`.
-int writeItemsPrintout(const QString& path, const DataSet& itens);
+int writeItemsPrintout(const QString& path, std::shared_ptr<const DataSet> itens);
 
 int cmdCheck(Context& c);
 

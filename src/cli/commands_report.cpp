@@ -29,8 +29,8 @@ QString pdfPathOption(const Context& c, const QString& option) {
   return info.absoluteFilePath();
 }
 
-int writeItemsPrintout(const QString& path, const DataSet& itens) {
-  const int pages = import::writeItemsPdf(import::itemsGridPrint(itens), path);
+int writeItemsPrintout(const QString& path, std::shared_ptr<const DataSet> itens) {
+  const int pages = import::writeItemsPdf(import::itemsGridPrint(std::move(itens)), path);
   writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
   return ExitDone;
 }
