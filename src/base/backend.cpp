@@ -1,5 +1,7 @@
 #include "base/backend.h"
 
+#include "base/engineerror.h"
+
 #include <QSqlQuery>
 #include <atomic>
 
@@ -26,6 +28,7 @@ bool busy(const QSqlError& error) {
 bool isBusyError(const QSqlError& error) {
   if (!busy(error)) return false;
   ++busySeen;
+  noteEngineFailure(EngineFailure::Busy, engineText(error));
   return true;
 }
 

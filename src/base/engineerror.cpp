@@ -1,6 +1,9 @@
 #include "base/engineerror.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+
+#include <array>
 
 #include "base/backend.h"
 
@@ -79,6 +82,22 @@ QString engineText(const QSqlError& error) {
   if (text.isEmpty()) text = error.text().trimmed();
   static const QRegularExpression blanks(QStringLiteral("[\\t\\r\\n]+"));
   return text.replace(blanks, QStringLiteral(" ")).simplified();
+}
+
+namespace {
+QMutex noted;
+std::array<QString, 6> lastTexts;
+}  // namespace
+
+void noteEngineFailure(EngineFailure failure, const QString& technical) {
+  if (failure == EngineFailure::Other || technical.isEmpty()) return;
+  const QMutexLocker lock(&noted);
+  lastTexts[static_cast<size_t>(failure)] = technical;
+}
+
+QString lastEngineText(EngineFailure failure) {
+  const QMutexLocker lock(&noted);
+  return lastTexts[static_cast<size_t>(failure)];
 }
 
 }  // namespace pi

@@ -37,4 +37,10 @@ QString engineFailureMessage(EngineFailure failure);
 // information and for a terminal.
 QString engineText(const QSqlError& error);
 
+// The engine's text of the last failure of each kind that was put in the operator's words in
+// this process: a front end that prints the sentence (prodimport) puts the technical text
+// after it, wherever the sentence travelled (a box of an operation, an escaped exception).
+void noteEngineFailure(EngineFailure failure, const QString& technical);
+QString lastEngineText(EngineFailure failure);
+
 }  // namespace pi

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,8 @@ QString reasonInPortuguese(const QString& reason) {
       {"No such file or directory", "a pasta não existe"},
       {"Too many open files", "há arquivos demais abertos"},
       {"Input/output error", "erro de entrada/saída no disco"},
+      {"Broken pipe", "o programa que lia a saída a fechou antes do fim"},
+      {"Bad file descriptor", "a saída padrão está fechada"},
   };
   for (const auto& [english, portuguese] : known)
     if (reason.contains(QLatin1String(english), Qt::CaseInsensitive)) return QString::fromUtf8(portuguese);
@@ -40,6 +43,13 @@ QString saveFailureMessage(const QString& path, const QString& reason) {
   const QString why = reasonInPortuguese(reason.trimmed());
   if (!why.isEmpty()) text += QStringLiteral(": ") + why;
   return text + QStringLiteral(". Nenhum arquivo foi alterado.");
+}
+
+QString standardOutputFailureMessage(const QString& reason) {
+  QString text = QStringLiteral("Não foi possível escrever na saída padrão");
+  const QString why = reasonInPortuguese(reason.trimmed());
+  if (!why.isEmpty()) text += QStringLiteral(": ") + why;
+  return text + QLatin1Char('.');
 }
 
 QString notRegularFile(const QString& path) {
@@ -67,30 +77,42 @@ void checkSaveTarget(const QString& path) {
     throw AppError(saveFailureMessage(path, QStringLiteral("No such file or directory")));
 }
 
-SaveFile::SaveFile(const QString& path) : path_(path), file_(path) {
+SaveFile::SaveFile(const QString& path)
+    : path_(path), toStandardOutput_(isStandardOutput(path)), file_(toStandardOutput_ ? QString() : path) {
+  if (toStandardOutput_) {
+    errno = 0;
+    if (!out_.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) fail();
+    return;
+  }
   checkSaveTarget(path);
   if (!file_.open(QIODevice::WriteOnly)) fail();
 }
 
 void SaveFile::fail() {
   const int error = errno;
-  QString reason = file_.errorString();
+  QFileDevice& device = toStandardOutput_ ? static_cast<QFileDevice&>(out_) : file_;
+  QString reason = device.errorString();
   // Qt does not always keep the system's reason for a failed flush.
   if (reason.isEmpty() || reason == QLatin1String("Unknown error")) {
-    if (file_.error() == QFileDevice::ResourceError)  // what Qt makes of ENOSPC
+    if (device.error() == QFileDevice::ResourceError)  // what Qt makes of ENOSPC
       reason = QStringLiteral("No space left on device");
     else if (error != 0)
       reason = QString::fromLocal8Bit(std::strerror(error));
   }
+  if (toStandardOutput_) throw AppError(standardOutputFailureMessage(reason));
   file_.cancelWriting();
   throw AppError(saveFailureMessage(path_, reason));
 }
 
 void SaveFile::write(const QByteArray& bytes) {
-  if (file_.write(bytes) != bytes.size()) fail();
+  if (device().write(bytes) != bytes.size()) fail();
 }
 
 void SaveFile::commit() {
+  if (toStandardOutput_) {
+    if (out_.error() != QFileDevice::NoError || !out_.flush() || out_.error() != QFileDevice::NoError) fail();
+    return;
+  }
   // A failed write a device user (QPdfWriter) did not check shows here; so does the last
   // buffer's, flushed before the rename.
   if (file_.error() != QFileDevice::NoError || !file_.flush() || file_.error() != QFileDevice::NoError) fail();

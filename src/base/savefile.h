@@ -7,10 +7,17 @@
 // why, in Portuguese.
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 namespace pi {
+
+// The name that stands for standard output ("-", as command-line tools take it): the bytes go
+// straight out, every write and the last flush checked, so a closed or full output is a
+// failure as a full disk is. Only the command line passes it; a dialog's path is absolute.
+inline const QString kStandardOutput = QStringLiteral("-");
+inline bool isStandardOutput(const QString& path) { return path == kStandardOutput; }
 
 // Refuses, with AppError, a path a file cannot be written to as a whole: a folder, a FIFO, a
 // device or a socket (writing to a FIFO would wait for a reader for ever). A regular file, a
@@ -23,7 +30,8 @@ QString notRegularFile(const QString& path);
 
 class SaveFile {
  public:
-  // Checks the target (checkSaveTarget) and opens the temporary file; throws AppError.
+  // Checks the target (checkSaveTarget) and opens the temporary file, or standard output for
+  // kStandardOutput; throws AppError.
   explicit SaveFile(const QString& path);
   // Discards the temporary file unless commit() ran.
   ~SaveFile() = default;
@@ -31,10 +39,11 @@ class SaveFile {
   SaveFile& operator=(const SaveFile&) = delete;
 
   // For writers that take a device (QPdfWriter, QTextStream); commit() finds their failures.
-  QIODevice& device() { return file_; }
+  QIODevice& device() { return toStandardOutput_ ? static_cast<QIODevice&>(out_) : file_; }
   // Throws AppError when the bytes could not be written.
   void write(const QByteArray& bytes);
-  // Flushes, closes and renames over the target; throws AppError on any failure.
+  // Flushes, closes and renames over the target (standard output: flushes it); throws
+  // AppError on any failure.
   void commit();
 
   const QString& path() const { return path_; }
@@ -42,7 +51,9 @@ class SaveFile {
  private:
   [[noreturn]] void fail();
   QString path_;
+  bool toStandardOutput_ = false;
   QSaveFile file_;
+  QFile out_;
 };
 
 // The whole file in one call.
@@ -50,5 +61,7 @@ void saveFile(const QString& path, const QByteArray& bytes);
 
 // "Não foi possível gravar o arquivo "<path>": <reason>. ..." for a reason Qt or the system gave.
 QString saveFailureMessage(const QString& path, const QString& reason);
+// "Não foi possível escrever na saída padrão: <reason>." for the same reasons.
+QString standardOutputFailureMessage(const QString& reason);
 
 }  // namespace pi

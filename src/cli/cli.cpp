@@ -11,6 +11,8 @@
 #include "cli/exitcode.h"
 #include "cli/texts.h"
 #include "base/apperror.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/sql.h"
 #include "platform/ui/dialogs.h"
 #include "program/version.h"
 #include "server/connection.h"
@@ -141,9 +143,11 @@ const QList<Entry>& entries() {
              L("valor pesquisado (comparado em maiúsculas)", "valor buscado (comparado en mayúsculas)",
                "value searched (compared in upper case)")),
          opt(QStringLiteral("pdf"), QStringLiteral("FILE"),
-             L("grava a listagem impressa da lista (Ctrl+P na tela) em FILE em vez das linhas",
-               "graba el listado impreso de la lista (Ctrl+P en la pantalla) en FILE en lugar de las filas",
-               "write the list's printed listing (Ctrl+P on the screen) to FILE instead of the rows"))}},
+             L("grava a listagem impressa da lista (Ctrl+P na tela) em FILE em vez das linhas (- a saída padrão)",
+               "graba el listado impreso de la lista (Ctrl+P en la pantalla) en FILE en lugar de las filas (- la "
+               "salida estándar)",
+               "write the list's printed listing (Ctrl+P on the screen) to FILE instead of the rows (- standard "
+               "output)"))}},
        cmdBatchList},
       {{{QStringLiteral("batch"), QStringLiteral("show")},
         {QStringLiteral("ID")},
@@ -157,9 +161,9 @@ const QList<Entry>& entries() {
         {opt(QStringLiteral("items"), {},
              L("lista também as caixas do lote", "lista también las cajas del lote", "also list the batch's boxes")),
          opt(QStringLiteral("pdf"), QStringLiteral("FILE"),
-             L("com --items: grava a impressão dos itens (Imprimir) neste arquivo PDF",
-               "con --items: graba la impresión de los ítems (Imprimir) en este archivo PDF",
-               "with --items: write the item printout (Imprimir) to this PDF file instead"))}},
+             L("com --items: grava a impressão dos itens (Imprimir) neste arquivo PDF (- a saída padrão)",
+               "con --items: graba la impresión de los ítems (Imprimir) en este archivo PDF (- la salida estándar)",
+               "with --items: write the item printout (Imprimir) to this PDF file instead (- standard output)"))}},
        cmdBatchShow},
       {{{QStringLiteral("batch"), QStringLiteral("cancel")},
         {QStringLiteral("ID")},
@@ -218,10 +222,12 @@ const QList<Entry>& entries() {
                "graba el archivo aun cuando un lote no cancelado tiene el mismo archivo",
                "store the file even when a batch that is not cancelled holds the same file")),
          opt(QStringLiteral("report"), QStringLiteral("FILE.pdf"),
-             L("quando o arquivo é rejeitado, grava também o relatório de inconsistências neste arquivo PDF",
-               "cuando el archivo se rechaza, graba también el informe de inconsistencias en este archivo PDF",
+             L("quando o arquivo é rejeitado, grava também o relatório de inconsistências neste arquivo PDF (- a "
+               "saída padrão, que então leva só o relatório)",
+               "cuando el archivo se rechaza, graba también el informe de inconsistencias en este archivo PDF (- la "
+               "salida estándar, que entonces lleva solo el informe)",
                "when the file is rejected, also write the inconsistency report (Inconsistências) to this PDF "
-               "file"))}},
+               "file (- standard output, which then carries the report alone)"))}},
        cmdFileAdd},
       {{{QStringLiteral("file"), QStringLiteral("list")},
         {QStringLiteral("ID")},
@@ -293,8 +299,9 @@ const QList<Entry>& entries() {
           "third documenting CSV), CSV, 218 or 251. Prints the table of fields; with --pdf writes\n"
           "the printed documentation to a PDF file instead."),
         {opt(QStringLiteral("pdf"), QStringLiteral("FILE"),
-             L("grava a documentação neste arquivo PDF", "graba la documentación en este archivo PDF",
-               "write the documentation to this PDF file"))}},
+             L("grava a documentação neste arquivo PDF (- a saída padrão)",
+               "graba la documentación en este archivo PDF (- la salida estándar)",
+               "write the documentation to this PDF file (- standard output)"))}},
        cmdLayout},
       {{{QStringLiteral("check")},
         {QStringLiteral("FILE...")},
@@ -510,6 +517,18 @@ bool drawsReports(const QStringList& arguments) {
 
 namespace {
 
+// The ERP's message for a database's text, as the server's translation gives it; empty when
+// the server cannot answer.
+QString serverMessage(Database& db, const QString& message) {
+  try {
+    Sql q(db, QStringLiteral("select velta_mensagem_erro(:1) mensagem from dual"));
+    q.bind(QStringLiteral("1"), message);
+    return q.first() ? q.value(0).toString() : QString();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 int runCommand(const QStringList& arguments) {
   ConsoleDialogs console;
   DialogsScope scope(console);
@@ -553,7 +572,18 @@ int runCommand(const QStringList& arguments) {
     QElapsedTimer clock;
     clock.start();
     Context context(inv, ModuleSettings::load());
-    const int code = handler(context);
+    int code = ExitFailure;
+    try {
+      code = handler(context);
+    } catch (const DbError& e) {
+      // As the error dialog does: the server turns a database's own text into the ERP's
+      // message, and the text it was made from follows it.
+      if (e.technical().isEmpty() && context.hasSession()) {
+        const QString shown = serverMessage(context.db(), e.message());
+        if (!shown.isEmpty() && shown != e.message()) throw DbError(shown, e.kind(), e.message());
+      }
+      throw;
+    }
     // Refused or failed because a lock was held past the wait: the one code to retry on.
     const int exit = (code == ExitFailure || code == ExitRefused) && busyErrorsSeen() > 0 ? int(ExitBusy) : code;
     writeVerbose(L("%1: saída %2 após %3 s\n", "%1: salida %2 después de %3 s\n", "%1: exit %2 after %3 s\n")
@@ -576,6 +606,9 @@ int runCommand(const QStringList& arguments) {
     return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const Abort&) {
     return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
+  } catch (const DbError& e) {
+    writeErr(terminalText(e.message()) + QLatin1Char('\n'), e.technical());
+    return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const std::exception& e) {
     writeErr(terminalText(messageOf(e)) + QLatin1Char('\n'));
     return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;

@@ -40,6 +40,8 @@ class Context {
   // The database session, opened on first use.
   Session& session();
   Database& db() { return session().db(); }
+  // Whether the database session was opened.
+  bool hasSession() const { return session_ != nullptr; }
 
   // Positional argument `index` as a whole number > 0; UsageError otherwise.
   qint64 idArgument(int index) const;
@@ -69,9 +71,11 @@ int cmdFileRemove(Context& c);
 int cmdImport(Context& c);
 int cmdUndo(Context& c);
 int cmdLayout(Context& c);
-// The PDF file of --pdf or --report: an absolute path, its folder existing; UsageError
-// otherwise.
+// The PDF file of --pdf or --report: an absolute path, its folder existing, or "-" for
+// standard output when that is no terminal; UsageError otherwise.
 QString pdfPathOption(const Context& c, const QString& option);
+// A PDF's path as messages name it.
+QString shownPath(const QString& path);
 // batch show --items --pdf: the item printout of the items grid to `path`.
 int writeItemsPrintout(const QString& path, std::shared_ptr<const DataSet> itens);
 

@@ -123,7 +123,7 @@ int cmdBatchList(Context& c) {
     listing.setTitle(listingTitle(import::kListCaption, LanguageDispatcher::instance().language()));
     const report::Document doc = report::layout(listing.prepared());
     report::writePdf(doc, pdf);
-    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdf)).arg(doc.pageCount()));
+    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(shownPath(pdf)).arg(doc.pageCount()));
     return ExitDone;
   }
   DataSetRows rows(s.list.mainTable(), listFields());

@@ -14,6 +14,7 @@
 #include "platform/dataset/query.h"
 #include "platform/dataset/sql.h"
 #include "base/apperror.h"
+#include "base/savefile.h"
 
 namespace pi::cli {
 
@@ -113,6 +114,7 @@ int cmdFileAdd(Context& c) {
     return exitCodeOf(out);
   }
   const import::IngestOutcome& read = out.ingest;
+  bool reportOnStdout = false;
   switch (read.result) {
     case import::IngestOutcome::Refused: dialogs().error(read.message); break;
     // The question "+" asks, answered No: --allow-duplicate answers Sim beforehand.
@@ -125,7 +127,8 @@ int cmdFileAdd(Context& c) {
       // ended, and with --report the printed report.
       if (read.enableInconsistencies && !reportPath.isEmpty()) {
         const int pages = import::writeInconsistencyPdf(problems, reportPath);
-        writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(reportPath)).arg(pages));
+        reportOnStdout = isStandardOutput(reportPath);
+        writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(shownPath(reportPath)).arg(pages));
       }
       break;
     case import::IngestOutcome::Stored:
@@ -135,6 +138,8 @@ int cmdFileAdd(Context& c) {
   const int code = exitCodeOf(out);
   // What a reading came to: the stored file, or the problems of a rejected one.
   if (code != ExitDone && code != ExitInconsistent) return code;
+  // --report -: standard output is the report's.
+  if (reportOnStdout) return code;
   FileReport file{QFileInfo(path).fileName(), c.inv.arguments.at(1), code, static_cast<qint64>(out.ingest.linhas), {}, {}, {}, {}};
   if (code == ExitDone) {
     // A stored file holds one box a line.

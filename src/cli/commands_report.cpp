@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include "base/savefile.h"
+
 #include "cli/commands.h"
 #include "cli/texts.h"
 #include "cli/exitcode.h"
@@ -16,6 +20,15 @@ namespace pi::cli {
 QString pdfPathOption(const Context& c, const QString& option) {
   const QString value = c.inv.value(option);
   if (value.trimmed().isEmpty()) c.usageError(L("--%1 deve nomear um arquivo PDF", "--%1 debe nombrar un archivo PDF", "--%1 must name a PDF file").arg(option));
+  if (isStandardOutput(value)) {
+    // A PDF's bytes would only garble a terminal.
+    if (::isatty(STDOUT_FILENO) == 1)
+      c.usageError(L("--%1 -: a saída padrão é um terminal; redirecione-a para um arquivo ou um programa",
+                     "--%1 -: la salida estándar es una terminal; rediríjala a un archivo o un programa",
+                     "--%1 -: standard output is a terminal; redirect it to a file or a program")
+                       .arg(option));
+    return kStandardOutput;
+  }
   const QFileInfo info(QDir::current(), value);
   if (info.isDir()) c.usageError(L("--%1 nomeia uma pasta, não um arquivo: %2", "--%1 nombra una carpeta, no un archivo: %2", "--%1 names a folder, not a file: %2").arg(option, value));
   // A FIFO would wait for a reader for ever, a device takes no whole file.
@@ -29,9 +42,14 @@ QString pdfPathOption(const Context& c, const QString& option) {
   return info.absoluteFilePath();
 }
 
+QString shownPath(const QString& path) {
+  if (isStandardOutput(path)) return L("saída padrão", "salida estándar", "standard output");
+  return QDir::toNativeSeparators(path);
+}
+
 int writeItemsPrintout(const QString& path, std::shared_ptr<const DataSet> itens) {
   const int pages = import::writeItemsPdf(import::itemsGridPrint(std::move(itens)), path);
-  writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
+  writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(shownPath(path)).arg(pages));
   return ExitDone;
 }
 
@@ -55,7 +73,7 @@ int cmdLayout(Context& c) {
   if (c.inv.has(QStringLiteral("pdf"))) {
     const QString path = pdfPathOption(c, QStringLiteral("pdf"));
     const int pages = import::writeLayoutPdf(index, path);
-    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(QDir::toNativeSeparators(path)).arg(pages));
+    writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(shownPath(path)).arg(pages));
     return ExitDone;
   }
   const QList<import::LayoutDocPage> pages = import::layoutDocumentation(index);

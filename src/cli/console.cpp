@@ -39,21 +39,110 @@ void clearProgressLine() {
   progressLineShown = false;
   progressLength = 0;
 }
-}  // namespace
 
-void writeOut(const QString& text) { Out::standard().write(text); }
+// The engines' texts put after a message, each once in a run.
+QStringList technicalTexts;
+QStringList technicalShown;
 
-void writeErr(const QString& text) {
+// The engine failures' sentences of `text` in the active language; the engine's text of
+// each, not said before, added to `technical`.
+QString withEngineSentences(QString text, QStringList& technical) {
+  for (const EngineFailure f : {EngineFailure::ConnectionLost, EngineFailure::ReadOnly, EngineFailure::DiskFull,
+                                EngineFailure::Busy, EngineFailure::PermissionDenied}) {
+    const QString portuguese = engineFailureMessage(f);
+    if (!text.contains(portuguese)) continue;
+    text.replace(portuguese, engineSentence(f));
+    const QString engine = lastEngineText(f);
+    if (!engine.isEmpty() && !technical.contains(engine)) technical << engine;
+  }
+  return text;
+}
+
+void say(const QString& message, const QStringList& technical) {
+  QStringList fresh;
+  for (const QString& t : technical)
+    if (!technicalShown.contains(t)) fresh << t;
+  technicalShown << fresh;
   if (jsonMode) {
-    QString t = plainLines(text);
+    QString t = plainLines(message);
     while (t.endsWith(QLatin1Char('\n'))) t.chop(1);
     if (!t.isEmpty()) kept << t;
+    for (const QString& t : fresh) technicalTexts << t.simplified();
     return;
+  }
+  QString text = message;
+  if (!fresh.isEmpty()) {
+    // After the whole message, as the error dialog's technical information follows the text
+    // shown; on one line each, whatever the engine wrote.
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char('\n')) --end;
+    QString lines;
+    for (const QString& t : fresh)
+      lines += QLatin1Char('\n') + L("Mensagem técnica: ", "Mensaje técnico: ", "Technical message: ") +
+               escapeControls(t.simplified(), QString());
+    text.insert(end, lines);
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   }
   // What stdout holds goes first, so that a terminal shows both in the order they came.
   Out::standard().flush();
   clearProgressLine();
   put(stderr, text);
+}
+}  // namespace
+
+QString engineSentence(EngineFailure failure) {
+  switch (failure) {
+    case EngineFailure::ConnectionLost:
+      return L("A conexão com o servidor de banco de dados foi perdida. O que não foi concluído foi desfeito pelo "
+               "servidor; verifique a rede e o servidor e tente novamente.",
+               "Se perdió la conexión con el servidor de base de datos. Lo que no se concluyó fue deshecho por el "
+               "servidor; verifique la red y el servidor e intente nuevamente.",
+               "The connection to the database server was lost. What was not finished was undone by the server; "
+               "check the network and the server and try again.");
+    case EngineFailure::ReadOnly:
+      return L("O banco de dados está disponível somente para leitura: nada foi alterado. Verifique as permissões do "
+               "banco de dados com o administrador.",
+               "La base de datos está disponible solo para lectura: no se cambió nada. Verifique los permisos de la "
+               "base de datos con el administrador.",
+               "The database is available for reading only: nothing was changed. Check the database's permissions "
+               "with the administrator.");
+    case EngineFailure::DiskFull:
+      return L("Não há espaço livre no disco do banco de dados: nada foi alterado. Libere espaço e tente novamente.",
+               "No hay espacio libre en el disco de la base de datos: no se cambió nada. Libere espacio e intente "
+               "nuevamente.",
+               "There is no free space on the database's disk: nothing was changed. Free some space and try again.");
+    case EngineFailure::Busy:
+      return L("O banco de dados está ocupado: outra estação de trabalho está gravando estes dados e não terminou a "
+               "tempo. Tente novamente em instantes.",
+               "La base de datos está ocupada: otra estación de trabajo está grabando estos datos y no terminó a "
+               "tiempo. Intente nuevamente en unos instantes.",
+               "The database is busy: another workstation is writing these data and did not finish in time. Try "
+               "again in a moment.");
+    case EngineFailure::PermissionDenied:
+      return L("O usuário do banco de dados não tem permissão para esta operação: nada foi alterado. Peça ao "
+               "administrador as permissões necessárias.",
+               "El usuario de la base de datos no tiene permiso para esta operación: no se cambió nada. Pida al "
+               "administrador los permisos necesarios.",
+               "The database user has no permission for this operation: nothing was changed. Ask the administrator "
+               "for the permissions needed.");
+    case EngineFailure::Other: break;
+  }
+  return {};
+}
+
+void writeOut(const QString& text) { Out::standard().write(text); }
+
+void writeErr(const QString& text) {
+  QStringList technical;
+  const QString shown = withEngineSentences(text, technical);
+  say(shown, technical);
+}
+
+void writeErr(const QString& text, const QString& technical) {
+  QStringList all;
+  const QString shown = withEngineSentences(text, all);
+  if (!technical.isEmpty() && !all.contains(technical)) all.prepend(technical);
+  say(shown, all);
 }
 
 void setVerbosity(int l) { level = l; }
@@ -89,11 +178,16 @@ void finishMessages(int exitCode) {
   appendJsonString(out, QStringView(exitCode == 0 ? QStringLiteral("mensagem") : QStringLiteral("erro")));
   out += ": ";
   appendJsonString(out, QStringView(kept.join(QLatin1Char('\n'))));
+  if (!technicalTexts.isEmpty()) {
+    out += ", \"mensagem_tecnica\": ";
+    appendJsonString(out, QStringView(technicalTexts.join(QLatin1Char('\n'))));
+  }
   out += ", \"codigo_saida\": ";
   out += QByteArray::number(exitCode);
   out += "}\n";
   kept.clear();
-  writeErr(QString::fromUtf8(out));
+  technicalTexts.clear();
+  say(QString::fromUtf8(out), {});
 }
 
 QString terminalText(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+#include "base/engineerror.h"
 #include "import/store/batch.h"
 #include "platform/ui/dialogs.h"
 
@@ -16,14 +17,21 @@ namespace pi::cli {
 // Written to stdout in blocks (Out::standard()); run() flushes it at the end.
 void writeOut(const QString& text);
 // Clears a progress line first, so a message never lands in the middle of one. With JSON
-// messages on, the text is kept for finishMessages() instead.
+// messages on, the text is kept for finishMessages() instead. An engine's failure the text
+// carries in the operator's words (read-only, disk full, busy, connection lost, permission)
+// is said in the active language, with the engine's own text after the message.
 void writeErr(const QString& text);
+// A failure with the text it was made from (an engine's message the server translated).
+void writeErr(const QString& text, const QString& technical);
+// An engine's failure in the active language; in Portuguese the error dialog's sentence.
+QString engineSentence(EngineFailure failure);
 // --format json: stderr carries one JSON object at the end of the run,
 // {"erro": ..., "codigo_saida": N} for a failure, {"mensagem": ..., "codigo_saida": 0} for
 // a success that had something to say, so a job can parse what went wrong.
 void setJsonMessages(bool on);
 bool jsonMessages();
-// Writes what was kept as that object (nothing when a success said nothing).
+// Writes what was kept as that object (nothing when a success said nothing); the engine's
+// own texts, when there were any, as "mensagem_tecnica".
 void finishMessages(int exitCode);
 // --quiet (-1): only failures and refusals on stderr, no progress; --verbose (1): also what
 // the run works on and how long it took; 0 otherwise.

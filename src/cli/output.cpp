@@ -14,6 +14,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/decimal.h"
 #include "base/apperror.h"
+#include "base/savefile.h"
 
 namespace pi::cli {
 
@@ -72,8 +73,7 @@ void Out::flush() {
     if (n <= 0) {
       const int error = errno;
       block_.clear();
-      throw AppError(QStringLiteral("Não foi possível escrever na saída padrão: %1.")
-                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+      throw AppError(standardOutputFailureMessage(QString::fromLocal8Bit(std::strerror(error))));
     }
     p += n;
     left -= n;

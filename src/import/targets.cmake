@@ -3,9 +3,9 @@
 # The import, one object library per folder, from the bottom up. Each names the folders
 # below it that it uses; none uses a folder above it.
 #   layouts    the supplier-file layouts: readers, the line and field rules, their documentation
-#   store      the stored batch and the bulk paths of each database
-#   reception  Importar, its undo, the batch lock
-#   ingest     the reading of a file into a batch
+#   store      the stored batch, its lock, and the bulk paths of each database (ImportStore)
+#   reception  Importar and its undo
+#   ingest     the reading of a file into a batch (beside reception: neither uses the other)
 #   operations what a user can do to a batch, without a window: the CLI's and the screens' way in
 #   ui         the screens' controllers (pi_import_screens), then their windows (pi_import_windows)
 #   reports    the printed outputs, between the two: the item printout is the items grid's
@@ -83,10 +83,10 @@ endfunction()
 set(PI_WINDOWS f_importacaoproduto f_importacaoprodutodetalhe reportwindows)
 
 pi_import_part(pi_import_layouts layouts DEPENDS pi_platform)
-pi_import_part(pi_import_store store DEPENDS pi_import_layouts)
-pi_import_part(pi_import_reception reception DEPENDS pi_import_store pi_session)
-pi_import_part(pi_import_ingest ingest DEPENDS pi_import_reception)
-pi_import_part(pi_import_operations operations DEPENDS pi_import_ingest)
+pi_import_part(pi_import_store store DEPENDS pi_import_layouts pi_session)
+pi_import_part(pi_import_reception reception DEPENDS pi_import_store)
+pi_import_part(pi_import_ingest ingest DEPENDS pi_import_store)
+pi_import_part(pi_import_operations operations DEPENDS pi_import_ingest pi_import_reception)
 pi_import_part(pi_import_screens ui EXCLUDE ${PI_WINDOWS} DEPENDS pi_import_operations pi_forms)
 pi_import_part(pi_import_reports reports DEPENDS pi_import_screens)
 pi_import_part(pi_import_windows ui FILES ${PI_WINDOWS} DEPENDS pi_import_reports pi_forms_ui pi_platform_ui

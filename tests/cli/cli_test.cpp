@@ -26,7 +26,7 @@
 #include "import/ui/batchlist.h"
 #include "import/ingest/ingest.h"
 #include "import/reception/reception.h"
-#include "server/connection.h"
+#include "base/engineerror.h"
 #include "import/reception/undo.h"
 #include "server/schema.h"
 #include "server/supplierfiles.h"
@@ -313,7 +313,8 @@ TEST_F(CliCommandLine, OpeningFailuresSayWhatIsWrong) {
     const Result r = run({QStringLiteral("--db"), db, QStringLiteral("batch"), QStringLiteral("list")});
     EXPECT_EQ(r.code, 75) << describe(r);
     // Either the opening's own hint or the busy message of a writer that waited.
-    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) || r.err.contains(kBancoOcupado))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another program")) ||
+                r.err.contains(QStringLiteral("The database is busy:")))
         << describe(r);
     EXPECT_FALSE(r.err.contains(QStringLiteral("init"))) << describe(r);
     lock.exec(QStringLiteral("ROLLBACK"));
@@ -645,11 +646,40 @@ TEST_P(CliTest, ReadOnlyDatabaseServesTheListingCommands) {
     EXPECT_FALSE(r.out.isEmpty()) << describe(r);
     EXPECT_TRUE(r.err.isEmpty()) << describe(r);
   }
-  const Result changed = runAs({QStringLiteral("batch"), QStringLiteral("new"), QStringLiteral("--supplier"),
-                                QStringLiteral("100"), QStringLiteral("--layout"), QStringLiteral("CSV")});
-  EXPECT_NE(changed.code, 0) << describe(changed);
-  EXPECT_TRUE(changed.out.isEmpty()) << describe(changed);
-  EXPECT_FALSE(changed.err.contains(QStringLiteral("init"))) << describe(changed);
+  // A change is refused in the operator's words, in the active language (Portuguese: the
+  // error dialog's sentence), with the engine's own text after it.
+  const QString engine = isPostgres() ? QStringLiteral("read-only transaction") : QStringLiteral("readonly database");
+  const struct {
+    const char* language;
+    QString sentence;
+    const char* technical;
+  } languages[] = {
+      {"1", kSomenteLeitura, "Mensagem técnica: "},
+      {"2", QStringLiteral("La base de datos está disponible solo para lectura: no se cambió nada."), "Mensaje técnico: "},
+      {"3", QStringLiteral("The database is available for reading only: nothing was changed."), "Technical message: "},
+  };
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    const Result changed = runAs({QStringLiteral("--language"), QLatin1String(l.language), QStringLiteral("batch"),
+                                  QStringLiteral("new"), QStringLiteral("--supplier"), QStringLiteral("100"),
+                                  QStringLiteral("--layout"), QStringLiteral("CSV")});
+    EXPECT_EQ(changed.code, 1) << describe(changed);
+    EXPECT_TRUE(changed.out.isEmpty()) << describe(changed);
+    EXPECT_FALSE(changed.err.contains(QStringLiteral("init"))) << describe(changed);
+    const qsizetype said = changed.err.indexOf(l.sentence);
+    const qsizetype technical = changed.err.indexOf(QString::fromUtf8(l.technical));
+    EXPECT_GE(said, 0) << describe(changed);
+    EXPECT_GT(technical, said) << describe(changed);
+    EXPECT_GT(changed.err.indexOf(engine), technical) << describe(changed);
+  }
+  // A job reads the two apart.
+  const Result json = runAs({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("batch"), QStringLiteral("new"),
+                             QStringLiteral("--supplier"), QStringLiteral("100"), QStringLiteral("--layout"),
+                             QStringLiteral("CSV")});
+  EXPECT_EQ(json.code, 1) << describe(json);
+  const QJsonObject error = QJsonDocument::fromJson(json.err.toUtf8()).object();
+  EXPECT_TRUE(error.value(QStringLiteral("mensagem_tecnica")).toString().contains(engine)) << describe(json);
+  EXPECT_FALSE(error.value(QStringLiteral("erro")).toString().contains(engine)) << describe(json);
   if (!isPostgres()) {
     QFile::setPermissions(location(), QFile::permissions(location()) | QFileDevice::WriteOwner);
     for (const QString& f : QDir(location()).entryList(QDir::Files))
@@ -1024,6 +1054,23 @@ TEST_P(CliTest, FailuresExitOne) {
     EXPECT_TRUE(r.out.isEmpty()) << "no inconsistency list for a failure of another kind: " << describe(r);
     c.after();
   }
+}
+
+// A database's message that escapes a command is what the error dialog makes of it: the
+// server's translation, then the database's own text.
+TEST_P(CliTest, DatabaseMessagesTakeTheServersTranslation) {
+  const QString translated = QStringLiteral("ATENÇÃO! Falha simulada pelo teste. Por favor verifique.");
+  exec(QStringLiteral("INSERT INTO velta.mensagem_erro (id_mensagem_erro, padrao, mensagem) VALUES (90, "
+                      "'falha simulada', '%1')")
+           .arg(translated));
+  failWhen(QStringLiteral("INSERT"), QStringLiteral("importacao_produto"), QStringLiteral("1 = 1"));
+  const Result r = run({QStringLiteral("batch"), QStringLiteral("new"), QStringLiteral("--supplier"),
+                        QStringLiteral("100"), QStringLiteral("--layout"), QStringLiteral("CSV")});
+  allowAgain();
+  EXPECT_EQ(r.code, 1) << describe(r);
+  EXPECT_TRUE(r.err.startsWith(translated + QStringLiteral("\nTechnical message: "))) << describe(r);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("falha simulada"))) << describe(r);
+  EXPECT_EQ(r.err.count(QLatin1Char('\n')), 2) << "the database's text on one line: " << describe(r);
 }
 
 TEST_P(CliTest, CancelClearsTheManifestAndDeleteRemovesTheBatch) {
@@ -1434,6 +1481,69 @@ TEST_P(CliTest, PlainConventions) {
                                    badLocale);
   EXPECT_EQ(locale.code, 4) << describe(locale);
   EXPECT_TRUE(locale.err.contains(QStringLiteral("Unknown locale 'xx_YY'"))) << describe(locale);
+}
+
+// "-" names standard output for --pdf and --report: the PDF alone goes down the pipe; an
+// output that is full or closed fails (exit 1) saying so, never a success.
+TEST_P(CliTest, PdfToStandardOutput) {
+  const qint64 rejected = newBatch();
+  const QString demo = QString::number(kDemoImported);
+  const QStringList common{QStringLiteral("--db"), location(), QStringLiteral("--user"), user()};
+  const struct {
+    const char* name;
+    QStringList args;
+    int code;
+    const char* says;  // in the PDF
+  } cases[] = {
+      {"layout", {"layout", "CSV", "--pdf", "-"}, 0, "Padrão CSV"},
+      {"item printout", {"batch", "show", demo, "--items", "--pdf", "-"}, 0, "Caixa"},
+      {"listing", {"batch", "list", "--status", "PDIC", "--pdf", "-"}, 0, "Código"},
+      {"inconsistency report", {"-f", "json", "file", "add", QString::number(rejected), sample("bomgado_inconsistente.csv"), "--report", "-"},
+       3, "bomgado_inconsistente.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.start(kBinary, common + c.args);
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), c.code) << err.toStdString();
+    // Nothing but the PDF: the rows or the problem list stay off standard output.
+    EXPECT_TRUE(out.startsWith("%PDF-")) << out.left(200).toStdString();
+    EXPECT_TRUE(out.trimmed().endsWith("%%EOF")) << out.right(200).toStdString();
+    const QString pdf = dir_.filePath(QStringLiteral("stdout.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(out);
+    f.close();
+    EXPECT_TRUE(pdfText(pdf).contains(QString::fromUtf8(c.says))) << pdfText(pdf).left(300).toStdString();
+    if (c.code == 0) {
+      EXPECT_TRUE(err.contains(QStringLiteral("standard output: "))) << err.toStdString();
+    }
+  }
+
+  // A full or closed output: the rows of a listing and a PDF alike.
+  const struct {
+    const char* redirect;
+    const char* says;
+  } outputs[] = {
+      {"> /dev/full", "Não foi possível escrever na saída padrão: não há espaço livre no disco."},
+      {">&-", "Não foi possível escrever na saída padrão: a saída padrão está fechada."},
+  };
+  for (const auto& o : outputs) {
+    for (const QStringList& args : {QStringList{"batch", "show", demo, "--items", "--pdf", "-"},
+                                    QStringList{"batch", "show", demo, "--items"}}) {
+      SCOPED_TRACE(std::string(o.redirect) + " " + args.join(' ').toStdString());
+      const Result r = runProgram(QStringLiteral("/bin/sh"),
+                                  QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" %1").arg(QLatin1String(o.redirect)),
+                                              kBinary} + common + args,
+                                  env_);
+      EXPECT_EQ(r.code, 1) << describe(r);
+      EXPECT_TRUE(r.err.contains(QString::fromUtf8(o.says))) << describe(r);
+    }
+  }
 }
 
 // The printed reports as PDF files: the inconsistency report of a rejected file and the

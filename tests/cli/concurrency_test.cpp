@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +33,8 @@ constexpr int kLockSeconds = 10;
 constexpr int kBoxes = 4000;
 
 const QString kNaoExiste = QStringLiteral("não existe");
+// The busy sentence in the tests' language (English).
+const QString kBusy = QStringLiteral("The database is busy: another workstation is writing these data");
 
 class Concurrency : public DbTest {
  protected:
@@ -316,7 +320,8 @@ TEST_P(Concurrency, BlockedCommandEndsWithAMessage) {
   const qint64 waited = clock.elapsed();
   exec(QStringLiteral("ROLLBACK"));
   EXPECT_EQ(r.code, 75) << describe(r);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("O banco de dados está ocupado"))) << describe(r);
+  EXPECT_TRUE(r.err.contains(kBusy)) << describe(r);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Technical message: "))) << describe(r);
   EXPECT_LT(waited, 60000);
   EXPECT_EQ(status(id), QStringLiteral("P"));
   checkWhole(id);
@@ -365,7 +370,7 @@ TEST_P(Concurrency, EveryCommandBehindALockExitsBusy) {
     const Result r = finish(*proc);
     exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(r.code, 75) << describe(r);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("O banco de dados está ocupado"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(kBusy)) << describe(r);
   }
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto")), batches);
   EXPECT_EQ(count(QStringLiteral("velta_ven.importacao_produto_arquivo")), files);
@@ -373,6 +378,40 @@ TEST_P(Concurrency, EveryCommandBehindALockExitsBusy) {
   EXPECT_EQ(status(imported), QStringLiteral("I"));
   checkWhole(pending);
   checkWhole(imported);
+}
+
+// 9. A connection the server drops while the command waits: said in the operator's words,
+// with the server's own text after them for a job to read; nothing changed.
+TEST_P(Concurrency, DroppedConnectionIsSaidWithTheServersText) {
+  if (!isPostgres()) GTEST_SKIP() << "an embedded database has no connection to lose";
+  const qint64 id = batchWith(5);
+  exec(QStringLiteral("BEGIN"));
+  exec(QStringLiteral("LOCK TABLE velta_ven.importacao_produto IN ACCESS EXCLUSIVE MODE"));
+  auto p = start({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("batch"), QStringLiteral("cancel"),
+                  QString::number(id)});
+  // Once the command waits on the lock, its session is ended as an administrator would.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 ended = 0;
+  while (ended == 0 && clock.elapsed() < kLockSeconds * 1000 / 2) {
+    // The activity view is read once per transaction unless cleared.
+    exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+    ended = scalar(QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                                  "wait_event_type = 'Lock' AND datname = current_database() AND pid <> pg_backend_pid()"))
+                .toLongLong();
+    if (ended == 0) QThread::msleep(50);
+  }
+  const Result r = finish(*p);
+  exec(QStringLiteral("ROLLBACK"));
+  ASSERT_EQ(ended, 1);
+  EXPECT_EQ(r.code, 1) << describe(r);
+  const QJsonObject error = QJsonDocument::fromJson(r.err.toUtf8()).object();
+  EXPECT_TRUE(error.value(QStringLiteral("erro")).toString().startsWith(
+      QStringLiteral("The connection to the database server was lost.")))
+      << describe(r);
+  EXPECT_TRUE(error.value(QStringLiteral("mensagem_tecnica")).toString().contains(QStringLiteral("terminating connection")))
+      << describe(r);
+  EXPECT_EQ(status(id), QStringLiteral("P"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "import/reception/reception.h"
 #include "import/reception/reception_batch.h"
-#include "import/reception/reception_values.h"
+#include "import/store/values.h"
 #include "import/reception/undo.h"
 #include "platform/dataset/decimal.h"
 #include "support/dbtest.h"

@@ -2,7 +2,7 @@
 // its rule to the row as stored, a save never overwrites the other workstation's change,
 // and the record is read anew.
 #include "forms/formlogic.h"
-#include "import/reception/batchlock.h"
+#include "import/store/batchlock.h"
 #include "import/ingest/ingest.h"
 #include "import/reception/reception.h"
 #include "import/reception/undo.h"

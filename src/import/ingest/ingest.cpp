@@ -2,10 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
-
-
 #include <QFileInfo>
+#include <QLocale>
 #include <QHash>
 #include <QSet>
 #include <climits>
@@ -15,9 +13,8 @@
 #include <stdexcept>
 
 #include "base/savefile.h"
-#include "import/reception/batchlock.h"
-#include "import/reception/reception.h"
-#include "import/reception/reception_values.h"
+#include "import/store/batchlock.h"
+#include "import/store/importstore.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/sql.h"
@@ -73,36 +70,6 @@ namespace {
 
 const QString kSeqArquivo = QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO_ARQUIVO");
 
-// Where a file with the same bytes was stored before.
-struct CargaAnterior {
-  qint64 lote = 0;
-  QString arquivo;
-  QDateTime quando;
-};
-
-// The first file stored with these bytes in a batch that is not cancelled. With `lock` the
-// storing's lock on the digest is taken first and held until it commits (PostgreSQL; on
-// SQLite the storing's transaction holds the database's write lock already): of two
-// workstations storing the same file at once, the second sees the first one's.
-std::optional<CargaAnterior> cargaAnterior(Database& db, const QString& sha256, bool lock) {
-  if (sha256.isEmpty()) return std::nullopt;
-  if (lock && db.dialect().isPostgres())
-    Sql(db, QStringLiteral("SELECT pg_advisory_xact_lock(4242003, CAST(:CHAVE AS INTEGER))"))
-        .bind(QStringLiteral(":CHAVE"), static_cast<qint32>(sha256.left(8).toUInt(nullptr, 16)))
-        .exec();
-  Sql q(db, QStringList{
-                QStringLiteral("SELECT IPA.ID_IMPORTACAO_PRODUTO, IPA.NOME_ARQUIVO, IPA.DATA_INCLUSAO"),
-                QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA"),
-                QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO IP ON IP.ID_IMPORTACAO_PRODUTO = IPA.ID_IMPORTACAO_PRODUTO"),
-                QStringLiteral(" WHERE IPA.SHA256_ARQUIVO = :SHA256_ARQUIVO AND COALESCE(IP.STATUS, 'P') <> 'C'"),
-                QStringLiteral(" ORDER BY IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-            });
-  q.bind(QStringLiteral(":SHA256_ARQUIVO"), sha256);
-  if (!q.first()) return std::nullopt;
-  CargaAnterior anterior{q.value(0).toLongLong(), q.value(1).toString(), values::readDateTime(q.value(2))};
-  q.query().finish();
-  return anterior;
-}
 const QString kSeqItem = QStringLiteral("VELTA_VEN.SQ_IMPORTACAO_PRODUTO_ITEM");
 
 class NoProgress final : public Progress {
@@ -418,14 +385,6 @@ class SemConsultas final : public ConsultasDaLeitura {
   QHash<QString, int> caixas_;
 };
 
-// A file of up to this many boxes keeps its pairs through SQLite's triggers.
-constexpr int kParesPorGatilho = 100;
-
-// SQLite: the text of a file up to this size goes into its row with it; a larger one's
-// follows its boxes (storeFileText), so that its lines and its UTF-8 form are not held at once.
-constexpr qsizetype kTextoNaLinha = 256 * 1024;
-bool textoNaLinha(const QByteArray& arquivo) { return arquivo.size() <= kTextoNaLinha; }
-
 // The product codes of the file's lines, each once.
 QStringList codigosDoArquivo(const LayoutReader& reader, const SupplierFile& file, int count) {
   QStringList codigos;
@@ -440,89 +399,7 @@ QStringList codigosDoArquivo(const LayoutReader& reader, const SupplierFile& fil
   return codigos;
 }
 
-QString insertFileSql(const LayoutReader& reader) {
-  QString columns = QStringLiteral(
-      "ID_IMPORTACAO_PRODUTO_ARQUIVO, ID_IMPORTACAO_PRODUTO, NOME_ARQUIVO, ARQUIVO, SHA256_ARQUIVO, DATA_INCLUSAO");
-  // When it was stored, for the question a second loading of the same file asks.
-  QString values = QStringLiteral(
-      ":ID_IMPORTACAO_PRODUTO_ARQUIVO, :ID_IMPORTACAO_PRODUTO, :NOME_ARQUIVO, :ARQUIVO, :SHA256_ARQUIVO, velta_sysdate()");
-  if (!reader.layoutArquivo().isEmpty()) {
-    columns += QStringLiteral(", LAYOUT");
-    values += QStringLiteral(", :LAYOUT");
-  }
-  return QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO (%1) VALUES (%2)").arg(columns, values);
-}
-
-// The item rows of a layout through the backend's bulk path; a line gives its values by
-// position in the layout's column list.
-class ItemInsert {
- public:
-  ItemInsert(Database& db, const LayoutReader& reader) : colunas_(reader.colunas()) {
-    QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                         QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
-    for (Coluna c : colunas_) names << nomeColuna(c);
-    values_.resize(static_cast<size_t>(names.size()));
-    bulk_ = std::make_unique<BulkInsert>(db, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"), names);
-  }
-
-  void exec(qint64 id, qint64 idArquivo, const QString& codigo, qint64 produto, const ItemRow& row) {
-    values_[0] = id;
-    values_[1] = idArquivo;
-    values_[2] = codigo.isEmpty() ? QVariant() : QVariant(codigo);
-    values_[3] = produto;
-    for (size_t i = 0; i < colunas_.size(); ++i) values_[i + 4] = row[colunas_[i]];
-    bulk_->add(values_.data());
-  }
-
-  void finish() { bulk_->finish(); }
-
- private:
-  const std::vector<Coluna>& colunas_;
-  std::vector<QVariant> values_;
-  std::unique_ptr<BulkInsert> bulk_;
-};
-
 }  // namespace
-
-void FileIngestion::insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome,
-                               const QByteArray& arquivo, const QString& sha256) {
-  if (db_.dialect().isPostgres() && !textoNaLinha(arquivo)) {
-    // When it was stored, for the question a second loading of the same file asks.
-    const QVariant inclusao = values::dateTimeParam(DataHoraServidor(db_));
-    // A large file's row goes out as a one-row copy, its text streamed a piece at a time:
-    // the server writes the text once, and no whole second copy of it is held here.
-    QStringList columns{QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("ID_IMPORTACAO_PRODUTO"),
-                        QStringLiteral("NOME_ARQUIVO"), QStringLiteral("ARQUIVO"), QStringLiteral("SHA256_ARQUIVO"),
-                        QStringLiteral("DATA_INCLUSAO")};
-    QVariant values[7] = {idArquivo, batch_.id(), nome, arquivo, sha256, inclusao, reader.layoutArquivo()};
-    if (!reader.layoutArquivo().isEmpty()) columns << QStringLiteral("LAYOUT");
-    BulkInsert row(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"), columns);
-    row.add(values);
-    row.finish();
-    return;
-  }
-  // One statement, the server's clock read in it. SQLite: a large file's text follows the
-  // boxes (storeFileText()).
-  Sql insert(db_, insertFileSql(reader));
-  insert.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo)
-      .bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), batch_.id())
-      .bind(QStringLiteral(":NOME_ARQUIVO"), nome)
-      .bind(QStringLiteral(":ARQUIVO"), textoNaLinha(arquivo) ? QString::fromUtf8(arquivo) : QStringLiteral(""))
-      .bind(QStringLiteral(":SHA256_ARQUIVO"), sha256);
-  if (!reader.layoutArquivo().isEmpty()) insert.bind(QStringLiteral(":LAYOUT"), reader.layoutArquivo());
-  insert.exec();
-}
-
-void FileIngestion::storeFileText(qint64 idArquivo, const QByteArray& arquivo) {
-  // The text goes as the UTF-8 the file was turned into: no second form of it is made here.
-  const std::unique_ptr<BulkInsert> update = BulkInsert::sqliteStatement(
-      db_, QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO SET ARQUIVO = ?"
-                          " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = ?"),
-      2);
-  const QVariant values[2] = {arquivo, idArquivo};
-  update->add(values);
-  update->finish();
-}
 
 void LoteVerificado::save(const QVariantMap&) { throw std::logic_error("a check saves no batch"); }
 
@@ -573,240 +450,305 @@ IngestOutcome FileIngestion::VerificaSemBanco(const QString& caminho, int leiaut
   return FileIngestion(semBanco, lote, lista, std::move(options), progress).ImportaArquivo(caminho, leiaute);
 }
 
-IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
-  keepHeapForBulkWork();
-  NoProgress silent;
-  Progress& progress = progress_ ? *progress_ : silent;
-  IngestOutcome out;
-  out.checked = options_.mode != ReadingMode::Store;
-  const bool offline = options_.mode == ReadingMode::Offline;
-  lista_.setGerouInconsistencia(false);
-  reader.inicia();
-  const Conversor conversor(options_.locale);
-  const QString nome = QFileInfo(caminho).fileName();
+namespace {
 
-  auto fail = [&](const ReadingFailure& f) {
+// One reading of a file, stage by stage: lock, read, structure pass, content pass, then the
+// storing (or, for a check, the storing pass without storing), and the outcome. A stage
+// fails by throwing a ReadingFailure (the batch then becomes "D"); a stage that ends the
+// reading without a failure (a refusal, a duplicate) says so by its outcome.
+class Leitura {
+ public:
+  Leitura(Database& db, BatchRecord& batch, InconsistencyList& lista, const IngestOptions& options,
+          Progress& progress, LayoutReader& reader, const QString& caminho)
+      : db_(db),
+        batch_(batch),
+        lista_(lista),
+        options_(options),
+        progress_(progress),
+        reader_(reader),
+        caminho_(caminho),
+        nome_(QFileInfo(caminho).fileName()),
+        offline_(options.mode == ReadingMode::Offline),
+        conversor_(options.locale),
+        semBanco_(lista) {
+    out_.checked = options.mode != ReadingMode::Store;
+  }
+
+  IngestOutcome run() {
+    try {
+      try {
+        if (!lock() || !read()) return out_;
+        structurePass();
+        contentPass();
+        if (out_.checked)
+          check();
+        else
+          store();
+        return out_;
+      } catch (const std::bad_alloc&) {
+        throw ReadingFailure{QStringLiteral("Memória insuficiente para ler o arquivo \"%1\".").arg(nome_)};
+      } catch (const std::exception& e) {
+        throw ReadingFailure{messageOf(e)};
+      }
+    } catch (const ReadingFailure& f) {
+      return failed(f);
+    }
+  }
+
+ private:
+  using Check = void (*)(LayoutReader&, LinhaVerificada&);
+
+  [[noreturn]] void fail(const ReadingFailure& f) {
     if (f.clearsProgress) {
-      progress.setCaption(QString());
-      progress.setValue(0);
+      progress_.setCaption(QString());
+      progress_.setValue(0);
     }
     throw f;
-  };
+  }
 
-  // The reading's transaction; the "D" save after a failure runs in one of its own.
-  std::optional<Transaction> transaction;
-  try {
+  // The end of the reading without a failure; false.
+  bool stop(IngestOutcome::Result result, const QString& message) {
+    out_.result = result;
+    out_.message = message;
+    return false;
+  }
+
+  // The reading's transaction. Files go only into a pending or divergent batch as stored
+  // now: another workstation may have imported or cancelled it since the screen read it. A
+  // batch that could not be locked in time is left as it is. A check reads in a transaction
+  // too, so that it sees what a reading would see; it never locks or changes a batch, and
+  // its transaction is always rolled back.
+  bool lock() {
+    if (offline_) return true;
+    if (out_.checked) {
+      transaction_.emplace(db_);
+    } else {
+      try {
+        transaction_.emplace(db_);
+        if (!lockBatch(db_, batch_)) return stop(IngestOutcome::Refused, msg::kFalhaImportar + msg::kLoteExcluido);
+      } catch (const DbError& e) {
+        if (!e.busy()) throw;
+        return stop(IngestOutcome::Refused, msg::kFalhaImportar + e.message());
+      }
+      if (!pendingOrDivergent(batch_.status())) return stop(IngestOutcome::Refused, msg::kFalhaImportar + msg::kInclusaoStatus);
+    }
+    store_ = ImportStore::open(db_);
+    return true;
+  }
+
+  // The file, once, and what makes it no file to read: empty, not text, or (unless the
+  // operator says so) a delivery loaded before.
+  bool read() {
+    file_.emplace(readSupplierFile(caminho_, options_.codePage, !offline_));
+    out_.linhas = file_->count();
+    count_ = static_cast<int>(std::min<qsizetype>(file_->count(), INT_MAX));
+    progress_.setMaximum(count_);
+    progress_.setCaption(msg::kCaptionEstrutura);
+    if (file_->isEmpty()) fail({msg::kArquivoVazio});
+    // NUL bytes mean a binary or damaged file: the server cannot hold them in a text and
+    // a box number with one is never what the plant meant.
+    if (const qsizetype nul = file_->linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome_, nul + 1)});
+    if (offline_) return true;
+    // A check lists a delivery loaded before as a problem of the file. The lock taken here
+    // is held until the file is stored.
+    std::optional<PreviousLoad> anterior;
     try {
-      if (!out.checked) {
-        // Files go only into a pending or divergent batch as stored now: another workstation
-        // may have imported or cancelled it since the screen read it. A batch that could not
-        // be locked in time is left as it is.
-        auto refuse = [&](const QString& reason) {
-          out.result = IngestOutcome::Refused;
-          out.message = msg::kFalhaImportar + reason;
-          return out;
-        };
-        try {
-          transaction.emplace(db_);
-          if (!lockBatch(db_, batch_)) return refuse(msg::kLoteExcluido);
-        } catch (const DbError& e) {
-          if (!e.busy()) throw;
-          return refuse(e.message());
-        }
-        if (!pendingOrDivergent(batch_.status())) return refuse(msg::kInclusaoStatus);
-      } else if (!offline) {
-        // A check reads in a transaction too, so that it sees what a reading would see; it
-        // never locks or changes a batch, and its transaction is always rolled back.
-        transaction.emplace(db_);
-      }
-      SupplierFile file = readSupplierFile(caminho, options_.codePage, !offline);
-      out.linhas = file.count();
-      const int count = static_cast<int>(std::min<qsizetype>(file.count(), INT_MAX));
-      progress.setMaximum(count);
-      progress.setCaption(msg::kCaptionEstrutura);
-      if (file.isEmpty()) fail({msg::kArquivoVazio});
-      // NUL bytes mean a binary or damaged file: the server cannot hold them in a text and
-      // a box number with one is never what the plant meant.
-      if (const qsizetype nul = file.linhaComNulo(); nul >= 0) fail({msg::arquivoComNulo(nome, nul + 1)});
-      // A delivery loaded before is stored again only when the operator says so; a check lists
-      // it as a problem of the file. The lock taken here is held until the file is stored.
-      if (!offline) {
-        std::optional<CargaAnterior> anterior;
-        try {
-          anterior = cargaAnterior(db_, file.sha256(), !out.checked);
-        } catch (const DbError& e) {
-          if (!e.busy() || out.checked) throw;
-          out.result = IngestOutcome::Refused;
-          out.message = msg::kFalhaImportar + e.message();
-          return out;
-        }
-        if (anterior && out.checked) {
-          lista_.RegistraInconsistencia(0, 0, nome, QStringLiteral("Arquivo"), QString(),
-                                        msg::arquivoJaCarregadoAntes(anterior->lote, anterior->arquivo, anterior->quando));
-        } else if (anterior && !options_.allowDuplicate) {
-          out.result = IngestOutcome::Duplicate;
-          out.message = msg::arquivoJaCarregado(anterior->lote, anterior->arquivo, anterior->quando);
-          return out;
-        }
-      }
+      anterior = store_->previousLoad(file_->sha256(), !out_.checked);
+    } catch (const DbError& e) {
+      if (!e.busy() || out_.checked) throw;
+      return stop(IngestOutcome::Refused, msg::kFalhaImportar + e.message());
+    }
+    if (anterior && out_.checked) {
+      lista_.RegistraInconsistencia(0, 0, nome_, QStringLiteral("Arquivo"), QString(),
+                                    msg::arquivoJaCarregadoAntes(anterior->lote, anterior->arquivo, anterior->quando));
+    } else if (anterior && !options_.allowDuplicate) {
+      return stop(IngestOutcome::Duplicate,
+                  msg::arquivoJaCarregado(anterior->lote, anterior->arquivo, anterior->quando));
+    }
+    banco_.emplace(db_, lista_, nome_, batch_.empresa(), batch_.fornecedor());
+    return true;
+  }
 
-      std::optional<DbConsultas> banco;
-      SemConsultas semBanco(lista_);
-      if (!offline) banco.emplace(db_, lista_, nome, batch_.empresa(), batch_.fornecedor());
-      ConsultasDaLeitura& consultas = banco ? static_cast<ConsultasDaLeitura&>(*banco) : semBanco;
-      using Check = void (*)(LayoutReader&, LinhaVerificada&);
-      const qsizetype maxima = reader.linhaMaxima();
-      auto pass = [&](Check check, bool estrutura) {
-        progress.setValue(0);
-        // A full list ends the checks: the file is refused anyway.
-        for (int i = 0; i < count && !consultas.listaCheia(); ++i) {
-          LinhaVerificada linha(file.linha(i), i + 1, nome, lista_, consultas, conversor);
-          // A line past the layout's length is one problem, never split into fields (each
-          // field of a line without delimiters would be a copy of the whole line).
-          if (maxima > 0 && linha.texto.size() > maxima) {
-            if (estrutura)
-              linha.registra(QStringLiteral("Linha"), Citacao(linha.texto), msg::linhaMuitoLonga(linha.texto.size(), maxima));
-          } else {
-            check(reader, linha);
-          }
-          progress.setValue(i + 1);
-        }
-      };
-      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); }, true);
-      // The codes of a well-formed file are asked together, not line by line.
-      QStringList codigos;
-      if (!offline && !lista_.gerouInconsistencia()) {
-        codigos = codigosDoArquivo(reader, file, count);
-        consultas.resolveProdutos(codigos);
+  ConsultasDaLeitura& consultas() { return banco_ ? static_cast<ConsultasDaLeitura&>(*banco_) : semBanco_; }
+
+  // Every line through `check`.
+  void pass(Check check, bool estrutura) {
+    const qsizetype maxima = reader_.linhaMaxima();
+    progress_.setValue(0);
+    // A full list ends the checks: the file is refused anyway.
+    for (int i = 0; i < count_ && !consultas().listaCheia(); ++i) {
+      LinhaVerificada linha(file_->linha(i), i + 1, nome_, lista_, consultas(), conversor_);
+      // A line past the layout's length is one problem, never split into fields (each
+      // field of a line without delimiters would be a copy of the whole line).
+      if (maxima > 0 && linha.texto.size() > maxima) {
+        if (estrutura)
+          linha.registra(QStringLiteral("Linha"), Citacao(linha.texto), msg::linhaMuitoLonga(linha.texto.size(), maxima));
+      } else {
+        check(reader_, linha);
       }
-      progress.setCaption(msg::kCaptionConteudo);
+      progress_.setValue(i + 1);
+    }
+  }
+
+  void structurePass() {
+    pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaEstrutura(l); }, true);
+    // The codes of a well-formed file are asked together, not line by line.
+    if (!offline_ && !lista_.gerouInconsistencia()) {
+      codigos_ = codigosDoArquivo(reader_, *file_, count_);
+      consultas().resolveProdutos(codigos_);
+    }
+  }
+
+  void contentPass() {
+    progress_.setCaption(msg::kCaptionConteudo);
+    try {
+      pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); }, false);
+    } catch (...) {
+      // The list shows every problem found before the failure, duplicate boxes included.
       try {
-        pass([](LayoutReader& r, LinhaVerificada& l) { r.verificaConteudo(l); }, false);
+        consultas().concluiCaixas();
       } catch (...) {
-        // The list shows every problem found before the failure, duplicate boxes included.
-        try {
-          consultas.concluiCaixas();
-        } catch (...) {
-        }
-        throw;
       }
-      consultas.concluiCaixas();
-      if (lista_.gerouInconsistencia()) {
-        out.enableInconsistencies = true;
-        fail({msg::kExistemInconsistencias, true});
-      }
+      throw;
+    }
+    consultas().concluiCaixas();
+    if (lista_.gerouInconsistencia()) {
+      out_.enableInconsistencies = true;
+      fail({msg::kExistemInconsistencias, true});
+    }
+  }
 
-      if (out.checked) {
-        // The storing pass without storing: the products looked up again and every value
-        // converted, with the storing pass's failures; no file id, no item id, no insert.
-        progress.setCaption(msg::kCaptionConferindo);
-        progress.setValue(0);
-        consultas.novaPassagem();
-        if (codigos.isEmpty()) codigos = codigosDoArquivo(reader, file, count);
-        consultas.resolveProdutos(codigos);
-        ItemRow row;
-        for (int i = 0; i < count; ++i) {
-          const QString codigo = reader.codigoProduto(file.linha(i));
-          if (!consultas.produto(codigo)) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
-          reader.valores(file.linha(i), i + 1, conversor, row);
-          progress.setValue(i + 1);
-        }
-        transaction.reset();
-        progress.setValue(0);
-        progress.setCaption(msg::kCaptionVerificada);
-        out.result = IngestOutcome::Clean;
-        return out;
-      }
+  // The storing pass's codes resolved anew: the cross-reference may have changed since the
+  // content pass.
+  void resolveAgain() {
+    consultas().novaPassagem();
+    if (codigos_.isEmpty()) codigos_ = codigosDoArquivo(reader_, *file_, count_);
+    consultas().resolveProdutos(codigos_);
+  }
 
-      progress.setCaption(msg::kCaptionImportando);
-      progress.setValue(0);
-      consultas.novaPassagem();
-      const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
+  // A code that no longer resolves would store a box without its product: the reading fails.
+  qint64 produto(const QString& codigo, int numero) {
+    const std::optional<qint64> produto = consultas().produto(codigo);
+    if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, numero)), true});
+    return *produto;
+  }
+
+  // The storing pass without storing: the products looked up again and every value
+  // converted, with the storing pass's failures; no file id, no item id, no insert.
+  void check() {
+    progress_.setCaption(msg::kCaptionConferindo);
+    progress_.setValue(0);
+    resolveAgain();
+    ItemRow row;
+    for (int i = 0; i < count_; ++i) {
+      produto(reader_.codigoProduto(file_->linha(i)), i + 1);
+      reader_.valores(file_->linha(i), i + 1, conversor_, row);
+      progress_.setValue(i + 1);
+    }
+    transaction_.reset();
+    progress_.setValue(0);
+    progress_.setCaption(msg::kCaptionVerificada);
+    out_.result = IngestOutcome::Clean;
+  }
+
+  void store() {
+    progress_.setCaption(msg::kCaptionImportando);
+    progress_.setValue(0);
+    consultas().novaPassagem();
+    const qint64 idArquivo = static_cast<qint64>(ProximoSequencial(db_, kSeqArquivo));
+    try {
+      store_->insertFile({idArquivo, batch_.id(), nome_, file_->sha256(), reader_.layoutArquivo()}, file_->textoUtf8());
+    } catch (const DbError& e) {
+      fail({msg::falhaGravarArquivo(e.message()), true});
+    }
+    // Every code is resolved before the rows go out: a PostgreSQL copy takes no other
+    // statement until it ends.
+    resolveAgain();
+    SequenceBlock sequence(db_, kSeqItem, count_);
+    std::unique_ptr<ItemWriter> items;
+    try {
+      items = store_->writeItems(idArquivo, reader_.colunas(), count_);
+    } catch (const DbError& e) {
+      fail({msg::falhaGravarItens(e.message()), true});
+    }
+    ItemRow row;
+    for (int i = 0; i < count_; ++i) {
+      const QStringView linha = file_->linha(i);
+      const QString codigo = reader_.codigoProduto(linha);
+      const qint64 seq = produto(codigo, i + 1);
+      const qint64 id = sequence.nextId();
+      row.clear();
+      reader_.valores(linha, i + 1, conversor_, row);
       try {
-        insertFile(reader, idArquivo, nome, file.textoUtf8(), file.sha256());
+        items->add(id, codigo, seq, row);
+      } catch (const DbError& e) {
+        fail({msg::falhaGravarItens(e.message()), true});
+      }
+      progress_.setValue(i + 1);
+    }
+    try {
+      items->finish();
+    } catch (const DbError& e) {
+      fail({msg::falhaGravarItens(e.message()), true});
+    }
+    if (store_->textFollowsItems(file_->textoUtf8())) {
+      try {
+        store_->storeFileText(idArquivo, file_->takeTextoUtf8());
       } catch (const DbError& e) {
         fail({msg::falhaGravarArquivo(e.message()), true});
       }
-
-      // Every code is resolved before the rows go out: a PostgreSQL copy takes no other
-      // statement until it ends.
-      if (codigos.isEmpty()) codigos = codigosDoArquivo(reader, file, count);
-      consultas.resolveProdutos(codigos);
-      SequenceBlock sequence(db_, kSeqItem, count);
-      // SQLite's triggers would move the pairs of a file of many boxes box by box: they are
-      // counted once after. Those of a few boxes the triggers keep.
-      const bool pairs = !db_.dialect().isPostgres() && count > kParesPorGatilho;
-      if (pairs) movePairsByApplication(db_, true);
-      std::unique_ptr<ItemInsert> items;
-      try {
-        items = std::make_unique<ItemInsert>(db_, reader);
-      } catch (const DbError& e) {
-        fail({msg::falhaGravarItens(e.message()), true});
-      }
-      ItemRow row;
-      for (int i = 0; i < count; ++i) {
-        const QStringView linha = file.linha(i);
-        const QString codigo = reader.codigoProduto(linha);
-        // The cross-reference may have changed since the content pass: a code that no longer
-        // resolves would store a box without its product, so the reading fails instead.
-        const std::optional<qint64> produto = consultas.produto(codigo);
-        if (!produto) fail({msg::falhaGravarItens(msg::produtoNaoConfigurado(codigo, i + 1)), true});
-        const qint64 id = sequence.nextId();
-        row.clear();
-        reader.valores(linha, i + 1, conversor, row);
-        try {
-          items->exec(id, idArquivo, codigo, *produto, row);
-        } catch (const DbError& e) {
-          fail({msg::falhaGravarItens(e.message()), true});
-        }
-        progress.setValue(i + 1);
-      }
-      try {
-        items->finish();
-        if (pairs) {
-          Sql count(db_, QStringLiteral(
-                             "INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC\n"
-                             "       (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)\n"
-                             "SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, COUNT(*)\n"
-                             "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM\n"
-                             " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                             " GROUP BY ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE"));
-          count.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
-          movePairsByApplication(db_, false);
-        }
-      } catch (const DbError& e) {
-        fail({msg::falhaGravarItens(e.message()), true});
-      }
-      if (!db_.dialect().isPostgres() && !textoNaLinha(file.textoUtf8())) {
-        try {
-          storeFileText(idArquivo, file.takeTextoUtf8());
-        } catch (const DbError& e) {
-          fail({msg::falhaGravarArquivo(e.message()), true});
-        }
-      }
-      transaction->commit();
-      progress.setValue(0);
-      progress.setCaption(msg::kCaptionConcluida);
-      out.result = IngestOutcome::Stored;
-      out.idArquivo = idArquivo;
-      return out;
-    } catch (const std::bad_alloc&) {
-      throw ReadingFailure{QStringLiteral("Memória insuficiente para ler o arquivo \"%1\".").arg(nome)};
-    } catch (const std::exception& e) {
-      throw ReadingFailure{messageOf(e)};
     }
-  } catch (const ReadingFailure& f) {
-    transaction.reset();
-    out.result = out.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
-    out.message = f.message;
-    if (out.checked) return out;
+    transaction_->commit();
+    progress_.setValue(0);
+    progress_.setCaption(msg::kCaptionConcluida);
+    out_.result = IngestOutcome::Stored;
+    out_.idArquivo = idArquivo;
+  }
+
+  // Nothing of the reading stays; a reading that stores saves the batch "D" in a transaction
+  // of its own.
+  IngestOutcome failed(const ReadingFailure& f) {
+    banco_.reset();
+    transaction_.reset();
+    out_.result = out_.enableInconsistencies ? IngestOutcome::Inconsistent : IngestOutcome::Failed;
+    out_.message = f.message;
+    if (out_.checked) return out_;
     try {
       markDivergent(db_, batch_);
     } catch (const std::exception& e) {
-      out.statusSaveError = messageOf(e);
+      out_.statusSaveError = messageOf(e);
     }
-    return out;
+    return out_;
   }
+
+  Database& db_;
+  BatchRecord& batch_;
+  InconsistencyList& lista_;
+  const IngestOptions& options_;
+  Progress& progress_;
+  LayoutReader& reader_;
+  const QString& caminho_;
+  const QString nome_;
+  const bool offline_;
+  const Conversor conversor_;
+  IngestOutcome out_;
+  std::optional<Transaction> transaction_;
+  std::unique_ptr<ImportStore> store_;
+  std::optional<SupplierFile> file_;
+  int count_ = 0;
+  std::optional<DbConsultas> banco_;
+  SemConsultas semBanco_;
+  QStringList codigos_;
+};
+
+}  // namespace
+
+IngestOutcome FileIngestion::lerArquivo(const QString& caminho, LayoutReader& reader) {
+  keepHeapForBulkWork();
+  NoProgress silent;
+  lista_.setGerouInconsistencia(false);
+  reader.inicia();
+  return Leitura(db_, batch_, lista_, options_, progress_ ? *progress_ : silent, reader, caminho).run();
 }
 
 RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo) {
@@ -823,18 +765,7 @@ RemovalOutcome RemoveArquivo(Database& db, BatchRecord& batch, qint64 idArquivo)
     QVariant lote;
     if (!firstRow(owner, &lote)) return {RemovalOutcome::Missing, QString()};
     if (lote.toLongLong() != batch.id()) return {RemovalOutcome::Refused, msg::kArquivoDeOutroLote};
-    // SQLite's triggers would take the file's pairs down box by box: they go at once.
-    const bool pairs = !db.dialect().isPostgres();
-    if (pairs) movePairsByApplication(db, true);
-    QStringList tables{QStringLiteral("IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("IMPORTACAO_PRODUTO_ARQUIVO")};
-    if (pairs) tables << QStringLiteral("IMPORTACAO_PRODUTO_ARQUIVO_DOC");
-    for (const QString& table : tables) {
-      Sql del(db, QStringLiteral(
-                      "DELETE FROM VELTA_VEN.%1 WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO")
-                      .arg(table));
-      del.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), idArquivo).exec();
-    }
-    if (pairs) movePairsByApplication(db, false);
+    ImportStore::open(db)->deleteFile(idArquivo);
     transaction.commit();
   } catch (const std::exception& e) {
     return {RemovalOutcome::Failed, msg::falhaRemover(messageOf(e))};

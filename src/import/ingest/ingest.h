@@ -173,12 +173,6 @@ class FileIngestion {
   IngestOutcome lerArquivo(const QString& caminho, LayoutReader& reader);
 
  private:
-  // The file row with the whole file text (UTF-8) and its digest.
-  void insertFile(const LayoutReader& reader, qint64 idArquivo, const QString& nome, const QByteArray& arquivo,
-                  const QString& sha256);
-  // SQLite: the file's text (UTF-8) into its row, once its boxes are stored.
-  void storeFileText(qint64 idArquivo, const QByteArray& arquivo);
-
   Database& db_;
   BatchRecord& batch_;
   InconsistencyList& lista_;

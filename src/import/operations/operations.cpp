@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QSqlRecord>
 
-#include "import/reception/batchlock.h"
-#include "import/reception/reception_values.h"
+#include "import/store/batchlock.h"
+#include "import/store/values.h"
 #include "import/reception/undo.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "import/reception/batchlock.h"
-#include "import/reception/reception_values.h"
+#include "import/store/batchlock.h"
+#include "import/store/importstore.h"
+#include "import/store/values.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/decimal.h"
 #include "platform/dataset/nativerows.h"
@@ -42,41 +42,6 @@ QString itensImportadosSql() {
       "  LEFT JOIN VELTA_VEN.PRODUTO PRO ON PRO.SEQUENCIAL_PRODUTO = IPI.SEQUENCIAL_PRODUTO\n"
       " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
       " ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
-}
-
-void movePairsByApplication(Database& db, bool on) {
-  if (db.dialect().isPostgres())
-    Sql::run(db, QStringLiteral("SELECT set_config('velta.pares_documento', '%1', true)")
-                     .arg(on ? QStringLiteral("aplicacao") : QString()));
-  else
-    Sql::run(db, on ? QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_DOC_APLICACAO (ATIVO) VALUES (1)")
-                    : QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_DOC_APLICACAO"));
-}
-
-namespace {
-// The boxes of a batch: the counts of its files' pairs added, without reading a box.
-qint64 itemCount(Database& db, qint64 idImportacaoProduto) {
-  Sql q(db, QStringLiteral("SELECT COALESCE(SUM(IPI.QUANTIDADE), 0) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n"
-                           "  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                           "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"));
-  q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
-  return q.first() ? q.value(0).toLongLong() : 0;
-}
-}  // namespace
-
-bool batchHasItems(Database& db, qint64 idImportacaoProduto) {
-  // The first pair found is enough: a batch of a million boxes is not counted. The table of
-  // pairs is asked: on the boxes, PostgreSQL's planner, before it has seen a file's new
-  // boxes, scans them all for the first one.
-  Sql q(db, QStringLiteral("SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                           " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
-                           "   AND EXISTS (SELECT 1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC IPI\n"
-                           "                WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO)"));
-  q.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto);
-  const bool found = q.first();
-  q.query().finish();
-  return found;
 }
 
 double ParametroDesmontarPallet(Database& db, double codigoEmpresa) {
@@ -160,56 +125,18 @@ std::optional<QString> readText(const NativeRows& r, int c) {
 // is one fetch of the batch's cursor.
 constexpr int kCaixasPorParte = 10000;
 
-// The batch's boxes in item order, a part at a time. Each file's boxes come through their
-// file's index in item order; where the files' items interleave (never, when each file's ids
-// were taken in one block) or on PostgreSQL, one statement sorts the batch's boxes.
+// The batch's boxes in item order, a part at a time, through the statements of the store.
 class BoxReader {
  public:
-  BoxReader(Database& db, qint64 idImportacaoProduto) : db_(db) {
-    const QString select = QStringLiteral("SELECT ") + boxColumns() +
-                           QStringLiteral("\n  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
-    const QString order = QStringLiteral("\n ORDER BY IPI.ID_IMPORTACAO_PRODUTO_ITEM");
-    if (!db.dialect().isPostgres()) {
-      Sql files(db, QStringLiteral(
-                        "SELECT IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO,\n"
-                        "       (SELECT MIN(I.ID_IMPORTACAO_PRODUTO_ITEM) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
-                        "         WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO) AS PRIMEIRO,\n"
-                        "       (SELECT MAX(I.ID_IMPORTACAO_PRODUTO_ITEM) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
-                        "         WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO) AS ULTIMO\n"
-                        "  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                        " WHERE IPA.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO\n"
-                        " ORDER BY 2"));
-      files.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
-      std::optional<qint64> last;
-      bool apart = true;
-      std::vector<qint64> ids;
-      while (files.next()) {
-        if (files.value(1).isNull()) continue;  // a file without boxes
-        if (last && files.value(1).toLongLong() <= *last) apart = false;
-        last = files.value(2).toLongLong();
-        ids.push_back(files.value(0).toLongLong());
-      }
-      files.query().finish();
-      if (apart) {
-        for (const qint64 id : ids)
-          statements_.push_back({select + QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO = ?1") + order, id});
-        return;
-      }
-    }
-    statements_.push_back({select +
-                               QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO IPA\n"
-                                              "    ON IPA.ID_IMPORTACAO_PRODUTO_ARQUIVO = IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO\n"
-                                              " WHERE IPA.ID_IMPORTACAO_PRODUTO = ?1") +
-                               order,
-                           idImportacaoProduto});
-  }
+  BoxReader(ImportStore& store, Database& db, qint64 idImportacaoProduto)
+      : db_(db), statements_(store.boxQueries(idImportacaoProduto, boxColumns())) {}
 
   // The next part's boxes; false when no box is left. Between calls the connection is free.
   bool next(std::vector<Box>& boxes);
 
  private:
   Database& db_;
-  std::vector<std::pair<QString, qint64>> statements_;
+  std::vector<BoxQuery> statements_;
   size_t current_ = 0;
   std::unique_ptr<NativeRows> rows_;
 };
@@ -219,8 +146,8 @@ bool BoxReader::next(std::vector<Box>& boxes) {
   for (;;) {
     if (!rows_) {
       if (current_ == statements_.size()) return false;
-      const auto& [sql, key] = statements_[current_++];
-      rows_ = std::make_unique<NativeRows>(db_, sql, std::vector<std::int64_t>{key}, kCaixasPorParte);
+      const BoxQuery& q = statements_[current_++];
+      rows_ = std::make_unique<NativeRows>(db_, q.sql, std::vector<std::int64_t>{q.key}, kCaixasPorParte);
     }
     if (!rows_->nextPart()) {
       rows_.reset();
@@ -304,6 +231,8 @@ struct Operation {
   Operation(Database& d, const ImportRequest& r) : db(d), request(r) {}
   Database& db;
   const ImportRequest& request;
+  // Opened once the transaction is.
+  std::unique_ptr<ImportStore> store;
   qint64 empresa = 0;
   qint64 romaneio = 0;
   qint64 tipoMovimento = 0;
@@ -369,13 +298,9 @@ void fillRow(const Operation& op, const Box& b, qint64 id, QVariant* v) {
 
 // Each box's link to its row, set at the end; for layouts other than the ERP's own the boxes
 // also take the header document and series. The links come as runs: boxes of consecutive ids
-// whose rows took consecutive ids (a file read and imported in one go is one run), each set by
-// an update of an id range. Where the runs are many (ids of files that interleave, taken by
-// several workstations at once) the links go through a temporary table and one joined update.
+// whose rows took consecutive ids (a file read and imported in one go is one run).
 class Links {
  public:
-  explicit Links(Operation& op) : op_(op) {}
-
   void add(qint64 item, qint64 consistencia) {
     if (!runs_.empty() && item == runs_.back().last + 1 && consistencia - item == runs_.back().delta)
       runs_.back().last = item;
@@ -383,123 +308,15 @@ class Links {
       runs_.push_back({item, item, consistencia - item});
   }
 
-  void apply(qint64 lote) {
-    const bool header = op_.request.layout != LayoutERP;
-    const bool postgres = op_.db.dialect().isPostgres();
-    const bool ranges = runs_.size() <= kMaxRuns;
-    QStringList sql{QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM AS IPI")};
-    if (ranges) {
-      sql << QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = IPI.ID_IMPORTACAO_PRODUTO_ITEM + :DESLOCAMENTO");
-    } else {
-      sendToTable();
-      sql << QStringLiteral("   SET ID_CONSISTENCIA_ITEM_RECEPCAO = V.ID_CONSISTENCIA");
-    }
-    if (header) sql << QStringLiteral("     , NUMERO_DOCUMENTO = :NUMERO_DOCUMENTO, SERIE = :SERIE");
-    if (ranges) {
-      sql << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM BETWEEN :PRIMEIRO AND :ULTIMO");
-    } else {
-      sql << QStringLiteral("  FROM PI_VINCULO_RECEPCAO V")
-          << QStringLiteral(" WHERE IPI.ID_IMPORTACAO_PRODUTO_ITEM = V.ID_ITEM");
-      // Reaches the batch's boxes by their ids, not by a scan of every box: PostgreSQL would
-      // otherwise join the whole table.
-      if (postgres)
-        sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM BETWEEN :PRIMEIRO AND :ULTIMO");
-      else
-        sql << QStringLiteral("   AND IPI.ID_IMPORTACAO_PRODUTO_ITEM IN (SELECT ID_ITEM FROM PI_VINCULO_RECEPCAO)");
-      if (postgres) Sql::run(op_.db, QStringLiteral("ANALYZE PI_VINCULO_RECEPCAO"));
-    }
-    // Every box of the batch takes the header's pair here: the files' pairs are moved once per
-    // file below instead of box by box by the table's triggers.
-    std::vector<std::pair<qint64, qint64>> caixasPorArquivo;
-    // The link alone moves no pair: PostgreSQL's trigger need not count the batch's boxes.
-    const bool standAside = header || postgres;
-    if (standAside) movePairsByApplication(op_.db, true);
-    if (header) {
-      Sql files(op_.db, QStringList{
-                            QStringLiteral("SELECT P.ID_IMPORTACAO_PRODUTO_ARQUIVO, SUM(P.QUANTIDADE)"),
-                            QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC P"),
-                            QStringLiteral("  JOIN VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO A"),
-                            QStringLiteral("    ON A.ID_IMPORTACAO_PRODUTO_ARQUIVO = P.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                            QStringLiteral(" WHERE A.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO"),
-                            QStringLiteral(" GROUP BY P.ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                        });
-      files.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), lote);
-      for (bool more = files.first(); more; more = files.next())
-        caixasPorArquivo.emplace_back(files.value(0).toLongLong(), files.value(1).toLongLong());
-    }
-    Sql link(op_.db, sql);
-    if (header) {
-      link.bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
-          .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho));
-    }
-    if (ranges) {
-      for (const Run& r : runs_) {
-        link.bind(QStringLiteral(":DESLOCAMENTO"), r.delta)
-            .bind(QStringLiteral(":PRIMEIRO"), r.first)
-            .bind(QStringLiteral(":ULTIMO"), r.last)
-            .exec();
-      }
-    } else {
-      if (postgres) {
-        qint64 primeiro = std::numeric_limits<qint64>::max(), ultimo = std::numeric_limits<qint64>::min();
-        for (const Run& r : runs_) {
-          primeiro = std::min(primeiro, r.first);
-          ultimo = std::max(ultimo, r.last);
-        }
-        link.bind(QStringLiteral(":PRIMEIRO"), primeiro).bind(QStringLiteral(":ULTIMO"), ultimo);
-      }
-      link.exec();
-    }
-    if (!header) {
-      if (standAside) movePairsByApplication(op_.db, false);
-      return;
-    }
-    Sql drop(op_.db, QStringLiteral("DELETE FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
-                                    " WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO = :ID_IMPORTACAO_PRODUTO_ARQUIVO"));
-    Sql add(op_.db, QStringLiteral("INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"
-                                   " (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)"
-                                   " VALUES (:ID_IMPORTACAO_PRODUTO_ARQUIVO, :NUMERO_DOCUMENTO, :SERIE, :QUANTIDADE)"));
-    for (const auto& [arquivo, caixas] : caixasPorArquivo) {
-      drop.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), arquivo).exec();
-      add.bind(QStringLiteral(":ID_IMPORTACAO_PRODUTO_ARQUIVO"), arquivo)
-          .bind(QStringLiteral(":NUMERO_DOCUMENTO"), numberParam(op_.documentoCabecalho))
-          .bind(QStringLiteral(":SERIE"), numberParam(op_.serieCabecalho))
-          .bind(QStringLiteral(":QUANTIDADE"), caixas)
-          .exec();
-    }
-    movePairsByApplication(op_.db, false);
+  void apply(const Operation& op, qint64 lote) {
+    std::optional<HeaderDocument> header;
+    if (op.request.layout != LayoutERP)
+      header = HeaderDocument{numberParam(op.documentoCabecalho), numberParam(op.serieCabecalho)};
+    op.store->link(lote, runs_, header);
   }
 
  private:
-  // Boxes `first`..`last`, each linked to the row of its id plus `delta`.
-  struct Run {
-    qint64 first, last, delta;
-  };
-  static constexpr size_t kMaxRuns = 256;
-
-  // Every link into the temporary table (no other statement may run meanwhile).
-  void sendToTable() {
-    const bool postgres = op_.db.dialect().isPostgres();
-    Sql::run(op_.db, postgres ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
-                                               "(ID_ITEM bigint PRIMARY KEY, ID_CONSISTENCIA bigint)")
-                              : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS PI_VINCULO_RECEPCAO "
-                                               "(ID_ITEM INTEGER PRIMARY KEY, ID_CONSISTENCIA INTEGER)"));
-    Sql::run(op_.db, QStringLiteral("DELETE FROM PI_VINCULO_RECEPCAO"));
-    BulkInsert bulk(op_.db, QStringLiteral("PI_VINCULO_RECEPCAO"),
-                    {QStringLiteral("ID_ITEM"), QStringLiteral("ID_CONSISTENCIA")});
-    QVariant v[2];
-    for (const Run& r : runs_) {
-      for (qint64 item = r.first; item <= r.last; ++item) {
-        v[0] = item;
-        v[1] = item + r.delta;
-        bulk.add(v);
-      }
-    }
-    bulk.finish();
-  }
-
-  Operation& op_;
-  std::vector<Run> runs_;
+  std::vector<LinkRun> runs_;
 };
 
 void readMovementType(Operation& op) {
@@ -542,7 +359,7 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
   const QVariant manifest = batch.romaneio();
   op.romaneio = manifest.isNull() ? insertManifest(op.db, op.empresa) : manifest.toLongLong();
 
-  const qint64 total = itemCount(op.db, batch.id());
+  const qint64 total = op.store->itemCount(batch.id());
   Progress* progress = op.request.progress;
   if (progress) {
     progress->setCaption(QStringLiteral("Gerando Consistência Item Recepção..."));
@@ -551,8 +368,8 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
   }
 
   SequenceBlock sequence(op.db, QStringLiteral("VELTA_VEN.SQ_CONSISTENCIA_ITEM_RECEPCAO"), total);
-  Links links(op);
-  BoxReader reader(op.db, batch.id());
+  Links links;
+  BoxReader reader(*op.store, op.db, batch.id());
   std::vector<Box> boxes;
   std::vector<QVariant> row(kConsistencyColumns);
   qint64 done = 0;
@@ -572,7 +389,7 @@ qint64 writeReception(Operation& op, BatchRecord& batch) {
     }
     rows.finish();
   }
-  links.apply(batch.id());
+  links.apply(op, batch.id());
 
   batch.save({{QStringLiteral("STATUS"), kImportado},
               {QStringLiteral("DATA_IMPORTACAO"), DataHoraServidor(op.db)},
@@ -618,7 +435,8 @@ OperationResult gerarConsistencia(Database& db, BatchRecord& batch, const Import
       result.message = e.message();
       return result;
     }
-    if (!batchHasItems(db, batch.id())) return refuse(msg::kSemItens, true);
+    op.store = ImportStore::open(db);
+    if (!op.store->hasItems(batch.id())) return refuse(msg::kSemItens, true);
     if (const QString refusal = importHeaderRefusal(request); !refusal.isEmpty()) return refuse(refusal, true);
     if (!pendingOrDivergent(batch.status())) return refuse(msg::kStatusImportar);
     op.empresa = batch.empresa().toLongLong();

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "import/store/batch.h"
+#include "import/store/values.h"
 #include "platform/dataset/database.h"
 
 namespace pi::import {
@@ -68,13 +69,8 @@ OperationResult gerarConsistencia(Database& db, BatchRecord& batch, const Import
 // desmontar_pallet_ler_etq_exp of a company's production parameters; 0 when null or absent.
 double ParametroDesmontarPallet(Database& db, double codigoEmpresa);
 
-// Whether the batch has at least one box (Importar and its undo need one).
-bool batchHasItems(Database& db, qint64 idImportacaoProduto);
 
 
-// While on, the writer moves the pairs of the boxes it writes itself and the table's
-// triggers stand aside; inside the writer's transaction, which ends with it off.
-void movePairsByApplication(Database& db, bool on);
 
 // The boxes of a batch with their file name and product, as the detail screen lists them;
 // parameter :ID_IMPORTACAO_PRODUTO.
@@ -92,8 +88,6 @@ inline const QString kStatusImportar = QStringLiteral(
 inline const QString kSemTipoMovimentacao = QStringLiteral(
     "ATENÇÃO! Deverá ser parametrizado o Tipo de Movimentação para Recepção de Importação de Produtos\r\n"
     "Parâmetros Produção, aba Estoque, sub aba Recepção. Por favor verifique.");
-// A header number that does not convert: %1 is the text as typed.
-inline const QString kNumeroInvalido = QStringLiteral("'%1' não é um valor numérico válido.");
 }  // namespace msg
 
 }  // namespace pi::import

@@ -3,7 +3,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 
-#include "import/reception/reception_values.h"
+#include "import/store/values.h"
 #include "platform/dataset/sql.h"
 #include "base/apperror.h"
 

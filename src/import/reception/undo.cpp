@@ -2,8 +2,9 @@
 
 #include <QStringList>
 
-#include "import/reception/batchlock.h"
-#include "import/reception/reception_values.h"
+#include "import/store/batchlock.h"
+#include "import/store/importstore.h"
+#include "import/store/values.h"
 #include "platform/dataset/sql.h"
 #include "platform/dataset/transaction.h"
 #include "base/apperror.h"
@@ -32,20 +33,11 @@ namespace {
 // Unlinks the batch's boxes and deletes the manifest's consistency rows; returns the
 // number of boxes unlinked.
 qint64 clearReception(Database& db, qint64 idImportacaoProduto, const QVariant& romaneio) {
-  Sql unlink(db, QStringList{
-                     QStringLiteral("UPDATE VELTA_VEN.IMPORTACAO_PRODUTO_ITEM SET ID_CONSISTENCIA_ITEM_RECEPCAO = NULL"),
-                     QStringLiteral(" WHERE ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT ID_IMPORTACAO_PRODUTO_ARQUIVO"),
-                     QStringLiteral("          FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO"),
-                     QStringLiteral("         WHERE ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)")});
-  // Unlinking moves no pair: PostgreSQL's trigger need not count the batch's boxes.
-  const bool postgres = db.dialect().isPostgres();
-  if (postgres) movePairsByApplication(db, true);
-  unlink.bind(QStringLiteral("ID_IMPORTACAO_PRODUTO"), idImportacaoProduto).exec();
-  if (postgres) movePairsByApplication(db, false);
+  const qint64 boxes = ImportStore::open(db)->unlink(idImportacaoProduto);
   Sql remove(db, QStringLiteral(
                      "DELETE FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
   remove.bind(QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio).exec();
-  return unlink.numRowsAffected();
+  return boxes;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "forms/formlogic.h"
 #include "import/reception/reception.h"
 #include "import/reception/undo.h"
+#include "import/store/importstore.h"
 #include "platform/dataset/backgroundquery.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/query.h"

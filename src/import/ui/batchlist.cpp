@@ -7,7 +7,7 @@
 
 #include "import/store/batch.h"
 #include "import/ui/batchdetail.h"
-#include "import/reception/batchlock.h"
+#include "import/store/batchlock.h"
 #include "import/reception/reception.h"
 #include "import/reception/undo.h"
 #include "platform/dataset/database.h"

@@ -252,8 +252,10 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     PGresult* r = PQexec(conn_, sql.constData());
     const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+    const QString code = ok ? QString() : QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
     PQclear(r);
-    if (!ok) throw DbError(lastError());
+    // Classified as the driver's errors are: a read-only or lost server says so.
+    if (!ok) throw DbError::fromEngine(lastError(), code);
     copying_ = true;
     buffer_.reserve(kFlush + 4096);
   }
@@ -268,13 +270,15 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
 
   QString lastError() const { return QString::fromUtf8(PQerrorMessage(conn_)).trimmed(); }
 
-  // Reads the results of the copy; the message of a failure, empty when it went through.
-  QString drain() {
+  // Reads the results of the copy; the message of a failure (and its SQLSTATE in `code`),
+  // empty when it went through.
+  QString drain(QString* code = nullptr) {
     QString error;
     while (PGresult* r = PQgetResult(conn_)) {
       if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty()) {
         error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
         if (error.isEmpty()) error = lastError();
+        if (code) *code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
       }
       PQclear(r);
     }
@@ -285,8 +289,9 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
   void fail() {
     // The server refused something already sent: end the copy to learn why.
     PQputCopyEnd(conn_, nullptr);
-    QString error = drain();
-    throw DbError(error.isEmpty() ? lastError() : error);
+    QString code;
+    const QString error = drain(&code);
+    throw DbError::fromEngine(error.isEmpty() ? lastError() : error, code);
   }
 
   void flush() {
@@ -334,8 +339,9 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
   void finish() override {
     flush();
     if (PQputCopyEnd(conn_, nullptr) != 1) fail();
-    const QString error = drain();
-    if (!error.isEmpty()) throw DbError(error);
+    QString code;
+    const QString error = drain(&code);
+    if (!error.isEmpty()) throw DbError::fromEngine(error, code);
   }
 
   PGconn* conn_;

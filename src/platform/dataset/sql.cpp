@@ -13,6 +13,7 @@ DbError DbError::from(const QSqlError& error) {
     case EngineFailure::Other:
     case EngineFailure::Busy: break;
     default:
+      noteEngineFailure(failure, engineText(error));
       return DbError(engineFailureMessage(failure),
                      failure == EngineFailure::ConnectionLost ? Kind::ConnectionLost : Kind::Other, engineText(error));
   }

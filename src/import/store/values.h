@@ -10,7 +10,13 @@
 
 #include "platform/dataset/decimal.h"
 
-// Value conversions shared by Importar, its undo and the stored batch record.
+namespace pi::import::msg {
+// A header number that does not convert: %1 is the text as typed.
+inline const QString kNumeroInvalido = QStringLiteral("'%1' não é um valor numérico válido.");
+}  // namespace pi::import::msg
+
+// Value conversions shared by the reading of a file, Importar, its undo and the stored batch
+// record.
 namespace pi::import::values {
 
 // Dates go to the server as its plain text form, so no backend driver shifts them by a

@@ -1,4 +1,4 @@
-#include "import/reception/batchlock.h"
+#include "import/store/batchlock.h"
 
 #include <QSqlRecord>
 

@@ -1,8 +1,7 @@
-#include "import/reception/reception_values.h"
+#include "import/store/values.h"
 
 #include <algorithm>
 
-#include "import/reception/reception.h"
 #include "base/apperror.h"
 
 namespace pi::import::values {
