@@ -1,6 +1,7 @@
 #include "platform/report/layout.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -47,6 +48,14 @@ struct Prepared {
   };
   mutable std::map<int, Shrunk> shrunk;
   QFont baseFont;
+  // What a text measured in this element (stretching ones): a band's height and its items
+  // ask alike, and the texts of a column repeat (products, dates, files).
+  struct Measure {
+    const Shrunk* shrunk = nullptr;
+    int flags = 0;
+    double height = 0;
+  };
+  mutable QHash<QString, Measure> measured;
 };
 
 struct PreparedBand {
@@ -219,7 +228,7 @@ class Layouter {
     if (!pb.stretches) return h;
     for (const Prepared& p : pb.elements) {
       if (!p.metrics) continue;
-      const double needed = stretchedHeight(p, textOf(p, row));
+      const double needed = measure(p, textOf(p, row)).height;
       const double below = std::max(0.0, pb.band->height - p.e->rect.bottom());
       h = std::max(h, p.e->rect.top() + needed + below);
     }
@@ -266,8 +275,23 @@ class Layouter {
   double stretchedHeight(const Prepared& p, const QString& text) const {
     if (text.isEmpty()) return p.e->rect.height();
     if (shrunkFont(p, text)) return p.e->rect.height();
+    // One line that fits needs no layout of its lines.
+    if (!text.contains(QLatin1Char('\n')) && p.metrics->horizontalAdvance(text) <= p.e->rect.width())
+      return std::max(p.e->rect.height(), p.metrics->height());
     const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), stretchFlags(p, text), text);
     return std::max(p.e->rect.height(), need.height());
+  }
+
+  // A stretching element's text measured once: its smaller font, flags and height.
+  const Prepared::Measure& measure(const Prepared& p, const QString& text) const {
+    auto it = p.measured.constFind(text);
+    if (it != p.measured.cend()) return *it;
+    if (p.measured.size() >= 4096) p.measured.clear();
+    Prepared::Measure m;
+    m.shrunk = shrunkFont(p, text);
+    m.flags = m.shrunk ? p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere) : stretchFlags(p, text);
+    m.height = stretchedHeight(p, text);
+    return *p.measured.insert(text, m);
   }
 
   QRectF placed(const Element& e, double bandTop) const {
@@ -311,13 +335,14 @@ class Layouter {
         case ElementType::Field: {
           QString t = textOf(p, row);
           if (t.isEmpty() && !e.background.isValid()) continue;
-          if (p.metrics) rc.setHeight(std::min(stretchedHeight(p, t), bandBottom - rc.top()));
           it.kind = Item::Kind::Text;
-          it.flags = stretchFlags(p, t);
+          it.flags = p.flags;
           it.font = p.font;
-          if (const Prepared::Shrunk* small = shrunkFont(p, t)) {
-            it.font = small->font;
-            it.flags = p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere);
+          if (p.metrics) {
+            const Prepared::Measure& m = measure(p, t);
+            rc.setHeight(std::min(m.height, bandBottom - rc.top()));
+            it.flags = m.flags;
+            if (m.shrunk) it.font = m.shrunk->font;
           }
           it.text = std::move(t);
           it.fill = e.background;
