@@ -14,6 +14,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/sql.h"
 #include "platform/ui/dialogs.h"
+#include "program/language.h"
 #include "program/version.h"
 #include "server/connection.h"
 
@@ -638,16 +639,7 @@ bool asksJson(const QStringList& arguments) {
 
 }  // namespace
 
-void chooseLanguage(const QStringList& arguments) {
-  int chosen = 0;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& a = arguments.at(i);
-    if (a == QLatin1String("--")) break;
-    if (a == QLatin1String("--language")) chosen = parseLanguage(arguments.value(i + 1));
-    else if (a.startsWith(QLatin1String("--language="))) chosen = parseLanguage(a.mid(11));
-  }
-  setLanguage(chosen ? chosen : languageFromEnvironment());
-}
+void chooseLanguage(const QStringList& arguments) { setLanguage(program::languageOf(arguments)); }
 
 int run(const QStringList& arguments) {
   chooseLanguage(arguments);

@@ -38,6 +38,8 @@ Out& Out::standard() {
   return out;
 }
 
+Out::Out(int fd) : fd_(fd) { block_.reserve(kBlock + kBlock / 4); }
+
 Out::~Out() {
   if (fd_ < 0) return;
   try {
@@ -72,13 +74,14 @@ void Out::flush() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = errno;
-      block_.clear();
+      block_.resize(0);
       throw AppError(standardOutputFailureMessage(QString::fromLocal8Bit(std::strerror(error))));
     }
     p += n;
     left -= n;
   }
-  block_.clear();
+  // Emptied, its memory kept: the next block fills it without growing again.
+  block_.resize(0);
 }
 
 // ---- Values -----------------------------------------------------------------------------------
@@ -261,22 +264,50 @@ void appendJsonObject(QByteArray& out, const QList<Column>& columns, Value&& val
 
 // ---- The text table's spool ------------------------------------------------------------------
 
+// Bytes appended by growing the array and copying: QByteArray::append takes the general
+// insertion path, which shows in a table of a million rows.
+inline void put(QByteArray& out, const char* data, qsizetype n) {
+  const qsizetype at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, data, static_cast<size_t>(n));
+}
+
+// A cell's UTF-8 appended: plain ASCII (the usual cell) byte by byte, without a converted copy.
+void appendUtf8(QByteArray& out, QStringView s) {
+  const qsizetype at = out.size();
+  out.resize(at + s.size());
+  char* d = out.data() + at;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c >= 0x80) {
+      out.truncate(at);
+      out += s.toUtf8();
+      return;
+    }
+    d[i] = static_cast<char>(c);
+  }
+}
+
 // The formatted cells of a text table until its widths are known: in memory, and past a few
-// megabytes in a temporary file, so a table of a million rows holds a block at a time.
+// megabytes in a temporary file, so a table of a million rows holds a block at a time. Each
+// cell is held as its width, its length in bytes and its UTF-8.
 class Spool {
  public:
   explicit Spool(const QList<Column>& columns) : columns_(columns), widths_(columns.size(), 0) {
     for (qsizetype c = 0; c < columns.size(); ++c) widths_[c] = oneLine(columns.at(c).caption).size();
+    held_.reserve(kSpill + kSpill / 4);
   }
 
   void add(const QStringList& cells) {
     for (qsizetype c = 0; c < widths_.size(); ++c) {
-      const QByteArray utf8 = cells.at(c).toUtf8();
-      const qsizetype width = cells.at(c).size();
-      widths_[c] = std::max(widths_[c], width);
-      putNumber(width);
-      putNumber(utf8.size());
-      held_ += utf8;
+      const QString& cell = cells.at(c);
+      widths_[c] = std::max(widths_[c], cell.size());
+      putNumber(cell.size());
+      const qsizetype lengthAt = held_.size();
+      putNumber(0);
+      appendUtf8(held_, cell);
+      const quint32 bytes = static_cast<quint32>(held_.size() - lengthAt - sizeof(quint32));
+      std::memcpy(held_.data() + lengthAt, &bytes, sizeof bytes);
     }
     ++rows_;
     if (held_.size() >= kSpill) spill();
@@ -287,25 +318,26 @@ class Spool {
   // The header and every row, aligned: numbers to the right; no blanks after a last text
   // column.
   void writeTo(Out& out) {
-    writeLine(out, [&](qsizetype c, QByteArray& into) {
+    QList<QByteArray> captions;
+    for (const Column& c : columns_) captions << oneLine(c.caption).toUtf8();
+    writeLine(out, [&](qsizetype c) {
       const QString caption = oneLine(columns_.at(c).caption);
-      into += caption.toUtf8();
-      return caption.size();
+      return Cell{caption.size(), captions.at(c).constData(), captions.at(c).size()};
     });
     if (file_) {
       spill();
-      file_->seek(0);
-      held_.clear();
+      if (!file_->seek(0)) throw AppError(readFailure());
       at_ = 0;
     }
     for (qint64 r = 0; r < rows_; ++r) {
-      writeLine(out, [&](qsizetype, QByteArray& into) {
+      writeLine(out, [&](qsizetype) {
+        ensure(2 * sizeof(quint32));
         const qsizetype width = takeNumber();
         const qsizetype bytes = takeNumber();
         ensure(bytes);
-        into.append(held_.constData() + at_, bytes);
+        const Cell cell{width, held_.constData() + at_, bytes};
         at_ += bytes;
-        return width;
+        return cell;
       });
     }
   }
@@ -313,49 +345,62 @@ class Spool {
  private:
   static constexpr qsizetype kSpill = 1 << 20;
 
-  template <typename Cell>
-  void writeLine(Out& out, Cell&& cell) {
+  struct Cell {
+    qsizetype width;
+    const char* data;
+    qsizetype bytes;
+  };
+
+  // `cell(c)` gives each column's cell; its width is known before its bytes are written, so
+  // a number is moved right by the blanks put before it.
+  template <typename CellOf>
+  void writeLine(Out& out, CellOf&& cellOf) {
     QByteArray& line = out.block();
     const qsizetype n = columns_.size();
     for (qsizetype c = 0; c < n; ++c) {
       const bool last = c + 1 == n;
-      if (columns_.at(c).numeric) {
-        // The cell's width is known only once it is read: write it, then move it right.
-        const qsizetype start = line.size();
-        const qsizetype width = cell(c, line);
-        const QByteArray text = line.mid(start);
-        line.truncate(start);
-        line.append(widths_[c] - width, ' ');
-        line += text;
-      } else {
-        const qsizetype width = cell(c, line);
-        if (!last) line.append(widths_[c] - width, ' ');
-      }
-      if (!last) line += "  ";
+      const Cell cell = cellOf(c);
+      const qsizetype blanks = widths_[c] - cell.width;
+      if (columns_.at(c).numeric) appendBlanks(line, blanks);
+      put(line, cell.data, cell.bytes);
+      if (!columns_.at(c).numeric && !last) appendBlanks(line, blanks);
+      if (!last) put(line, "  ", 2);
     }
-    line += '\n';
+    put(line, "\n", 1);
     out.written();
+  }
+
+  static void appendBlanks(QByteArray& line, qsizetype n) {
+    if (n <= 0) return;
+    const qsizetype at = line.size();
+    line.resize(at + n);
+    std::memset(line.data() + at, ' ', static_cast<size_t>(n));
   }
 
   void putNumber(qsizetype n) {
     const quint32 v = static_cast<quint32>(n);
-    held_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    put(held_, reinterpret_cast<const char*>(&v), sizeof v);
   }
   qsizetype takeNumber() {
-    ensure(sizeof(quint32));
     quint32 v = 0;
     std::memcpy(&v, held_.constData() + at_, sizeof v);
     at_ += sizeof v;
     return v;
   }
-  // At least `bytes` unread bytes held (reading the next part of the file when needed).
+  // At least `bytes` unread bytes held: the unread rest moved to the front and the next part
+  // of the file read in behind it, into the same memory.
   void ensure(qsizetype bytes) {
     if (held_.size() - at_ >= bytes || !file_) return;
-    held_.remove(0, at_);
+    const qsizetype rest = held_.size() - at_;
+    std::memmove(held_.data(), held_.constData() + at_, static_cast<size_t>(rest));
     at_ = 0;
-    held_ += file_->read(std::max<qsizetype>(kSpill, bytes - held_.size()));
-    if (held_.size() < bytes) throw AppError(QStringLiteral("Não foi possível ler o arquivo temporário da tabela."));
+    const qsizetype want = std::max(kSpill, bytes - rest);
+    held_.resize(rest + want);
+    const qint64 got = file_->read(held_.data() + rest, want);
+    held_.resize(rest + std::max<qint64>(got, 0));
+    if (held_.size() < bytes) throw AppError(readFailure());
   }
+  QString readFailure() const { return QStringLiteral("Não foi possível ler o arquivo temporário da tabela."); }
   void spill() {
     if (!file_) {
       file_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("prodimport-XXXXXX")));
@@ -364,7 +409,7 @@ class Spool {
     }
     if (file_->write(held_) != held_.size())
       throw AppError(QStringLiteral("Não foi possível gravar o arquivo temporário \"%1\".").arg(file_->fileName()));
-    held_.clear();
+    held_.resize(0);
   }
 
   const QList<Column>& columns_;

@@ -90,7 +90,7 @@ class Out {
   QString text() const { return QString::fromUtf8(block_); }
 
  private:
-  explicit Out(int fd) : fd_(fd) {}
+  explicit Out(int fd);
   int fd_ = -1;
   QByteArray block_;
 };

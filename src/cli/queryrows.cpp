@@ -2,6 +2,7 @@
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/format.h"
 #include "platform/dataset/nativerows.h"
 #include "platform/dataset/transaction.h"
 #include "base/apperror.h"
@@ -68,7 +69,44 @@ QVariant QueryRows::value(int column) const {
   return convertToFieldType(rows_->string(at), type);
 }
 
-QString QueryRows::display(int column) const { return fields_.at(column)->displayTextOf(value(column)); }
+QString QueryRows::display(int column) const {
+  // What the field would show, made from the database's text where that is plain: a text as
+  // it is, a whole number's digits, an ISO date turned round, a number through its display
+  // format; anything else goes through the field's type.
+  const int at = positions_.at(column);
+  if (rows_->isNull(at)) return {};
+  const Field& field = *fields_.at(column);
+  const std::string_view text = rows_->text(at);
+  switch (field.dataType()) {
+    case FieldType::String:
+    case FieldType::Clob:
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    case FieldType::Integer: {
+      const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+      // Only the digits QString::number would write: no leading zero, no "-0".
+      if (!field.displayFormat().isEmpty() || !isDigits(digits) || digits.size() > 18 ||
+          (digits.front() == '0' && (digits.size() > 1 || digits.size() != text.size())))
+        break;
+      return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case FieldType::Decimal: {
+      if (field.displayFormat().isEmpty()) break;
+      bool ok = false;
+      const std::optional<Decimal3> n = rows_->number(at, &ok);
+      if (!ok || !n) break;
+      return formatNumber(field.displayFormat(), *n);
+    }
+    case FieldType::Date: {
+      // dd/MM/yyyy, the default display, for a year of four digits.
+      if (!field.displayFormat().isEmpty() || !isIsoDate(text) || text.front() == '0') break;
+      const char d[10] = {text[8], text[9], '/', text[5], text[6], '/', text[0], text[1], text[2], text[3]};
+      return QString::fromLatin1(d, 10);
+    }
+    default:
+      break;
+  }
+  return field.displayTextOf(value(column));
+}
 
 bool QueryRows::appendPlain(int column, QByteArray& out, bool json) const {
   const int at = positions_.at(column);

@@ -1,6 +1,6 @@
 #include "cli/texts.h"
 
-#include <QByteArray>
+#include "program/language.h"
 
 namespace pi::cli {
 
@@ -12,24 +12,9 @@ void setLanguage(int l) { active = l == 2 || l == 3 ? l : 1; }
 
 int language() { return active; }
 
-int languageFromEnvironment() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const QByteArray v = qgetenv(name).trimmed().toLower();
-    if (v.isEmpty()) continue;
-    if (v.startsWith("es")) return 2;
-    if (v.startsWith("en")) return 3;
-    return 1;
-  }
-  return 1;
-}
+int languageFromEnvironment() { return program::languageFromEnvironment(); }
 
-int parseLanguage(const QString& value) {
-  const QString v = value.trimmed().toLower();
-  if (v == QLatin1String("1") || v == QLatin1String("pt")) return 1;
-  if (v == QLatin1String("2") || v == QLatin1String("es")) return 2;
-  if (v == QLatin1String("3") || v == QLatin1String("en")) return 3;
-  return 0;
-}
+int parseLanguage(const QString& value) { return program::parseLanguage(value); }
 
 QString L(const char* pt, const char* es, const char* en) {
   switch (active) {

@@ -20,8 +20,6 @@ class TNumEdit : public QLineEdit {
   void setDecimals(int decimals);
   bool ShowSeparator() const { return showSeparator_; }
   void setShowSeparator(bool show);
-  double MinValue() const { return minValue_; }
-  void setMinValue(double v) { minValue_ = v; }
   double MaxValue() const { return maxValue_; }
   void setMaxValue(double v) { maxValue_ = v; }
   // Whether the number may be negative ("-" typed or pasted); a page number may not.

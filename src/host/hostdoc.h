@@ -7,6 +7,7 @@
 
 namespace erphost {
 
-pi::program::ProgramDoc hostDoc();
+// In `language`: 1 Portuguese, 2 Spanish, 3 English.
+pi::program::ProgramDoc hostDoc(int language);
 
 }  // namespace erphost

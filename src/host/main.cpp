@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/hostdoc.h"
+#include "program/language.h"
 #include "host/toolsmenu.h"
 #include "host/tour.h"
 #include "program/version.h"
@@ -81,11 +82,13 @@ void declareOptions(QCommandLineParser& parser, const pi::program::ProgramDoc& d
 
 // Returns an exit code when the options alone end the run (help, version, a bad option).
 std::optional<int> parseOptions(int argc, char** argv, HostOptions& o) {
-  const pi::program::ProgramDoc doc = erphost::hostDoc();
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  // The build writes the manual page and the bash completion from the help texts.
-  if (args.mid(1) == QStringList{QStringLiteral("--man-page")}) {
+  // The help speaks --language's language, else the environment's, as prodimport's does.
+  const pi::program::ProgramDoc doc = erphost::hostDoc(pi::program::languageOf(args.mid(1)));
+  // The build writes the manual page (in each language, --language N) and the bash
+  // completion from the help texts.
+  if (args.value(1) == QLatin1String("--man-page")) {
     std::fputs(pi::program::manPage(doc, pi::program::commitDate(), pi::program::versionLine(doc.name)).toUtf8(), stdout);
     return 0;
   }

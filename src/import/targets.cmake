@@ -7,8 +7,9 @@
 #   reception  Importar and its undo
 #   ingest     the reading of a file into a batch (beside reception: neither uses the other)
 #   operations what a user can do to a batch, without a window: the CLI's and the screens' way in
-#   ui         the screens' controllers (pi_import_screens), then their windows (pi_import_windows)
-#   reports    the printed outputs, between the two: the item printout is the items grid's
+#   ui         the screens' controllers, without widgets (pi_import_screens)
+#   reports    the printed outputs: the item printout is the items grid's
+#   windows    the windows of the screens and of the reports (pi_import_windows)
 
 set(PI_IMPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -24,27 +25,12 @@ function(pi_include_prefix target out)
   endif()
 endfunction()
 
-# FILES: only these (base names) of the folder; EXCLUDE: the folder but these. DEPENDS: the
-# targets whose headers the part includes, directly or through another part; an include of
-# any other folder of src/ fails the part's build.
+# DEPENDS: the targets whose headers the part includes, directly or through another part; an
+# include of any other folder of src/ fails the part's build.
 function(pi_import_part target folder)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "WIDGETS" "" "DEPENDS;FILES;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "WIDGETS" "" "DEPENDS")
   set(dir ${PI_IMPORT_DIR}/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  set(named)
-  foreach(f ${arg_FILES} ${arg_EXCLUDE})
-    list(APPEND named ${dir}/${f}.cpp ${dir}/${f}.h)
-  endforeach()
-  if(arg_FILES)
-    set(srcs)
-    foreach(f ${named})
-      if(EXISTS ${f})
-        list(APPEND srcs ${f})
-      endif()
-    endforeach()
-  elseif(named)
-    list(REMOVE_ITEM srcs ${named})
-  endif()
   add_library(${target} OBJECT ${srcs})
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -79,18 +65,14 @@ function(pi_import_part target folder)
   target_sources(${target} PRIVATE ${stamp})
 endfunction()
 
-# The windows of ui/; the rest of the folder is their controllers, without widgets.
-set(PI_WINDOWS f_importacaoproduto f_importacaoprodutodetalhe reportwindows)
-
 pi_import_part(pi_import_layouts layouts DEPENDS pi_platform)
 pi_import_part(pi_import_store store DEPENDS pi_import_layouts pi_session)
 pi_import_part(pi_import_reception reception DEPENDS pi_import_store)
 pi_import_part(pi_import_ingest ingest DEPENDS pi_import_store)
 pi_import_part(pi_import_operations operations DEPENDS pi_import_ingest pi_import_reception)
-pi_import_part(pi_import_screens ui EXCLUDE ${PI_WINDOWS} DEPENDS pi_import_operations pi_forms)
+pi_import_part(pi_import_screens ui DEPENDS pi_import_operations pi_forms)
 pi_import_part(pi_import_reports reports DEPENDS pi_import_screens)
-pi_import_part(pi_import_windows ui FILES ${PI_WINDOWS} DEPENDS pi_import_reports pi_forms_ui pi_platform_ui
-  WIDGETS)
+pi_import_part(pi_import_windows windows DEPENDS pi_import_reports pi_forms_ui pi_platform_ui WIDGETS)
 
 # Every core of the import with its objects (the CLI, the core tests), and its windows.
 add_library(pi_import INTERFACE)

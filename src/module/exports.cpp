@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "errors/errordialog.h"
-#include "import/ui/f_importacaoproduto.h"
+#include "import/windows/f_importacaoproduto.h"
 #include "lookup/pesquisaglobal.h"
 #include "lookup/pesquisaglobal2.h"
 #include "lookup/ferramentas.h"

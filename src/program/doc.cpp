@@ -191,8 +191,10 @@ QString twoColumns(const QList<std::pair<QString, QString>>& rows, qsizetype lin
 
 QString helpText(const ProgramDoc& doc) {
   QString out;
-  for (const QString& s : doc.synopsis) out += (out.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       ")) + doc.name + QLatin1Char(' ') + s + QLatin1Char('\n');
-  out += QLatin1Char('\n') + doc.description + QStringLiteral("\n\nOptions:\n");
+  for (const QString& s : doc.synopsis)
+    out += (out.isEmpty() ? doc.headings.usage : QString(doc.headings.usage.size(), QLatin1Char(' '))) + doc.name +
+           QLatin1Char(' ') + s + QLatin1Char('\n');
+  out += QLatin1Char('\n') + doc.description + QStringLiteral("\n\n") + doc.headings.optionsTitle + QStringLiteral(":\n");
   QList<std::pair<QString, QString>> rows;
   for (const DocOption& o : doc.options) rows.append({optionLeft(o), o.help});
   out += twoColumns(rows);

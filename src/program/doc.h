@@ -45,6 +45,9 @@ struct ManHeadings {
   QString options = QStringLiteral("OPTIONS");
   QString commands = QStringLiteral("COMMANDS");
   QString manual = QStringLiteral("User Commands");
+  // The --help of a program without commands.
+  QString usage = QStringLiteral("Usage: ");
+  QString optionsTitle = QStringLiteral("Options");
 };
 
 struct ProgramDoc {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "cli/cli_support.h"
 
@@ -75,9 +76,8 @@ TEST_F(Programs, VersionIsTheBuildsWithItsCommit) {
 TEST_F(Programs, ManualPagesAreTheHelpTexts) {
   for (const QString& program : {kBinary, kHost}) {
     const QString name = QFileInfo(program).fileName();
-    // The tests read prodimport's English texts: its English page (the default page is Portuguese).
-    const QString page = kDoc + (program == kBinary ? QStringLiteral("/man/en/man1/") : QStringLiteral("/man/man1/")) + name +
-                         QStringLiteral(".1");
+    // The tests read the programs' English texts: their English pages (the default ones are Portuguese).
+    const QString page = kDoc + QStringLiteral("/man/en/man1/") + name + QStringLiteral(".1");
     SCOPED_TRACE(page.toStdString());
     ASSERT_TRUE(QFile::exists(page));
     ASSERT_TRUE(QFile::exists(page + QStringLiteral(".gz")));
@@ -124,9 +124,11 @@ TEST_F(Programs, ManualPagesAreTheHelpTexts) {
     EXPECT_TRUE(text.contains(description)) << description.toStdString();
   }
   EXPECT_EQ(commands, 13);
-  // The Portuguese (default) and Spanish pages, as clean for groff.
-  for (const auto& [folder, heading] : {std::pair{"/man/man1/", "SINOPSE"}, std::pair{"/man/es/man1/", "SINOPSIS"}}) {
-    const QString translated = kDoc + QLatin1String(folder) + QStringLiteral("prodimport.1");
+  // The Portuguese (default) and Spanish pages of both programs, as clean for groff.
+  for (const auto& [folder, heading, name] :
+       {std::tuple{"/man/man1/", "SINOPSE", "prodimport"}, std::tuple{"/man/es/man1/", "SINOPSIS", "prodimport"},
+        std::tuple{"/man/man1/", "SINOPSE", "erp-host"}, std::tuple{"/man/es/man1/", "SINOPSIS", "erp-host"}}) {
+    const QString translated = kDoc + QLatin1String(folder) + QLatin1String(name) + QStringLiteral(".1");
     SCOPED_TRACE(translated.toStdString());
     ASSERT_TRUE(QFile::exists(translated + QStringLiteral(".gz")));
     const Shell lint = shell(QStringLiteral("groff"), {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
@@ -136,6 +138,25 @@ TEST_F(Programs, ManualPagesAreTheHelpTexts) {
     QFile f(translated);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QLatin1String(heading)));
+  }
+}
+
+// erp-host's help speaks --language's language, else the environment's, as prodimport's does.
+TEST_F(Programs, HostHelpSpeaksTheActiveLanguage) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {{"--help"}, "Usage: erp-host"},
+      {{"--language", "1", "--help"}, "Uso: erp-host"},
+      {{"--help", "--language=2"}, "Opciones:"},
+      {{"--language", "3", "--help"}, "Options:"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(kHost, c.args);
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    EXPECT_EQ(r.code, 0) << describe(r);
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.says))) << describe(r);
   }
 }
 

@@ -10,7 +10,7 @@
 #include "forms/listing_print.h"
 #include "forms/numedit.h"
 #include "forms/preview.h"
-#include "import/ui/f_importacaoproduto.h"
+#include "import/windows/f_importacaoproduto.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"
 #include "support/services.h"

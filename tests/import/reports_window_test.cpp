@@ -10,9 +10,9 @@
 #include <QToolButton>
 
 #include "forms/preview.h"
-#include "import/ui/f_importacaoproduto.h"
-#include "import/ui/f_importacaoprodutodetalhe.h"
-#include "import/ui/reportwindows.h"
+#include "import/windows/f_importacaoproduto.h"
+#include "import/windows/f_importacaoprodutodetalhe.h"
+#include "import/windows/reportwindows.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"
 #include "support/services.h"

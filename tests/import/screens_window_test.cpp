@@ -7,8 +7,8 @@
 #include <QThread>
 #include <QTest>
 
-#include "import/ui/f_importacaoproduto.h"
-#include "import/ui/f_importacaoprodutodetalhe.h"
+#include "import/windows/f_importacaoproduto.h"
+#include "import/windows/f_importacaoprodutodetalhe.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/ui/modal.h"
 #include "screens_fixture.h"

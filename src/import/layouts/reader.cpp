@@ -236,6 +236,10 @@ QString produtoNaoConfigurado(const QString& codigo, int linha) {
              "Fornecedores)!  Linha (") +
          QString::number(linha) + QLatin1Char(')');
 }
+QString falhaGravarItens(const QString& databaseMessage) {
+  return QStringLiteral("Falha ao gravar os itens do arquivo.\rErro: ") + databaseMessage +
+         QStringLiteral("\rProcessamento Cancelado !");
+}
 }  // namespace msg
 
 std::unique_ptr<LayoutReader> readerFor(int leiaute, const CabecalhoDocumento& cabecalho) {

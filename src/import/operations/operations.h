@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "import/ingest/ingest.h"
+#include "import/operations/messages.h"
 #include "import/reception/reception.h"
 #include "import/reception/reception_batch.h"
 #include "import/store/batch.h"
@@ -22,22 +23,6 @@ class Database;
 }
 
 namespace pi::import {
-
-// ---- Texts -------------------------------------------------------------------------------
-
-namespace msg {
-// Title of the box of a failure the operation reports.
-inline const QString kTituloErro = QStringLiteral("Erro");
-inline const QString kEmpresaNaoLocalizada = QStringLiteral("ATENÇÃO! Empresa não localizada. Por favor verifique.");
-inline const QString kFornecedorNaoLocalizado =
-    QStringLiteral("ATENÇÃO! Fornecedor não localizado. Por favor verifique.");
-inline const QString kCancelamentoStatus = QStringLiteral(
-    "ATENÇÃO! O Cancelamento poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por favor "
-    "verifique.");
-inline const QString kExclusaoStatus = QStringLiteral(
-    "ATENÇÃO! A Exclusão poderá ser feita somente para registros \"Pendentes\" e \"Divergentes\". Por favor "
-    "verifique.");
-}  // namespace msg
 
 // ---- The batch ---------------------------------------------------------------------------
 

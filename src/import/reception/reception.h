@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "import/reception/messages.h"
 #include "import/store/batch.h"
 #include "import/store/values.h"
 #include "platform/dataset/database.h"
@@ -75,19 +76,5 @@ double ParametroDesmontarPallet(Database& db, double codigoEmpresa);
 // The boxes of a batch with their file name and product, as the detail screen lists them;
 // parameter :ID_IMPORTACAO_PRODUTO.
 QString itensImportadosSql();
-
-// Message texts the operations report.
-namespace msg {
-inline const QString kSemItens = QStringLiteral("Não Existem itens a serem importados!");
-inline const QString kDocumentoObrigatorio =
-    QStringLiteral("ATENÇÃO! O campo \"Documento\" é Obrigatório. \r\nPor favor verifique!");
-inline const QString kSerieObrigatoria = QStringLiteral("ATENÇÃO! O campo \"Série\" é Obrigatório. \r\nPor favor verifique!");
-inline const QString kStatusImportar = QStringLiteral(
-    "ATENÇÃO! Para Gerar Consistencia Item Recepção a importação de produtos\r\n"
-    "deverá estar com a situação Pendente ou Divergente. Por favor verifique.");
-inline const QString kSemTipoMovimentacao = QStringLiteral(
-    "ATENÇÃO! Deverá ser parametrizado o Tipo de Movimentação para Recepção de Importação de Produtos\r\n"
-    "Parâmetros Produção, aba Estoque, sub aba Recepção. Por favor verifique.");
-}  // namespace msg
 
 }  // namespace pi::import

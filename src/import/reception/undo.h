@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "import/reception/messages.h"
 #include "import/store/batch.h"
 #include "import/reception/reception.h"
 #include "platform/dataset/database.h"
@@ -23,12 +24,5 @@ OperationResult DesfazerImportacao(Database& db, BatchRecord& batch, const QLoca
 // The refusal while a product reception works on the manifest `romaneio`, for an undo or,
 // with `deleting`, for deleting the batch; empty when none does (or there is no manifest).
 QString receptionRefusal(Database& db, const QVariant& romaneio, const QLocale& locale, bool deleting = false);
-
-namespace msg {
-inline const QString kFalhaDesfazer = QStringLiteral("Falha ao desfazer importação dos produtos. Erro: ");
-// Undo asked for a batch that is not imported (the screen offers it only for "I").
-inline const QString kDesfazerSomenteImportado =
-    QStringLiteral("ATENÇÃO! Somente importações com a situação Importado podem ser desfeitas. Por favor verifique.");
-}  // namespace msg
 
 }  // namespace pi::import

@@ -467,24 +467,6 @@ const QList<InconsistencyColumn>& inconsistencyColumns() {
   return columns;
 }
 
-QString inconsistencyCsv(const InconsistencyList& list) {
-  const auto quoted = [](const QString& s) {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-        !s.contains(QLatin1Char('\r')))
-      return s;
-    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-  };
-  QStringList keys;
-  for (const InconsistencyColumn& c : inconsistencyColumns()) keys << c.key;
-  QString out = keys.join(QLatin1Char(',')) + QLatin1Char('\n');
-  for (const Inconsistencia& row : list.rows())
-    out += QStringList{quoted(row.arquivo), QString::number(row.linha), quoted(row.posicao), quoted(row.conteudo),
-                       quoted(row.erro)}
-               .join(QLatin1Char(',')) +
-           QLatin1Char('\n');
-  return out;
-}
-
 QByteArray inconsistencySpreadsheetCsv(const InconsistencyList& list) {
   const auto quoted = [](const QString& s) {
     if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&

@@ -90,10 +90,6 @@ struct InconsistencyColumn {
   QString caption;
 };
 const QList<InconsistencyColumn>& inconsistencyColumns();
-// CSV of the list as prodimport --format csv writes it: a header line of the keys, then one
-// line per row, commas between fields, a field quoted when it holds a comma, a quote or a
-// line break.
-QString inconsistencyCsv(const InconsistencyList& list);
 // The list as the preview's "Exportar CSV" writes it for a spreadsheet on a Brazilian desktop:
 // UTF-8 with a byte-order mark (so accents are read as UTF-8), ';' between fields (',' is the
 // decimal separator there), the captions as the header, CR LF line ends; a field is quoted

@@ -10,20 +10,13 @@
 #include <optional>
 
 #include "import/store/batch.h"
+#include "import/store/messages.h"
 
 namespace pi {
 class Database;
 }
 
 namespace pi::import {
-
-namespace msg {
-inline const QString kLoteAlterado = QStringLiteral(
-    "ATENÇÃO! Esta importação foi alterada por outra estação de trabalho. O registro foi recarregado; por favor "
-    "verifique e repita a operação.");
-inline const QString kLoteExcluido =
-    QStringLiteral("ATENÇÃO! Esta importação foi excluída por outra estação de trabalho. Por favor verifique.");
-}  // namespace msg
 
 // The ten stored columns of the batch table, in the order of its update statements.
 const QStringList& batchStoredColumns();

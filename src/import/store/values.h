@@ -10,10 +10,7 @@
 
 #include "platform/dataset/decimal.h"
 
-namespace pi::import::msg {
-// A header number that does not convert: %1 is the text as typed.
-inline const QString kNumeroInvalido = QStringLiteral("'%1' não é um valor numérico válido.");
-}  // namespace pi::import::msg
+#include "import/store/messages.h"
 
 // Value conversions shared by the reading of a file, Importar, its undo and the stored batch
 // record.

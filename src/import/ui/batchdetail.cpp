@@ -47,20 +47,6 @@ void thenAlways(Body&& body, After&& after) {
 
 }  // namespace
 
-namespace msg {
-QString verificacaoSemInconsistencia(const QString& arquivo, qsizetype linhas) {
-  return QStringLiteral("Verificação concluída: nenhuma inconsistência no arquivo \"%1\" (%2 linhas). Nada foi "
-                        "gravado.")
-      .arg(arquivo)
-      .arg(linhas);
-}
-QString verificacaoInconsistente(const QString& arquivo, qsizetype inconsistencias) {
-  return QStringLiteral("Verificação concluída: %1 inconsistência(s) no arquivo \"%2\". Nada foi gravado.")
-      .arg(inconsistencias)
-      .arg(arquivo);
-}
-}  // namespace msg
-
 // ---- MainTableBatch ------------------------------------------------------------------------
 
 MainTableBatch::MainTableBatch(Query& mainTable, Grava grava) : table_(mainTable), grava_(std::move(grava)) {}

@@ -20,6 +20,7 @@
 #include "import/ingest/ingest.h"
 #include "import/reception/reception.h"
 #include "import/operations/operations.h"
+#include "import/ui/messages.h"
 
 namespace pi {
 class BackgroundQuery;
@@ -122,14 +123,6 @@ struct ItemColumn {
   bool footerSum = false;  // summed in the footer, format ",#0.000"
 };
 const QList<ItemColumn>& itemColumns();
-
-// ---- Texts -------------------------------------------------------------------------------
-
-namespace msg {
-// What "Verificar" found.
-QString verificacaoSemInconsistencia(const QString& arquivo, qsizetype linhas);
-QString verificacaoInconsistente(const QString& arquivo, qsizetype inconsistencias);
-}  // namespace msg
 
 // The status line after Importar or its undo.
 QString outcomeText(const OperationResult& result, bool undo);

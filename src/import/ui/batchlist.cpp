@@ -269,14 +269,6 @@ void BatchListController::FormShow() {
   filter_.empresa = EmpresaAtual(db_);
 }
 
-namespace msg {
-QString pesquisaMuitoLonga(qsizetype caracteres) {
-  const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-  return QStringLiteral("O valor pesquisado tem %1 caracteres; o máximo é %2. Informe um valor mais curto.")
-      .arg(br.toString(caracteres), br.toString(kMaxPesquisa));
-}
-}  // namespace msg
-
 void BatchListController::B_LocalizaClick() {
   if (const qsizetype size = filter_.conteudo.trimmed().size(); size > msg::kMaxPesquisa)
     throw AppError(msg::pesquisaMuitoLonga(size));

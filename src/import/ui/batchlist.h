@@ -3,7 +3,7 @@
 // The batch list without its widgets: the list statement and its search, the batch
 // table's update statements, the company choices, the record rules of a new, saved and
 // deleted batch, the cancellation and the status colours. The list window
-// (f_importacaoproduto.h) binds its controls to it; the command line drives it directly.
+// (windows/f_importacaoproduto.h) binds its controls to it; the command line drives it directly.
 
 #include <QColor>
 #include <QList>
@@ -14,6 +14,7 @@
 
 #include "import/operations/operations.h"
 #include "import/store/batch.h"
+#include "import/ui/messages.h"
 
 namespace pi {
 class Database;
@@ -80,15 +81,6 @@ struct StatusColours {
   QColor background;
 };
 StatusColours statusColours(BatchStatus status, bool selected);
-
-// Texts the list shows.
-namespace msg {
-inline const QString kConfirmaCancelar = QStringLiteral("Deseja cancelar o registro selecionado?");
-// The longest value the list's search takes: longer than any column it searches, and well
-// inside what either engine's LIKE accepts.
-inline constexpr int kMaxPesquisa = 1000;
-QString pesquisaMuitoLonga(qsizetype caracteres);
-}  // namespace msg
 
 // What Cancelar came to. A failure while storing the cancellation raises.
 enum class CancelOutcome {

@@ -51,8 +51,6 @@ class Field {
   void setDisplayFormat(const QString& format);
   bool visible() const { return visible_; }
   void setVisible(bool visible) { visible_ = visible; }
-  int displayWidth() const { return displayWidth_; }
-  void setDisplayWidth(int chars) { displayWidth_ = chars; }
   // Text typed into a bound control is converted to upper case.
   bool upperCase() const { return upperCase_; }
   void setUpperCase(bool upper) { upperCase_ = upper; }
@@ -84,7 +82,6 @@ class Field {
   void setAsDecimal(Decimal3 v) { setValue(QVariant::fromValue(v)); }
   void setAsDate(const QDate& v) { setValue(v); }
   void setAsDateTime(const QDateTime& v) { setValue(v); }
-  void setAsBoolean(bool v) { setValue(v); }
   void setAsBytes(const QByteArray& v) { setValue(v); }
 
   // Text for grids and labels (display format applied) and for edit boxes.
@@ -108,7 +105,6 @@ class Field {
   QString label_;
   QString displayFormat_;
   bool visible_ = true;
-  int displayWidth_ = 0;
   bool upperCase_ = false;
   bool persistent_ = false;
 };

@@ -174,7 +174,6 @@ bool fourDigitYear(const QDate& date) { return date.year() >= 1000 && date.year(
 }  // namespace
 
 QLocale displayLocale() { return localeRef(); }
-void setDisplayLocale(const QLocale& locale) { localeRef() = locale; }
 
 QString formatNumber(const QString& format, double value) {
   if (std::isnan(value) || std::isinf(value)) return QString();

@@ -11,7 +11,6 @@ namespace pi {
 
 // The workstation locale for numbers and dates shown and typed (default pt_BR).
 QLocale displayLocale();
-void setDisplayLocale(const QLocale& locale);
 
 // Number display formats in the desktop convention: '0' a digit always shown, '#' a digit
 // shown when significant, ',' anywhere in the integer part turns on thousands grouping,

@@ -28,8 +28,6 @@ class Param {
   void setAsString(const QString& v) { type_ = FieldType::String; value_ = v; }
   void setAsDate(const QDate& v) { type_ = FieldType::Date; value_ = v; }
   void setAsDateTime(const QDateTime& v) { type_ = FieldType::DateTime; value_ = v; }
-  void setAsClob(const QString& v) { type_ = FieldType::Clob; value_ = v; }
-  void setAsBlob(const QByteArray& v) { type_ = FieldType::Blob; value_ = v; }
   // A typed null.
   void setNull(FieldType type) { type_ = type; value_ = QVariant(); }
 

@@ -1,4 +1,4 @@
-#include "import/ui/reportwindows.h"
+#include "import/windows/reportwindows.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "import/ui/f_importacaoproduto.h"
+#include "import/windows/f_importacaoproduto.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "import/ui/f_importacaoprodutodetalhe.h"
+#include "import/windows/f_importacaoprodutodetalhe.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/toolicons.h"
 

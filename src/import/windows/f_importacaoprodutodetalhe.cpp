@@ -1,4 +1,4 @@
-#include "import/ui/f_importacaoprodutodetalhe.h"
+#include "import/windows/f_importacaoprodutodetalhe.h"
 
 #include "base/apperror.h"
 
@@ -12,8 +12,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "import/ui/f_importacaoproduto.h"
-#include "import/ui/reportwindows.h"
+#include "import/windows/f_importacaoproduto.h"
+#include "import/windows/reportwindows.h"
 #include "platform/ui/guarded.h"
 #include "platform/ui/toolicons.h"
 #include "session/settings.h"
