@@ -9,11 +9,13 @@
 // it (offscreen). Times FormShow until the grid has painted its first rows; then runs the
 // event loop until the footer shows its totals (one aggregate query), with a 5 ms timer whose
 // longest gap between two ticks is the longest time the window could not answer input; then
-// one more page. With --full also the whole batch read at once, as a command without a grid
+// Ctrl+End until the last box is current and painted, and the scrollbar dragged to the middle. With --full also the whole batch read at once, as a command without a grid
 // reads it; with --list also the list window's first search over 10,000 more batches of 100
 // boxes. Prints the process's peak resident memory.
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -176,13 +178,31 @@ void measure(const char* backend, QSqlDatabase& conn, bool pg, int boxes, bool f
   const int held = detail.itens().recordCount();
   const int peso = grid.columnOf(QStringLiteral("PESO_LIQUIDO"));
   const FooterWait wait = waitForTotals(grid, peso, t);
+  // Ctrl+End: the last box current and painted, as the key reaches the grid.
+  grid.setFocus();
   t.restart();
-  grid.dataModel()->fetchMore({});
-  const double nextPage = t.nsecsElapsed() / 1e9;
-  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows held) | footer totals at %.3f s (%s) | window "
-              "blocked at most %.3f s meanwhile | next page %.4f s | peak %.1f MB\n",
-              backend, boxes, firstRows, held, wait.arrivedAt, qPrintable(wait.text), wait.longestGap, nextPage,
-              pi::bench::peakMb());
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QApplication::sendEvent(&grid, &end);
+  grid.viewport()->repaint();
+  const double toEnd = t.nsecsElapsed() / 1e9;
+  const int box = grid.columnOf(QStringLiteral("NUMERO_CAIXA"));
+  const QModelIndex current = grid.currentIndex();
+  const QString lastShown = grid.model()->index(current.row(), box).data().toString();
+  // The scrollbar's thumb dragged to the middle and let go there.
+  QScrollBar* bar = grid.verticalScrollBar();
+  t.restart();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(bar->maximum() / 2);
+  bar->setSliderDown(false);
+  grid.viewport()->repaint();
+  const double toMiddle = t.nsecsElapsed() / 1e9;
+  const QString middleShown = grid.model()->index(grid.rowAt(0), box).data().toString();
+  std::printf("%-10s %8d boxes | first rows on screen %.3f s (%d rows counted) | footer totals at %.3f s (%s) | window "
+              "blocked at most %.3f s meanwhile | Ctrl+End %.3f s (row %d of %d, box %s) | thumb to the middle %.3f s "
+              "(box %s, scrollbar 0..%d) | peak %.1f MB\n",
+              backend, boxes, firstRows, held, wait.arrivedAt, qPrintable(wait.text), wait.longestGap, toEnd,
+              current.row() + 1, grid.model()->rowCount(), qPrintable(lastShown), toMiddle, qPrintable(middleShown),
+              bar->maximum(), pi::bench::peakMb());
   std::fflush(stdout);
   if (withList) measureList(backend, conn, pg, db);
   if (full) {

@@ -77,7 +77,7 @@ QString pdfPathOption(const Context& c, const QString& option);
 // A PDF's path as messages name it.
 QString shownPath(const QString& path);
 // batch show --items --pdf: the item printout of the items grid to `path`.
-int writeItemsPrintout(const QString& path, const DataSet& itens);
+int writeItemsPrintout(const QString& path, std::shared_ptr<const DataSet> itens);
 
 int cmdCheck(Context& c);
 

@@ -149,8 +149,7 @@ int cmdBatchShow(Context& c) {
     return ExitDone;
   }
   if (!pdf.isEmpty()) {
-    s.detail.reloadItens();
-    return writeItemsPrintout(pdf, s.detail.itens());
+    return writeItemsPrintout(pdf, s.detail.printoutItems());
   }
   // The boxes as the detail screen's grid lists them, printed as they are read.
   QueryRows items(c.db(), QString(import::itensImportadosSql()).replace(QStringLiteral(":ID_IMPORTACAO_PRODUTO"), QStringLiteral("?1")),

@@ -47,8 +47,8 @@ QString shownPath(const QString& path) {
   return QDir::toNativeSeparators(path);
 }
 
-int writeItemsPrintout(const QString& path, const DataSet& itens) {
-  const int pages = import::writeItemsPdf(import::itemsGridPrint(itens), path);
+int writeItemsPrintout(const QString& path, std::shared_ptr<const DataSet> itens) {
+  const int pages = import::writeItemsPdf(import::itemsGridPrint(std::move(itens)), path);
   writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(shownPath(path)).arg(pages));
   return ExitDone;
 }

@@ -30,6 +30,8 @@ namespace pi {
 namespace {
 // Rows a step of a layout in steps takes: short enough to keep the window painting.
 constexpr int kRowsPerStep = 400;
+// Laid-out pages a preview in steps keeps whole.
+constexpr int kPagesHeld = 40;
 }  // namespace
 
 // ---------------------------------------------------------------- viewer
@@ -406,6 +408,8 @@ void TF_Preview::finishLayout() {
 
 void TF_Preview::ExecuteModeless(report::Report report) {
   job_ = std::make_unique<report::LayoutJob>(std::move(report));
+  // A report of a million rows holds a few pages; the others are laid out again when shown.
+  job_->setPagesHeld(kPagesHeld);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowState(windowState() | Qt::WindowMaximized);
   show();

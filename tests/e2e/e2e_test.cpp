@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QSettings>
 #include <QSqlQuery>
@@ -376,8 +377,8 @@ TEST_P(EndToEnd, BatchSavedWithoutSupplierIsListed) {
   EXPECT_TRUE(found) << "batch " << id << " is not listed";
 }
 
-// A batch larger than the rows the items grid holds: its footer fills in with the totals of
-// every box, computed while the window answers.
+// A batch larger than a page of the items grid: its footer fills in with the totals of every
+// box, computed while the window answers, and the keyboard and scrollbar reach every box.
 TEST_P(EndToEnd, LargeBatchFooterShowsTheTotalsOfEveryBox) {
   exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, data_criacao, usuario_criacao, "
                       "codigo_empresa, codigo_fornecedor, status, layout, origem) "
@@ -406,7 +407,27 @@ TEST_P(EndToEnd, LargeBatchFooterShowsTheTotalsOfEveryBox) {
       return footer.contains(QStringLiteral("150,375"));
     };
     EXPECT_TRUE(e2e::waitUntil(read, 10000));
-    EXPECT_EQ(rows(d, "cxGridItens"), 500);
+    EXPECT_EQ(rows(d, "cxGridItens"), 1203);
+    // Ctrl+End reaches the last box at once, and the scrollbar spans every box: dragged to
+    // the middle, it shows the boxes there.
+    auto* items = qobject_cast<QAbstractItemView*>(grid);
+    ASSERT_TRUE(items);
+    int boxColumn = -1;
+    for (int c = 0; c < items->model()->columnCount(); ++c)
+      if (items->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Número Caixa")) boxColumn = c;
+    ASSERT_GE(boxColumn, 0);
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(items->currentIndex().row(), 1202);
+    EXPECT_EQ(items->model()->index(items->currentIndex().row(), boxColumn).data().toString(), QStringLiteral("G1203"));
+    EXPECT_TRUE(items->viewport()->rect().intersects(items->visualRect(items->currentIndex())));
+    QScrollBar* bar = items->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 1150);
+    bar->setValue(bar->maximum() / 2);
+    const int top = items->indexAt(QPoint(1, 1)).row();
+    EXPECT_NEAR(top, bar->maximum() / 2, 1);
+    EXPECT_EQ(items->model()->index(top, boxColumn).data().toString(), QStringLiteral("G%1").arg(top + 1));
     key(d, Qt::Key_Escape);
     settle();
     if (d->isVisible()) d->hide();
@@ -543,6 +564,7 @@ TEST_P(EndToEnd, SameFileTwiceIsAskedWithNoAsDefault) {
                                                   .arg(batch)))
           << e2e::describe(box).toStdString();
       EXPECT_TRUE(e2e::describe(box).contains(QStringLiteral("Deseja carregar novamente?")));
+      EXPECT_TRUE(e2e::describe(box).contains(QStringLiteral("Arquivo \"bomgado_ok.csv\":\n"))) << e2e::describe(box).toStdString();
       QTest::keyClick(box, Qt::Key_Return);
     });
     key(d, Qt::Key_O, Qt::ControlModifier);

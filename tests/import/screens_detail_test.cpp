@@ -75,8 +75,8 @@ class DetailTest : public ScreensTest {
   QStringList captions_;
 };
 
-// The grid holds the first page of a large batch, reads on as it is walked, and its
-// footer totals count and sum every box on the server.
+// The grid counts every box of a large batch and reads the pages looked at, and its footer
+// totals count and sum every box on the server.
 TEST_P(DetailTest, ItemsAreReadAPageAtATimeWithServerTotals) {
   batch(40, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"), {{1, 1}});
   exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
@@ -87,8 +87,8 @@ TEST_P(DetailTest, ItemsAreReadAPageAtATimeWithServerTotals) {
   list_->B_LocalizaClick();
   detail_->FormShow();
   Query& items = detail_->itens();
-  EXPECT_EQ(items.recordCount(), 500);
-  EXPECT_TRUE(items.canFetchMore());
+  EXPECT_TRUE(items.isWindowed());
+  EXPECT_EQ(items.recordCount(), 1203);
   ASSERT_TRUE(items.totals);
   EXPECT_EQ(items.totals(QString()).toLongLong(), 1203);
   EXPECT_EQ(items.totals(QStringLiteral("PESO_LIQUIDO")).value<Decimal3>(), Decimal3::fromMilli(150250));
@@ -101,6 +101,7 @@ TEST_P(DetailTest, ItemsAreReadAPageAtATimeWithServerTotals) {
   // Without a grid the boxes are read whole, and nothing is totalled on the side.
   detail_->setItemsShown(false);
   detail_->reloadItens();
+  EXPECT_FALSE(items.isWindowed());
   EXPECT_EQ(items.recordCount(), 1203);
   EXPECT_FALSE(items.totals);
 }

@@ -196,7 +196,7 @@ TEST_P(WindowTest, LargeBatchTotalsArriveWithoutHoldingTheWindow) {
     QObject::connect(&items, &DataSet::totalsChanged, &grid, [&] {
       if (!items.totalsPending()) totals << grid.footerText(liquido);
     });
-    EXPECT_EQ(items.recordCount(), 500);
+    EXPECT_EQ(items.recordCount(), 1803);  // every box counted, a page read
     ASSERT_TRUE(items.totalsPending());
     EXPECT_EQ(grid.footerText(liquido), kFooterCalculando);
     // The sums of both files are ready by now but not yet taken (no event has run) when "-"
@@ -204,7 +204,7 @@ TEST_P(WindowTest, LargeBatchTotalsArriveWithoutHoldingTheWindow) {
     QThread::msleep(500);
     dialogs_.queue(Dialogs::Answer::Yes);
     d.btnRemoveArquivo->click();
-    ASSERT_EQ(items.recordCount(), 500);
+    ASSERT_EQ(items.recordCount(), 1203);
     EXPECT_TRUE(items.totalsPending());
     QTRY_VERIFY_WITH_TIMEOUT(!items.totalsPending(), 10000);
     EXPECT_EQ(totals, QStringList{QStringLiteral("150,250")});

@@ -266,53 +266,57 @@ TEST_P(QueryDb, ExecSqlAndDatabaseErrors) {
   EXPECT_THROW(missing.open(), DbError);
 }
 
-// A paged query holds its first page; a model reads on as a view scrolls, and walking the
-// rows, last() and locate() see every stored row, in order.
-TEST_P(QueryDb, PagedQueryReadsOnAsItIsWalked) {
+// A windowed query counts its rows at open and reads a row's page when it is looked at: a
+// model shows every row at once, the last one included, and walking the rows, last(),
+// locate() and bookmarks see every stored row in order. Its rows are not edited.
+TEST_P(QueryDb, WindowedQueryReadsThePagesLookedAt) {
   exec(QStringLiteral("INSERT INTO velta_ven.pi_teste_ds (id, nome) WITH RECURSIVE s(i) AS "
                       "(SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 1203) SELECT i, 'N' FROM s"));
   Query q;
   q.setSql(QStringList{QStringLiteral("SELECT T.ID, T.NOME FROM velta_ven.pi_teste_ds T"),
                        QStringLiteral(" WHERE T.ID > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -1)"),
-                       QStringLiteral(" ORDER BY T.ID")});
+                       QStringLiteral(" ORDER BY T.ID LIMIT CAST(:PAGE_ROWS AS INTEGER) OFFSET CAST(:PAGE_SKIP AS INTEGER)")});
   q.addField(QStringLiteral("ID"), FieldType::Integer);
   q.addField(QStringLiteral("NOME"), FieldType::String, 40);
-  q.setPaging(500, QStringLiteral("ID"));
+  q.setWindow(100, QStringLiteral("ID"), QStringLiteral("SELECT COUNT(*) FROM velta_ven.pi_teste_ds"));
   q.open();
-  EXPECT_EQ(q.recordCount(), 500);
-  ASSERT_TRUE(q.canFetchMore());
+  EXPECT_TRUE(q.isWindowed());
+  EXPECT_EQ(q.recordCount(), 1203);
 
   DataSource source(nullptr, &q);
   DataSetModel model(&source);
-  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-  ASSERT_TRUE(model.canFetchMore({}));
-  model.fetchMore({});
-  EXPECT_EQ(model.rowCount(), 1000);
-  ASSERT_EQ(inserted.count(), 1);
-  EXPECT_EQ(inserted[0][1].toInt(), 500);
-  EXPECT_EQ(model.data(model.index(500, 0)).toString(), QStringLiteral("501"));
+  EXPECT_EQ(model.rowCount(), 1203);
+  EXPECT_EQ(model.data(model.index(1202, 0)).toString(), QStringLiteral("1203"));
+  EXPECT_EQ(model.data(model.index(650, 0)).toString(), QStringLiteral("651"));
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
 
+  q.last();
+  EXPECT_EQ(q.recNo(), 1202);
+  EXPECT_EQ(q.field(QStringLiteral("ID")).asInteger(), 1203);
   qint64 expected = 1;
   int rows = 0;
   for (q.first(); !q.eof(); q.next(), ++rows) ASSERT_EQ(q.field(QStringLiteral("ID")).asInteger(), expected++);
   EXPECT_EQ(rows, 1203);
-  EXPECT_FALSE(q.canFetchMore());
-  EXPECT_FALSE(model.canFetchMore({}));
+  // Backwards, every page read anew by skipping to it.
+  for (int r = 1202; r >= 0; r -= 97) ASSERT_EQ(q.valueAt(r, 0).toLongLong(), r + 1);
 
-  q.close();
-  q.open();
-  EXPECT_EQ(q.recordCount(), 500);
   EXPECT_TRUE(q.locate(QStringLiteral("ID"), 1100));
   EXPECT_EQ(q.recNo(), 1099);
-  q.close();
-  q.open();
-  q.last();
-  EXPECT_EQ(q.field(QStringLiteral("ID")).asInteger(), 1203);
-  // Unpaged, the same statement reads every row at open.
-  q.setPaging(0, QString());
-  q.open();
+  const DataSet::Bookmark mark = q.bookmark();
+  q.first();
+  q.gotoBookmark(mark);
+  EXPECT_EQ(q.field(QStringLiteral("ID")).asInteger(), 1100);
+  EXPECT_THROW(q.edit(), AppError);
+  EXPECT_THROW(q.append(), AppError);
+  EXPECT_THROW(q.deleteRecord(), AppError);
   EXPECT_EQ(q.recordCount(), 1203);
-  EXPECT_FALSE(q.canFetchMore());
+
+  // Unwindowed, a statement reads every row at open.
+  Query all;
+  all.setSql(QStringLiteral("SELECT T.ID FROM velta_ven.pi_teste_ds T ORDER BY T.ID"));
+  all.open();
+  EXPECT_FALSE(all.isWindowed());
+  EXPECT_EQ(all.recordCount(), 1203);
 }
 
 PI_DB_TEST_SUITE(QueryDb);

@@ -226,41 +226,71 @@ report::Document layoutDocument(int layoutIndex) {
 
 // ---- The item printout -------------------------------------------------------------------------
 
-GridPrint gridPrint(const DataSet& data, const QList<GridPrintColumn>& columns) {
+QString GridPrint::text(int row, int column) const {
+  return source ? source->text(row, column) : rows.value(row).value(column);
+}
+
+namespace {
+
+// Columns of a data set as a report's fields "C0", "C1"...: each row's display texts, read
+// when the layout reaches it. Holds the data set for as long as the report lives.
+class DataSetColumns : public report::DataSource {
+ public:
+  DataSetColumns(std::shared_ptr<const DataSet> data, QList<const Field*> fields)
+      : data_(std::move(data)), fields_(std::move(fields)) {}
+  int rowCount() const override { return data_->isActive() ? data_->recordCount() : 0; }
+  int fieldIndex(const QString& name) const override {
+    bool ok = false;
+    const int i = name.startsWith(QLatin1Char('C')) ? name.mid(1).toInt(&ok) : -1;
+    return ok && i >= 0 && i < fields_.size() ? i : -1;
+  }
+  QString text(int row, int column) const override {
+    const Field* f = fields_.value(column);
+    return f ? f->displayTextOf(data_->valueAt(row, f->index())) : QString();
+  }
+
+ private:
+  std::shared_ptr<const DataSet> data_;
+  QList<const Field*> fields_;
+};
+
+}  // namespace
+
+GridPrint gridPrint(std::shared_ptr<const DataSet> data, const QList<GridPrintColumn>& columns) {
   GridPrint print;
   QList<const Field*> fields;
   for (const GridPrintColumn& c : columns) {
-    const Field* f = data.findField(c.field);
+    const Field* f = data ? data->findField(c.field) : nullptr;
     const FieldType type = f ? f->dataType() : FieldType::String;
     print.columns.append({c.title, c.width, type == FieldType::Integer || type == FieldType::Float || type == FieldType::Decimal});
     print.footer << c.footer;
     fields << f;
   }
-  const int rows = data.isActive() ? data.recordCount() : 0;
-  for (int r = 0; r < rows; ++r) {
-    QStringList texts;
-    for (const Field* f : fields) texts << (f ? f->displayTextOf(data.valueAt(r, f->index())) : QString());
-    print.rows << texts;
-  }
+  if (data) print.source = std::make_shared<DataSetColumns>(std::move(data), fields);
   return print;
 }
 
-GridPrint itemsGridPrint(const DataSet& itens) {
+GridPrint itemsGridPrint(std::shared_ptr<const DataSet> itens) {
   QList<GridPrintColumn> columns;
   for (const ItemColumn& c : itemColumns()) {
     if (!c.visible) continue;
     QString footer;
-    if (const Field* f = itens.findField(c.field); c.footerSum && f && itens.isActive()) {
+    if (const Field* f = itens->findField(c.field); c.footerSum && f && itens->isActive()) {
       Decimal3 sum;
-      for (int r = 0; r < itens.recordCount(); ++r) {
-        const QVariant v = itens.valueAt(r, f->index());
-        if (v.isValid() && !v.isNull()) sum = sum + v.value<Decimal3>();
+      if (itens->totals) {
+        const QVariant total = itens->totals(f->fieldName());
+        if (total.isValid() && !total.isNull()) sum = total.value<Decimal3>();
+      } else {
+        for (int r = 0; r < itens->recordCount(); ++r) {
+          const QVariant v = itens->valueAt(r, f->index());
+          if (v.isValid() && !v.isNull()) sum = sum + v.value<Decimal3>();
+        }
       }
       footer = formatNumber(QStringLiteral(",#0.000"), sum);
     }
     columns.append({c.field, c.caption, c.width, footer});
   }
-  return gridPrint(itens, columns);
+  return gridPrint(std::move(itens), columns);
 }
 
 namespace {
@@ -284,11 +314,18 @@ QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFon
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) w = std::max(w, m.horizontalAdvance(word));
     return w;
   };
-  const int sampled = std::min<qsizetype>(grid.rows.size(), 2000);
+  // The first rows are enough: their formats repeat.
+  const int sampled = std::min(grid.rowCount(), 2000);
+  QList<QStringList> sample;
+  for (int r = 0; r < sampled; ++r) {
+    QStringList texts;
+    for (int i = 0; i < grid.columns.size(); ++i) texts << grid.text(r, i);
+    sample << texts;
+  }
   QList<double> widths, minimum;
   for (int i = 0; i < grid.columns.size(); ++i) {
     double need = std::max(widestWord(fmBold, grid.columns[i].title), widestWord(fmBold, grid.footer.value(i)));
-    for (int r = 0; r < sampled; ++r) need = std::max(need, widestWord(fm, grid.rows[r].value(i)));
+    for (int r = 0; r < sampled; ++r) need = std::max(need, widestWord(fm, sample[r].value(i)));
     minimum << need + 2 * pad + 1;
     widths << std::max(grid.columns[i].width * scale, minimum.last());
   }
@@ -314,7 +351,7 @@ QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFon
   double wanted = 0, spare = 0;
   for (int i = 0; i < widths.size(); ++i) {
     double full = 0;
-    for (int r = 0; r < sampled; ++r) full = std::max(full, fm.horizontalAdvance(grid.rows[r].value(i)));
+    for (int r = 0; r < sampled; ++r) full = std::max(full, fm.horizontalAdvance(sample[r].value(i)));
     oneLine << std::max(minimum[i], full * shrink + 2 * pad + 1);
     wanted += std::max(0.0, oneLine[i] - widths[i]);
     spare += std::max(0.0, widths[i] - oneLine[i]);
@@ -395,7 +432,10 @@ report::Report itemsReport(const GridPrint& grid) {
   }
   r.detail.frameBottom = true;
   r.summary.frameTop = true;
-  r.data = std::make_shared<report::TableSource>(fieldNames, grid.rows);
+  if (grid.source)
+    r.data = grid.source;
+  else
+    r.data = std::make_shared<report::TableSource>(fieldNames, grid.rows);
   return r;
 }
 
@@ -414,7 +454,7 @@ int writeInconsistencyPdf(const InconsistencyList& list, const QString& path) {
 
 int writeLayoutPdf(int layoutIndex, const QString& path) { return writeDocument(layoutDocument(layoutIndex), path); }
 
-int writeItemsPdf(const GridPrint& grid, const QString& path) { return writeDocument(report::layout(itemsReport(grid)), path); }
+int writeItemsPdf(const GridPrint& grid, const QString& path) { return report::writePdf(itemsReport(grid), path); }
 
 // ---- The inconsistency list as data -------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "import/layouts/inconsistency.h"
 #include "platform/report/layout.h"
@@ -40,8 +41,14 @@ struct GridPrint {
     bool alignRight = false;
   };
   QList<Column> columns;
+  // The rows' texts held here, or (when `source` is set) read from it as the printout is laid
+  // out: column i is its field "C<i>".
   QList<QStringList> rows;
+  std::shared_ptr<const report::DataSource> source;
   QStringList footer;
+
+  int rowCount() const { return source ? source->rowCount() : static_cast<int>(rows.size()); }
+  QString text(int row, int column) const;
 };
 
 // One printed column of a data set: its field, title, width and footer text.
@@ -51,11 +58,14 @@ struct GridPrintColumn {
   int width = 80;
   QString footer;
 };
-// The rows of `data` as its fields display them, for these columns; numbers right-aligned.
-GridPrint gridPrint(const DataSet& data, const QList<GridPrintColumn>& columns);
+// The rows of `data` as its fields display them, for these columns, read as the printout is
+// laid out (the printout shares the data set, which must not change meanwhile: give it one of
+// its own, windowed for a large one); numbers right-aligned.
+GridPrint gridPrint(std::shared_ptr<const DataSet> data, const QList<GridPrintColumn>& columns);
 // The items grid of the detail window without the window: the visible columns of
-// itemColumns() in their order, the rows of `itens`, the sums of the summed columns.
-GridPrint itemsGridPrint(const DataSet& itens);
+// itemColumns() in their order, the rows of `itens`, the sums of the summed columns (its
+// totals when it has them, else summed over its rows).
+GridPrint itemsGridPrint(std::shared_ptr<const DataSet> itens);
 // The printout of a grid: Letter landscape, 12.7 mm margins, the columns' titles on every
 // page, the rows, the footer sums; columns narrowed together to the page's width.
 report::Report itemsReport(const GridPrint& grid);
@@ -66,6 +76,8 @@ report::Report itemsReport(const GridPrint& grid);
 // written. Returns the number of pages.
 int writeInconsistencyPdf(const InconsistencyList& list, const QString& path);
 int writeLayoutPdf(int layoutIndex, const QString& path);
+// The item printout is laid out holding a few pages at a time (report::writePdf), so a batch
+// of a million boxes prints in bounded memory.
 int writeItemsPdf(const GridPrint& grid, const QString& path);
 
 // ---- The inconsistency list as data --------------------------------------------------------------

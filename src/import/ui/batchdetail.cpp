@@ -154,20 +154,63 @@ const QString kFilesOfBatch = QStringLiteral(
     "ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
     "                                   WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
 
-// The items query for a grid: a page of the batch's boxes from the box after :PAGE_AFTER,
-// taken from the boxes alone (their files' index, in key order) before the joins, so a
-// page of a million-box batch reads a page, not the batch.
+// The items query for a grid: a page of the batch's boxes (after the box :PAGE_AFTER, or
+// from the box :PAGE_SKIP boxes from the first), taken from the boxes alone in key order
+// before the joins, so a page of a million-box batch joins a page, not the batch. The box a
+// page starts from is found in the boxes' index by file (a batch's files are read one at a
+// time, so by file and key is the boxes' key order), from whichever end is nearer, never by
+// skipping whole rows.
 QString itemsPageSql() {
   const QString from = QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
   QString sql = itensImportadosSql();
   Q_ASSERT(sql.contains(from));
+  const QString start = QStringLiteral(
+      "(SELECT K.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM K WHERE K.%1\n"
+      "                  ORDER BY K.ID_IMPORTACAO_PRODUTO_ARQUIVO %2, K.ID_IMPORTACAO_PRODUTO_ITEM %2\n"
+      "                  LIMIT 1 OFFSET CAST(:%3 AS INTEGER))");
   return sql.replace(
       from, QStringLiteral("  FROM (SELECT I.* FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
                            "         WHERE I.%1\n"
-                           "           AND I.ID_IMPORTACAO_PRODUTO_ITEM > COALESCE(CAST(:PAGE_AFTER AS BIGINT), -9223372036854775807)\n"
-                           "         ORDER BY I.ID_IMPORTACAO_PRODUTO_ITEM LIMIT %2) IPI\n")
-                .arg(kFilesOfBatch)
-                .arg(kItemsPage));
+                           "           AND I.ID_IMPORTACAO_PRODUTO_ITEM >= COALESCE(CAST(:PAGE_AFTER AS BIGINT) + 1,\n"
+                           "                CASE WHEN CAST(:PAGE_SKIP AS INTEGER) = 0 THEN -9223372036854775807\n"
+                           "                WHEN CAST(:PAGE_SKIP AS INTEGER) <= CAST(:PAGE_FROM_END AS INTEGER)\n"
+                           "                THEN %2\n"
+                           "                ELSE %3 END)\n"
+                           "         ORDER BY I.ID_IMPORTACAO_PRODUTO_ITEM\n"
+                           "         LIMIT CAST(:PAGE_ROWS AS INTEGER)) IPI\n")
+                .arg(kFilesOfBatch, start.arg(kFilesOfBatch, QStringLiteral("ASC"), QStringLiteral("PAGE_SKIP")),
+                     start.arg(kFilesOfBatch, QStringLiteral("DESC"), QStringLiteral("PAGE_FROM_END"))));
+}
+
+// The boxes the grid shows, counted before the first page.
+QString itemsCountSql() {
+  return QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I WHERE I.%1").arg(kFilesOfBatch);
+}
+
+// Rows a printout reads at a time as it is laid out.
+constexpr int kPrintoutPage = 2000;
+
+// Q_ItensImportados' fields; Q_ItensImportadosAfterOpen: the quantities in thousandths with
+// grouping.
+void declareItemFields(Query& q) {
+  const struct {
+    const char* name;
+    FieldType type;
+  } fields[] = {
+      {"ID_IMPORTACAO_PRODUTO_ITEM", FieldType::Integer},    {"ID_IMPORTACAO_PRODUTO_ARQUIVO", FieldType::Integer},
+      {"ID_CONSISTENCIA_ITEM_RECEPCAO", FieldType::Integer}, {"CODIGO_PRODUTO_ARQUIVO", FieldType::String},
+      {"SEQUENCIAL_PRODUTO", FieldType::Integer},            {"SEQUENCIA_PESAGEM", FieldType::Integer},
+      {"NUMERO_CAIXA", FieldType::String},                   {"DATA_PRODUCAO", FieldType::Date},
+      {"DATA_VALIDADE", FieldType::Date},                    {"QUANTIDADE", FieldType::Decimal},
+      {"PESO_BRUTO", FieldType::Decimal},                    {"PESO_LIQUIDO", FieldType::Decimal},
+      {"TARA_INTERNA", FieldType::Decimal},                  {"TARA_EXTERNA", FieldType::Decimal},
+      {"TARA_TOTAL", FieldType::Decimal},                    {"SERIE", FieldType::Integer},
+      {"NUMERO_DOCUMENTO", FieldType::Integer},              {"NOME_ARQUIVO", FieldType::String},
+      {"CODIGO_PRODUTO", FieldType::String},                 {"DESCRICAO_PRODUTO", FieldType::String},
+  };
+  for (const auto& f : fields) q.addField(QLatin1String(f.name), f.type);
+  for (const char* name : {"QUANTIDADE", "PESO_BRUTO", "PESO_LIQUIDO", "TARA_INTERNA", "TARA_EXTERNA", "TARA_TOTAL"})
+    q.field(QLatin1String(name)).setDisplayFormat(QStringLiteral("#,##0.000"));
 }
 
 }  // namespace
@@ -193,25 +236,7 @@ BatchDetailController::BatchDetailController(Database& db, Query& mainTable, QOb
     if (!db_.inTransaction()) habilitaControles(batch_.status());
   };
   itens_->setSql(itensImportadosSql());
-  const struct {
-    const char* name;
-    FieldType type;
-  } fields[] = {
-      {"ID_IMPORTACAO_PRODUTO_ITEM", FieldType::Integer},    {"ID_IMPORTACAO_PRODUTO_ARQUIVO", FieldType::Integer},
-      {"ID_CONSISTENCIA_ITEM_RECEPCAO", FieldType::Integer}, {"CODIGO_PRODUTO_ARQUIVO", FieldType::String},
-      {"SEQUENCIAL_PRODUTO", FieldType::Integer},            {"SEQUENCIA_PESAGEM", FieldType::Integer},
-      {"NUMERO_CAIXA", FieldType::String},                   {"DATA_PRODUCAO", FieldType::Date},
-      {"DATA_VALIDADE", FieldType::Date},                    {"QUANTIDADE", FieldType::Decimal},
-      {"PESO_BRUTO", FieldType::Decimal},                    {"PESO_LIQUIDO", FieldType::Decimal},
-      {"TARA_INTERNA", FieldType::Decimal},                  {"TARA_EXTERNA", FieldType::Decimal},
-      {"TARA_TOTAL", FieldType::Decimal},                    {"SERIE", FieldType::Integer},
-      {"NUMERO_DOCUMENTO", FieldType::Integer},              {"NOME_ARQUIVO", FieldType::String},
-      {"CODIGO_PRODUTO", FieldType::String},                 {"DESCRICAO_PRODUTO", FieldType::String},
-  };
-  for (const auto& f : fields) itens_->addField(QLatin1String(f.name), f.type);
-  // Q_ItensImportadosAfterOpen: the quantities in thousandths with grouping.
-  for (const char* name : {"QUANTIDADE", "PESO_BRUTO", "PESO_LIQUIDO", "TARA_INTERNA", "TARA_EXTERNA", "TARA_TOTAL"})
-    itens_->field(QLatin1String(name)).setDisplayFormat(QStringLiteral("#,##0.000"));
+  declareItemFields(*itens_);
 }
 
 BatchDetailController::~BatchDetailController() { mainTable_.events.afterRefresh = std::move(refreshedBefore_); }
@@ -287,7 +312,7 @@ void BatchDetailController::reloadItens() {
   // one (a printout, a command) they are read whole.
   const qint64 id = batch_.value(kId).toLongLong();
   itens_->setSql(itemsShown_ ? itemsPageSql() : itensImportadosSql());
-  itens_->setPaging(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"));
+  itens_->setWindow(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), itemsCountSql());
   itens_->param(kId).setAsInteger(id);
   itens_->totals = nullptr;
   totals_.reset();
@@ -302,9 +327,9 @@ void BatchDetailController::reloadItens() {
     };
   }
   itens_->open();
-  // A batch larger than the rows held is summed on a second connection while the window
-  // answers; the footer fills in when the sums arrive.
-  const bool elsewhere = itemsShown_ && itens_->canFetchMore() && totalsQuery_->available();
+  // A batch larger than a page is summed on a second connection while the window answers;
+  // the footer fills in when the sums arrive.
+  const bool elsewhere = itemsShown_ && itens_->recordCount() > kItemsPage && totalsQuery_->available();
   if (elsewhere) totalsQuery_->start(itemTotalsSql(), {{kId, id}});
   itens_->setTotalsPending(elsewhere);
 }
@@ -562,8 +587,11 @@ void BatchDetailController::readFile(const QString& path, AddFileOutcome& outcom
       refreshItens();
       return;
     }
+    // The question names the file being added; the message, the one stored before (the
+    // command line prints the message alone).
     if (outcome.ingest.result != IngestOutcome::Duplicate || request.options.allowDuplicate ||
-        !dialogs().confirmDefaultNo(outcome.ingest.message))
+        !dialogs().confirmDefaultNo(QStringLiteral("Arquivo \"%1\":\n").arg(QFileInfo(path).fileName()) +
+                                    outcome.ingest.message))
       break;
     request.options.allowDuplicate = true;
   }
@@ -713,10 +741,23 @@ void BatchDetailController::B_InconsistenciaClick() {
 
 void BatchDetailController::B_LayoutClick() { runReport(layoutReport_, *this); }
 
+std::shared_ptr<Query> BatchDetailController::printoutItems() {
+  auto q = std::make_shared<Query>(nullptr, db_.databaseName());
+  declareItemFields(*q);
+  const qint64 id = batch_.value(kId).toLongLong();
+  q->setSql(itemsPageSql());
+  q->setWindow(kPrintoutPage, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), itemsCountSql());
+  q->param(kId).setAsInteger(id);
+  auto totals = std::make_shared<std::optional<QVariantMap>>();
+  q->totals = [this, id, totals](const QString& name) {
+    if (!*totals) *totals = itemTotals(id);
+    return (*totals)->value(name.toUpper());
+  };
+  q->open();
+  return q;
+}
+
 void BatchDetailController::btnImprimirClick() {
-  // The printout lists every box, even where no grid shows them.
-  if (!itemsShown_) reloadItens();
-  itens_->fetchAll();
   // The printout's totals are known now, not later: summed here if they have not come yet.
   if (itens_->totalsPending()) {
     totalsQuery_->cancel();

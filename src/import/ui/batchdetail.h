@@ -140,10 +140,15 @@ class BatchDetailController : public QObject, private Progress {
   Query& mainTable() const { return mainTable_; }
   BatchRecord& batch() { return batch_; }
   // Q_ItensImportados, parameter ID_IMPORTACAO_PRODUTO; quantities formatted "#,##0.000".
-  // Shown in a grid, it holds the first rows of the batch and gives totals over all of them;
-  // those of a batch larger than the rows held arrive later (totalsPending, totalsChanged).
+  // Shown in a grid, it is windowed (every box counted, a few pages held) and gives totals
+  // over all of them; those of a batch larger than a page arrive later (totalsPending,
+  // totalsChanged).
   Query& itens() const { return *itens_; }
   bool hasItems() const;
+  // The batch's boxes for a printout, as itens() gives them to a grid but read on their own
+  // (windowed), so the printout reads them as it is laid out whatever happens to the grid
+  // meanwhile; its totals hook sums them on the server (ask it while this controller lives).
+  std::shared_ptr<Query> printoutItems();
   // Whether a grid shows the items (the default). Without one, the handlers do not load
   // them after a change: reloadItens() loads them when asked.
   void setItemsShown(bool shown);

@@ -160,7 +160,7 @@ TF_ImportacaoProdutoDetalhe::TF_ImportacaoProdutoDetalhe(TF_ImportacaoProduto* l
   controller_->setInconsistencyReport(
       [this](BatchDetailController& d) { showInconsistencyReport(d.inconsistencias(), this); });
   controller_->setLayoutReport([](BatchDetailController& d) { showLayoutDocumentation(d.layoutIndex()); });
-  controller_->setItemsReport([this](BatchDetailController&) { showItemsPrintout(gridPrint(*cxGridItens), this); });
+  controller_->setItemsReport([this](BatchDetailController&) { showItemsPrintout(gridPrint(*cxGridItens, controller_->printoutItems()), this); });
   connect(this, &Form::closed, controller_, &BatchDetailController::FormClose);
 }
 

@@ -67,8 +67,8 @@ void showItemsPrintout(const GridPrint& grid, QWidget* owner) {
   preview->ExecuteModeless(itemsReport(grid));
 }
 
-GridPrint gridPrint(const DbGrid& grid) {
-  // Every box's texts are read first: a large batch takes a moment.
+GridPrint gridPrint(const DbGrid& grid, std::shared_ptr<const DataSet> rows) {
+  // The rows are counted and the first ones read: a large batch takes a moment.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   QList<GridPrintColumn> columns;
@@ -80,8 +80,8 @@ GridPrint gridPrint(const DbGrid& grid) {
     if (!c.visible) continue;
     columns.append({c.fieldName, c.caption, header->sectionSize(logical), grid.footerText(logical)});
   }
-  if (!grid.dataSet()) return {};
-  return gridPrint(*grid.dataSet(), columns);
+  if (!rows) return {};
+  return gridPrint(std::move(rows), columns);
 }
 
 }  // namespace pi::import

@@ -27,8 +27,9 @@ void showLayoutDocumentation(int layoutIndex);
 void showItemsPrintout(const GridPrint& grid, QWidget* owner);
 
 // A grid as displayed: its visible columns in their on-screen order, with their titles,
-// widths and footer texts.
-GridPrint gridPrint(const DbGrid& grid);
+// widths and footer texts, over `rows` (the grid's rows read on their own, see
+// BatchDetailController::printoutItems), read as the printout is laid out.
+GridPrint gridPrint(const DbGrid& grid, std::shared_ptr<const DataSet> rows);
 
 // Where "Exportar CSV" writes: asked of the user, starting at `suggested`; empty when
 // cancelled. Tests answer it themselves.

@@ -110,29 +110,70 @@ void DataSet::setColumns(const QStringList& names, const QList<FieldType>& types
   fields_ = std::move(ordered);
 }
 
-void DataSet::addRow(QVector<QVariant> values) {
+DataSet::Row DataSet::makeRow(QVector<QVariant> values, Bookmark id) const {
   Row r;
-  r.id = nextId_++;
+  r.id = id;
   values.resize(fieldCount());
   for (int i = 0; i < values.size(); ++i) values[i] = convertToFieldType(values[i], fields_[static_cast<size_t>(i)]->dataType());
   r.values = values;
-  r.old = values;
+  r.old = std::move(values);
   r.blobModified = QBitArray(fieldCount());
-  rows_.append(std::move(r));
+  return r;
 }
 
-void DataSet::appendFetched(QList<QVector<QVariant>> rows) {
-  if (rows.isEmpty()) return;
-  const int first = static_cast<int>(rows_.size());
-  for (QVector<QVariant>& r : rows) addRow(std::move(r));
-  if (controlsDisabled())
-    resetWhileDisabled_ = true;
-  else
-    emit rowsFetched(first, static_cast<int>(rows_.size()) - 1);
+void DataSet::addRow(QVector<QVariant> values) { rows_.append(makeRow(std::move(values), nextId_++)); }
+
+// ---------------------------------------------------------------- windowed rows
+
+void DataSet::openWindow(int rowCount, int pageRows, QList<QVector<QVariant>> firstPage) {
+  clearWindow();
+  windowCount_ = std::max(0, rowCount);
+  windowRows_ = std::max(1, pageRows);
+  // A row is its own bookmark: its position, from 1.
+  WindowPage page;
+  for (int i = 0; i < firstPage.size() && i < windowRows_ && i < windowCount_; ++i)
+    page.rows.append(makeRow(std::move(firstPage[i]), i + 1));
+  page.used = ++pageClock_;
+  if (!page.rows.isEmpty()) pages_.emplace(0, std::move(page));
 }
 
-void DataSet::fetchAll() {
-  while (isActive() && canFetchMore()) fetchMore();
+void DataSet::clearWindow() {
+  pages_.clear();
+  windowCount_ = 0;
+  windowRows_ = 0;
+}
+
+QList<QVector<QVariant>> DataSet::readWindow(int, int, const QVector<QVariant>*) { return {}; }
+
+const DataSet::Row& DataSet::rowAt(int i) const {
+  if (!isWindowed()) return rows_[i];
+  const int number = i / windowRows_;
+  auto it = pages_.find(number);
+  if (it == pages_.end()) {
+    const int first = number * windowRows_;
+    const int want = std::min(windowRows_, windowCount_ - first);
+    // Reading on from the page before goes from its last key instead of skipping rows.
+    auto before = pages_.find(number - 1);
+    const QVector<QVariant>* previous =
+        before != pages_.end() && before->second.rows.size() == windowRows_ ? &before->second.rows.last().values : nullptr;
+    QList<QVector<QVariant>> read = const_cast<DataSet*>(this)->readWindow(first, want, previous);
+    WindowPage page;
+    for (int r = 0; r < want; ++r)
+      page.rows.append(makeRow(r < read.size() ? std::move(read[r]) : QVector<QVariant>(), first + r + 1));
+    while (pages_.size() >= kWindowPages) {
+      auto oldest = std::min_element(pages_.begin(), pages_.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      pages_.erase(oldest);
+    }
+    it = pages_.emplace(number, std::move(page)).first;
+  }
+  it->second.used = ++pageClock_;
+  return it->second.rows[i - number * windowRows_];
+}
+
+void DataSet::requireWritable() const {
+  if (isWindowed())
+    throw AppError(QStringLiteral("%1: Não é possível modificar um conjunto de dados somente leitura.").arg(objectName()));
 }
 
 void DataSet::setTotalsPending(bool pending) {
@@ -148,17 +189,19 @@ void DataSet::open() {
   if (events.beforeOpen) events.beforeOpen(*this);
   rows_.clear();
   deleted_.clear();
+  clearWindow();
   try {
     doOpen();
   } catch (...) {
     rows_.clear();
+    clearWindow();
     std::erase_if(fields_, [](const std::unique_ptr<Field>& f) { return !f->persistent_; });
     for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
     throw;
   }
-  cur_ = rows_.isEmpty() ? -1 : 0;
+  cur_ = isEmpty() ? -1 : 0;
   bof_ = true;
-  eof_ = rows_.isEmpty();
+  eof_ = isEmpty();
   setState(State::Browse);
   signalReset();
   if (events.afterOpen) events.afterOpen(*this);
@@ -171,6 +214,7 @@ void DataSet::close() {
   buffer_.clear();
   rows_.clear();
   deleted_.clear();
+  clearWindow();
   cur_ = -1;
   eof_ = bof_ = true;
   doClose();
@@ -211,20 +255,19 @@ void DataSet::first() {
   requireActive();
   checkBrowseMode();
   const int old = cur_;
-  cur_ = rows_.isEmpty() ? -1 : 0;
+  cur_ = isEmpty() ? -1 : 0;
   bof_ = true;
-  eof_ = rows_.isEmpty();
+  eof_ = isEmpty();
   finishScroll(old);
 }
 
 void DataSet::last() {
   requireActive();
   checkBrowseMode();
-  fetchAll();
   const int old = cur_;
-  cur_ = static_cast<int>(rows_.size()) - 1;
+  cur_ = count() - 1;
   eof_ = true;
-  bof_ = rows_.isEmpty();
+  bof_ = isEmpty();
   finishScroll(old);
 }
 
@@ -232,8 +275,7 @@ void DataSet::next() {
   requireActive();
   checkBrowseMode();
   const int old = cur_;
-  if (cur_ + 1 >= rows_.size() && canFetchMore()) fetchMore();
-  if (cur_ + 1 < rows_.size()) {
+  if (cur_ + 1 < count()) {
     ++cur_;
     bof_ = eof_ = false;
   } else {
@@ -257,8 +299,8 @@ void DataSet::prior() {
 
 void DataSet::moveTo(int row) {
   requireActive();
-  if (rows_.isEmpty()) return;
-  row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+  if (isEmpty()) return;
+  row = std::clamp(row, 0, count() - 1);
   if (row == cur_ && !isEditing()) return;
   if (row != cur_) checkBrowseMode();
   const int old = cur_;
@@ -267,13 +309,21 @@ void DataSet::moveTo(int row) {
   finishScroll(old);
 }
 
-DataSet::Bookmark DataSet::bookmark() const { return cur_ >= 0 ? rows_[cur_].id : 0; }
+DataSet::Bookmark DataSet::bookmark() const {
+  if (isWindowed()) return cur_ >= 0 ? cur_ + 1 : 0;
+  return cur_ >= 0 ? rows_[cur_].id : 0;
+}
 
 bool DataSet::bookmarkValid(Bookmark bookmark) const {
+  if (isWindowed()) return bookmark >= 1 && bookmark <= count();
   return std::any_of(rows_.begin(), rows_.end(), [&](const Row& r) { return r.id == bookmark; });
 }
 
 void DataSet::gotoBookmark(Bookmark bookmark) {
+  if (isWindowed() && bookmarkValid(bookmark)) {
+    moveTo(static_cast<int>(bookmark - 1));
+    return;
+  }
   for (int i = 0; i < rows_.size(); ++i)
     if (rows_[i].id == bookmark) {
       moveTo(i);
@@ -289,7 +339,6 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
 bool DataSet::locate(const QStringList& fieldNames, const QVariantList& values, bool caseInsensitive) {
   requireActive();
   checkBrowseMode();
-  fetchAll();
   QList<Field*> fs;
   QVariantList wanted;
   for (int i = 0; i < fieldNames.size(); ++i) {
@@ -303,9 +352,10 @@ bool DataSet::locate(const QStringList& fieldNames, const QVariantList& values, 
     }
     wanted << v;
   }
-  for (int r = 0; r < rows_.size(); ++r) {
+  for (int r = 0; r < count(); ++r) {
+    const Row& row = rowAt(r);
     bool all = true;
-    for (int i = 0; i < fs.size() && all; ++i) all = sameValue(*fs[i], rows_[r].values[fs[i]->index()], wanted[i], caseInsensitive);
+    for (int i = 0; i < fs.size() && all; ++i) all = sameValue(*fs[i], row.values.value(fs[i]->index()), wanted[i], caseInsensitive);
     if (all) {
       moveTo(r);
       return true;
@@ -318,18 +368,27 @@ bool DataSet::locate(const QStringList& fieldNames, const QVariantList& values, 
 
 const QVector<QVariant>* DataSet::currentValues() const {
   if (isEditing()) return &buffer_;
-  if (cur_ < 0 || cur_ >= rows_.size()) return nullptr;
-  return &rows_[cur_].values;
+  if (cur_ < 0 || cur_ >= count()) return nullptr;
+  return &rowAt(cur_).values;
 }
 
 QVariant DataSet::valueAt(int row, int column) const {
-  if (row < 0 || row >= rows_.size() || column < 0) return {};
+  if (row < 0 || row >= count() || column < 0) return {};
+  if (isWindowed()) {
+    // Views ask while painting: a page that cannot be read shows blank cells, asked again
+    // when they are painted next.
+    try {
+      return rowAt(row).values.value(column);
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
   const QVector<QVariant>& values = (row == cur_ && isEditing()) ? buffer_ : rows_[row].values;
   return column < values.size() ? values[column] : QVariant();
 }
 
 DataSet::UpdateStatus DataSet::updateStatusAt(int row) const {
-  if (row < 0 || row >= rows_.size()) return UpdateStatus::Unmodified;
+  if (isWindowed() || row < 0 || row >= rows_.size()) return UpdateStatus::Unmodified;
   return rows_[row].status;
 }
 
@@ -350,6 +409,7 @@ void DataSet::assign(Field& f, const QVariant& value) {
 
 void DataSet::edit() {
   requireActive();
+  requireWritable();
   if (isEditing()) return;
   if (rows_.isEmpty()) {
     insert();
@@ -365,6 +425,7 @@ void DataSet::edit() {
 
 void DataSet::startInsert(int at) {
   requireActive();
+  requireWritable();
   checkBrowseMode();
   if (events.beforeInsert) events.beforeInsert(*this);
   const Bookmark from = bookmark();
@@ -439,6 +500,7 @@ void DataSet::checkBrowseMode() {
 
 void DataSet::deleteRecord() {
   requireActive();
+  requireWritable();
   if (state_ == State::Insert) {
     cancel();
     return;
@@ -484,7 +546,7 @@ void DataSet::appendRecord(const QVariantList& values) {
 // ---------------------------------------------------------------- cached updates
 
 bool DataSet::updatesPending() const {
-  if (!cachedUpdates_) return false;
+  if (!cachedUpdates_ || isWindowed()) return false;
   if (!deleted_.isEmpty()) return true;
   return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.status != UpdateStatus::Unmodified; });
 }
@@ -503,8 +565,8 @@ bool DataSet::storedEquals(const Field& field, const QVariant& stored, const QVa
 
 void DataSet::refreshCurrent(const QVariantMap& stored) {
   requireActive();
-  if (cur_ < 0 || cur_ >= rows_.size()) return;
-  Row& row = rows_[cur_];
+  if (cur_ < 0 || cur_ >= count()) return;
+  Row& row = rowAt(cur_);
   for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
     const Field* f = findField(it.key());
     if (!f || f->index() < 0 || f->index() >= row.values.size()) continue;
@@ -523,6 +585,7 @@ void DataSet::refreshCurrent(const QVariantMap& stored) {
 
 void DataSet::dropCurrent() {
   requireActive();
+  requireWritable();
   if (cur_ < 0 || cur_ >= rows_.size()) return;
   if (isEditing()) {
     buffer_.clear();
@@ -569,7 +632,7 @@ void DataSet::commitUpdates() {
 }
 
 void DataSet::cancelUpdates() {
-  if (!isActive()) return;
+  if (!isActive() || isWindowed()) return;
   if (isEditing()) cancel();
   // A change that failed to apply leaves the cursor on the record it was made on (a deleted
   // record comes back where it was), so a retry acts on that record and no other.
@@ -600,7 +663,7 @@ void DataSet::cancelUpdates() {
 }
 
 bool DataSet::recordModified() const {
-  if (!isActive() || rows_.isEmpty() || cur_ < 0) return false;
+  if (!isActive() || isWindowed() || rows_.isEmpty() || cur_ < 0) return false;
   const Row& row = rows_[cur_];
   for (const auto& f : fields_) {
     const int i = f->index();

@@ -7,7 +7,9 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/field.h"
@@ -76,8 +78,8 @@ class DataSet : public QObject {
   bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
 
   // --- navigation
-  bool isEmpty() const { return rows_.empty(); }
-  int recordCount() const { return static_cast<int>(rows_.size()); }
+  bool isEmpty() const { return count() == 0; }
+  int recordCount() const { return count(); }
   // Index of the current row, -1 when there is none.
   int recNo() const { return cur_; }
   void first();
@@ -138,15 +140,15 @@ class DataSet : public QObject {
   void enableControls();
   bool controlsDisabled() const { return disableCount_ > 0; }
 
-  // --- rows read as they are needed
-  // A data set may hold only its first rows: canFetchMore() says more are stored and
-  // fetchMore() reads the next ones (rowsFetched tells bound models). next() at the last
-  // held row, last() and locate() read on, so walking the rows sees all of them.
-  virtual bool canFetchMore() const { return false; }
-  virtual void fetchMore() {}
-  void fetchAll();
+  // --- rows read as they are looked at
+  // A windowed data set knows how many rows are stored but holds only a few pages of them:
+  // a row not held is read with its page when it is looked at (valueAt, moving to it), so a
+  // view can reach any row at once. Its rows cannot be edited, inserted or deleted.
+  bool isWindowed() const { return windowRows_ > 0; }
+  // Pages a windowed data set holds at most.
+  static constexpr int kWindowPages = 8;
   // When set, a field's total over every stored row (the row count for an empty name),
-  // for footers of a data set that holds only its first rows.
+  // for footers of a windowed data set.
   std::function<QVariant(const QString& fieldName)> totals;
   // The totals are being computed elsewhere: footers show that they wait, and read them when
   // they are no longer pending (totalsChanged tells them).
@@ -163,8 +165,6 @@ class DataSet : public QObject {
   // Rows replaced wholesale (open, close, cancelUpdates, enableControls).
   void rowsReset();
   void rowInserted(int row);
-  // Rows first..last were read and appended after the held ones.
-  void rowsFetched(int first, int last);
   void rowRemoved(int row);
   // Values of a row changed (posted, cancelled, or a field of the buffer assigned).
   void rowChanged(int row);
@@ -190,14 +190,18 @@ class DataSet : public QObject {
   virtual void applyRow(UpdateStatus kind, const Row& row);
   // Whether a stored value equals a value of the field (types converted, nulls equal).
   static bool storedEquals(const Field& field, const QVariant& stored, const QVariant& value);
-  const Row* currentRow() const { return cur_ >= 0 && cur_ < rows_.size() ? &rows_[cur_] : nullptr; }
+  const Row* currentRow() const { return cur_ >= 0 && cur_ < count() ? &rowAt(cur_) : nullptr; }
 
   // Column list of the opened data: matched against persistent fields by name.
   // `types` gives a type for columns nobody declared.
   void setColumns(const QStringList& names, const QList<FieldType>& types);
   void addRow(QVector<QVariant> values);  // converted to the field types
-  // After open: appends the rows read by fetchMore() and tells bound models.
-  void appendFetched(QList<QVector<QVariant>> rows);
+  // Windowed open: instead of addRow(), the subclass gives the number of rows stored, the
+  // rows of a page, and the first page's rows (read with the columns).
+  void openWindow(int rowCount, int pageRows, QList<QVector<QVariant>> firstPage);
+  // Reads `count` rows from row `first` for a windowed data set; `previous` holds the values
+  // of the row before `first` when that row is held (to read on from its key), else null.
+  virtual QList<QVector<QVariant>> readWindow(int first, int count, const QVector<QVariant>* previous);
 
  private:
   friend class Field;
@@ -211,6 +215,16 @@ class DataSet : public QObject {
   const QVector<QVariant>* currentValues() const;
   void assign(Field& f, const QVariant& value);
   void signalReset();
+  // Rows as the data set counts them: held, or stored for a windowed one.
+  int count() const { return isWindowed() ? windowCount_ : static_cast<int>(rows_.size()); }
+  // Row `i` (0 <= i < count()); a windowed data set reads its page when it is not held. The
+  // reference stays valid until another page is read.
+  const Row& rowAt(int i) const;
+  Row& rowAt(int i) { return const_cast<Row&>(std::as_const(*this).rowAt(i)); }
+  Row makeRow(QVector<QVariant> values, Bookmark id) const;
+  // Throws for a change to a windowed data set.
+  void requireWritable() const;
+  void clearWindow();
 
   std::vector<std::unique_ptr<Field>> fields_;
   QList<Row> rows_;
@@ -228,6 +242,15 @@ class DataSet : public QObject {
   int disableCount_ = 0;
   bool resetWhileDisabled_ = false;
   bool totalsPending_ = false;
+  // Windowed: rows stored, rows per page, the pages held by number with their last use.
+  int windowCount_ = 0;
+  int windowRows_ = 0;
+  struct WindowPage {
+    QList<Row> rows;
+    quint64 used = 0;
+  };
+  mutable std::map<int, WindowPage> pages_;
+  mutable quint64 pageClock_ = 0;
   // The record the cursor goes back to when the pending changes are cancelled: the deleted
   // one, the one edited, or the one an insert started from (of the latest change). Forgotten
   // when the changes are applied or cancelled.

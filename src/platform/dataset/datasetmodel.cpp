@@ -17,10 +17,6 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
     beginInsertRows({}, row, row);
     endInsertRows();
   });
-  connect(source, &DataSource::rowsFetched, this, [this](int first, int last) {
-    beginInsertRows({}, first, last);
-    endInsertRows();
-  });
   connect(source, &DataSource::rowRemoved, this, [this](int row) {
     if (row < 0) return;
     const QScopedValueRollback<bool> quiet(syncing_, true);
@@ -118,16 +114,6 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags fl = QAbstractTableModel::flags(index);
   if (!readOnly_ && index.isValid()) fl |= Qt::ItemIsEditable;
   return fl;
-}
-
-bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
-  DataSet* ds = source_ ? source_->dataSet() : nullptr;
-  return !parent.isValid() && ds && ds->isActive() && ds->canFetchMore();
-}
-
-void DataSetModel::fetchMore(const QModelIndex& parent) {
-  if (!canFetchMore(parent)) return;
-  runGuarded([&] { source_->dataSet()->fetchMore(); });
 }
 
 void DataSetModel::followCurrentRow(QItemSelectionModel* selection) {

@@ -13,7 +13,7 @@ namespace pi {
 // listed field (every field when the list is empty). DisplayRole gives the field's display
 // text, EditRole its edit text, RawValueRole the typed value. Editing a cell edits the
 // data set (moving to that row, entering edit state); the post happens when the row changes.
-// A data set that holds only its first rows reads the next ones as the view reaches them.
+// A windowed data set gives every stored row at once and reads the ones a view shows.
 class DataSetModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -38,9 +38,6 @@ class DataSetModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // A view asks for more rows as it is scrolled to the last held one.
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
 
  private:
   int fieldIndex(int column) const;

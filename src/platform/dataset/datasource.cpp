@@ -13,7 +13,6 @@ void DataSource::setDataSet(DataSet* dataSet) {
            << connect(dataSet, &DataSet::currentChanged, this, &DataSource::currentChanged)
            << connect(dataSet, &DataSet::rowsReset, this, &DataSource::rowsReset)
            << connect(dataSet, &DataSet::rowInserted, this, &DataSource::rowInserted)
-           << connect(dataSet, &DataSet::rowsFetched, this, &DataSource::rowsFetched)
            << connect(dataSet, &DataSet::rowRemoved, this, &DataSource::rowRemoved)
            << connect(dataSet, &DataSet::rowChanged, this, &DataSource::rowChanged)
            << connect(dataSet, &DataSet::fieldChanged, this, &DataSource::fieldChanged)

@@ -27,7 +27,6 @@ class DataSource : public QObject {
   void currentChanged(int row);
   void rowsReset();
   void rowInserted(int row);
-  void rowsFetched(int first, int last);
   void rowRemoved(int row);
   void rowChanged(int row);
   void fieldChanged(pi::Field* field);

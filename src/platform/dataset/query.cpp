@@ -220,50 +220,79 @@ int readRows(QSqlQuery& q, F&& take) {
 }
 }  // namespace
 
-void Query::setPaging(int rows, const QString& keyField) {
+void Query::setWindow(int pageRows, const QString& keyField, const QString& countSql) {
   close();
-  pageRows_ = std::max(0, rows);
+  pageRows_ = std::max(0, pageRows);
   pageKey_ = keyField;
+  countSql_ = countSql;
 }
+
+namespace {
+// Runs `text` with the query's parameters and hands the executed statement to `take`.
+template <typename F>
+void runWith(Database& db, const QString& text, const QStringList& names, const QMap<QString, Param>& params, F&& take) {
+  QSqlQuery q(db.connection());
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  prepareAndBind(q, db, text, names, params);
+  if (!q.exec()) throw DbError::from(q.lastError());
+  take(q);
+}
+}  // namespace
 
 void Query::doOpen() {
   if (sqlText().trimmed().isEmpty()) throw DbError(QStringLiteral("%1: Nenhum comando SQL.").arg(objectName()));
-  more_ = false;
-  // Every open reads from the first row.
-  if (pageRows_ > 0 || hasParam(QStringLiteral("PAGE_AFTER"))) param(QStringLiteral("PAGE_AFTER")).setNull(FieldType::Integer);
   Database& db = database();
-  QSqlQuery q(db.connection());
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  const QString text = pageRows_ > 0 ? sqlText() + QStringLiteral("\n LIMIT %1").arg(pageRows_) : sqlText();
-  prepareAndBind(q, db, text, paramOrder_, params_);
-  if (!q.exec()) throw DbError::from(q.lastError());
-  const QSqlRecord rec = q.record();
-  QStringList names;
-  QList<FieldType> types;
-  for (int i = 0; i < rec.count(); ++i) {
-    names << rec.fieldName(i);
-    types << typeOfColumn(rec.field(i));
+  const bool windowed = pageRows_ > 0;
+  int stored = 0;
+  if (windowed) {
+    // Counted first, so a view knows every row from the start.
+    runWith(db, countSql_, sqlParamNames(countSql_), params_, [&](QSqlQuery& q) {
+      if (!q.next()) throw DbError::from(q.lastError());
+      stored = q.value(0).toInt();
+    });
+    param(QStringLiteral("PAGE_AFTER")).setNull(FieldType::Integer);
+    param(QStringLiteral("PAGE_SKIP")).setAsInteger(0);
+    if (hasParam(QStringLiteral("PAGE_FROM_END"))) param(QStringLiteral("PAGE_FROM_END")).setAsInteger(std::max(0, stored - 1));
+    param(QStringLiteral("PAGE_ROWS")).setAsInteger(pageRows_);
   }
-  setColumns(names, types);
-  const int read = readRows(q, [this](QVector<QVariant> values) { addRow(std::move(values)); });
-  more_ = pageRows_ > 0 && read == pageRows_;
+  QList<QVector<QVariant>> firstPage;
+  runWith(db, sqlText(), paramOrder_, params_, [&](QSqlQuery& q) {
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    QList<FieldType> types;
+    for (int i = 0; i < rec.count(); ++i) {
+      names << rec.fieldName(i);
+      types << typeOfColumn(rec.field(i));
+    }
+    setColumns(names, types);
+    if (windowed)
+      readRows(q, [&firstPage](QVector<QVariant> values) { firstPage << std::move(values); });
+    else
+      readRows(q, [this](QVector<QVariant> values) { addRow(std::move(values)); });
+  });
+  if (windowed) openWindow(stored, pageRows_, std::move(firstPage));
 }
 
-void Query::fetchMore() {
-  if (!more_ || !isActive() || isEmpty()) return;
-  // The statement is run anew from the last key held: no cursor stays open between pages,
-  // so no lock is held while the rows are looked at.
-  param(QStringLiteral("PAGE_AFTER")).setAsInteger(valueAt(recordCount() - 1, field(pageKey_).index()).toLongLong());
-  Database& db = database();
-  QSqlQuery q(db.connection());
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  prepareAndBind(q, db, sqlText() + QStringLiteral("\n LIMIT %1").arg(pageRows_), paramOrder_, params_);
-  if (!q.exec()) throw DbError::from(q.lastError());
+QList<QVector<QVariant>> Query::readWindow(int first, int count, const QVector<QVariant>* previous) {
+  // No cursor stays open between pages, so no lock is held while the rows are looked at. A
+  // page after a held one is read on from its last key; any other skips to it.
+  const int key = previous ? field(pageKey_).index() : -1;
+  if (key >= 0 && key < previous->size()) {
+    param(QStringLiteral("PAGE_AFTER")).setAsInteger(previous->at(key).toLongLong());
+    param(QStringLiteral("PAGE_SKIP")).setAsInteger(0);
+  } else {
+    param(QStringLiteral("PAGE_AFTER")).setNull(FieldType::Integer);
+    param(QStringLiteral("PAGE_SKIP")).setAsInteger(first);
+  }
+  // Rows after the page's first one: a statement may look for a row near the end from there.
+  if (hasParam(QStringLiteral("PAGE_FROM_END")))
+    param(QStringLiteral("PAGE_FROM_END")).setAsInteger(std::max(0, recordCount() - first - 1));
+  param(QStringLiteral("PAGE_ROWS")).setAsInteger(count);
   QList<QVector<QVariant>> rows;
-  more_ = readRows(q, [&rows](QVector<QVariant> values) { rows << std::move(values); }) == pageRows_;
-  appendFetched(std::move(rows));
+  runWith(database(), sqlText(), paramOrder_, params_,
+          [&rows](QSqlQuery& q) { readRows(q, [&rows](QVector<QVariant> values) { rows << std::move(values); }); });
+  return rows;
 }
 
 int Query::execSQL() {

@@ -89,12 +89,14 @@ class Query : public DataSet {
   // Names in the statement, in order of first appearance, without the colon.
   QStringList paramNames() const;
 
-  // Reads `rows` rows at a time (0: all at open). The statement is ordered by the integer
-  // key `keyField`, unique, and keeps only the rows after :PAGE_AFTER (null: from the
-  // first), which the query binds to the key of the last row it holds.
-  void setPaging(int rows, const QString& keyField);
-  bool canFetchMore() const override { return more_; }
-  void fetchMore() override;
+  // Windowed reading (0 rows: every row at open). `countSql` counts the rows the statement
+  // gives (with the same parameters); the statement is ordered by the unique integer key
+  // `keyField` and gives at most :PAGE_ROWS rows: those after the key :PAGE_AFTER, or when it
+  // is null from the row :PAGE_SKIP rows from the first (:PAGE_FROM_END, when the statement
+  // names it, is the number of rows after that one, to find it from the end). Opening counts
+  // the rows and reads the first page; the others are read as they are looked at
+  // (DataSet::isWindowed).
+  void setWindow(int pageRows, const QString& keyField, const QString& countSql);
 
   // Runs a statement that returns no rows; the query stays closed. Returns rows affected.
   int execSQL();
@@ -106,6 +108,7 @@ class Query : public DataSet {
 
  protected:
   void doOpen() override;
+  QList<QVector<QVariant>> readWindow(int first, int count, const QVector<QVariant>* previous) override;
   void applyRow(UpdateStatus kind, const Row& row) override;
 
  private:
@@ -123,7 +126,7 @@ class Query : public DataSet {
   QMap<QString, Param> params_;  // by upper-case name
   int pageRows_ = 0;
   QString pageKey_;
-  bool more_ = false;
+  QString countSql_;
 };
 
 // Parameter names of a statement (`:NAME`), outside quotes and comments, in order of

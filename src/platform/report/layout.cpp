@@ -1,6 +1,7 @@
 #include "platform/report/layout.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -47,6 +48,14 @@ struct Prepared {
   };
   mutable std::map<int, Shrunk> shrunk;
   QFont baseFont;
+  // What a text measured in this element (stretching ones): a band's height and its items
+  // ask alike, and the texts of a column repeat (products, dates, files).
+  struct Measure {
+    const Shrunk* shrunk = nullptr;
+    int flags = 0;
+    double height = 0;
+  };
+  mutable QHash<QString, Measure> measured;
 };
 
 struct PreparedBand {
@@ -117,6 +126,7 @@ class Layouter {
           startPage(row + 1);
         }
       }
+      release();
       if (row_ < rows_) return false;
     }
     if (summary_.band) {
@@ -127,11 +137,49 @@ class Layouter {
         startPage(row);
       }
       place(summary_, row, std::min(h, std::max(0.0, bodyBottom_ - y_)));
+      doc_.pages.last().summary = true;
     }
     finishPage(true);
     doc_.complete = true;
     finished_ = true;
+    release();
     return true;
+  }
+
+  void setPagesHeld(int pages) {
+    held_ = std::max(0, pages);
+    if (held_ > 0 && !doc_.relayout) doc_.relayout = [this](int index) { return relaid(index); };
+    release();
+  }
+
+  // The items of page `index` laid out again from what the page recorded: the same bands
+  // over the same rows at the same places.
+  QList<Item> relaid(int index) {
+    if (index < 0 || index >= doc_.pages.size()) return {};
+    const Page meta = doc_.pages[index];
+    Page out;
+    Page* const target = target_;
+    const double y = y_;
+    const bool body = pageHasBody_;
+    const int pageRow = pageRow_;
+    target_ = &out;
+    y_ = top_;
+    placeHeaders(index == 0, meta.startRow);
+    for (int row = meta.firstRow; meta.firstRow >= 0 && row < meta.firstRow + meta.rowCount; ++row)
+      place(detail_, row, std::min(height(detail_, row), std::max(0.0, bodyBottom_ - y_)));
+    if (meta.summary && summary_.band) {
+      const int row = rows_ - 1;
+      place(summary_, row, std::min(height(summary_, row), std::max(0.0, bodyBottom_ - y_)));
+    }
+    if (meta.footer) {
+      y_ = bodyBottom_;
+      place(footer_, meta.firstRow >= 0 ? meta.firstRow : meta.startRow, r_.pageFooter.height);
+    }
+    target_ = target;
+    y_ = y;
+    pageHasBody_ = body;
+    pageRow_ = pageRow;
+    return out.items;
   }
 
   bool finished() const { return finished_; }
@@ -180,7 +228,7 @@ class Layouter {
     if (!pb.stretches) return h;
     for (const Prepared& p : pb.elements) {
       if (!p.metrics) continue;
-      const double needed = stretchedHeight(p, textOf(p, row));
+      const double needed = measure(p, textOf(p, row)).height;
       const double below = std::max(0.0, pb.band->height - p.e->rect.bottom());
       h = std::max(h, p.e->rect.top() + needed + below);
     }
@@ -227,8 +275,23 @@ class Layouter {
   double stretchedHeight(const Prepared& p, const QString& text) const {
     if (text.isEmpty()) return p.e->rect.height();
     if (shrunkFont(p, text)) return p.e->rect.height();
+    // One line that fits needs no layout of its lines.
+    if (!text.contains(QLatin1Char('\n')) && p.metrics->horizontalAdvance(text) <= p.e->rect.width())
+      return std::max(p.e->rect.height(), p.metrics->height());
     const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), stretchFlags(p, text), text);
     return std::max(p.e->rect.height(), need.height());
+  }
+
+  // A stretching element's text measured once: its smaller font, flags and height.
+  const Prepared::Measure& measure(const Prepared& p, const QString& text) const {
+    auto it = p.measured.constFind(text);
+    if (it != p.measured.cend()) return *it;
+    if (p.measured.size() >= 4096) p.measured.clear();
+    Prepared::Measure m;
+    m.shrunk = shrunkFont(p, text);
+    m.flags = m.shrunk ? p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere) : stretchFlags(p, text);
+    m.height = stretchedHeight(p, text);
+    return *p.measured.insert(text, m);
   }
 
   QRectF placed(const Element& e, double bandTop) const {
@@ -245,8 +308,20 @@ class Layouter {
     return rc;
   }
 
+  // Lets go the items of complete pages older than the ones held.
+  void release() {
+    if (held_ <= 0) return;
+    const int complete = finished_ ? doc_.pageCount() : doc_.pageCount() - 1;
+    for (int i = released_; i < complete - held_; ++i) {
+      Page& p = doc_.pages[i];
+      p.items = QList<Item>();
+      p.released = true;
+      released_ = i + 1;
+    }
+  }
+
   void place(const PreparedBand& pb, int row, double h) {
-    Page& page = doc_.pages.last();
+    Page& page = *target_;
     const double bandTop = y_;
     const double bandBottom = y_ + h;
     for (const Prepared& p : pb.elements) {
@@ -260,13 +335,14 @@ class Layouter {
         case ElementType::Field: {
           QString t = textOf(p, row);
           if (t.isEmpty() && !e.background.isValid()) continue;
-          if (p.metrics) rc.setHeight(std::min(stretchedHeight(p, t), bandBottom - rc.top()));
           it.kind = Item::Kind::Text;
-          it.flags = stretchFlags(p, t);
+          it.flags = p.flags;
           it.font = p.font;
-          if (const Prepared::Shrunk* small = shrunkFont(p, t)) {
-            it.font = small->font;
-            it.flags = p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere);
+          if (p.metrics) {
+            const Prepared::Measure& m = measure(p, t);
+            rc.setHeight(std::min(m.height, bandBottom - rc.top()));
+            it.flags = m.flags;
+            if (m.shrunk) it.font = m.shrunk->font;
           }
           it.text = std::move(t);
           it.fill = e.background;
@@ -313,22 +389,28 @@ class Layouter {
 
   void startPage(int row) {
     doc_.pages.append(Page{});
+    doc_.pages.last().startRow = row;
+    target_ = &doc_.pages.last();
     y_ = top_;
     pageHasBody_ = false;
     pageRow_ = row;
-    const bool first = doc_.pages.size() == 1;
+    placeHeaders(doc_.pages.size() == 1, row);
+    if (progress_ && doc_.pages.size() % 20 == 0) progress_(static_cast<int>(doc_.pages.size()));
+  }
+
+  void placeHeaders(bool first, int row) {
     if (first && title_.band) place(title_, row, height(title_, row));
     if (header_.band && (!first || r_.firstPageHeader)) place(header_, row, height(header_, row));
     if (columns_.band) place(columns_, row, height(columns_, row));
-    if (progress_ && doc_.pages.size() % 20 == 0) progress_(static_cast<int>(doc_.pages.size()));
   }
 
   void finishPage(bool last) {
     if (!footer_.band || (last && !r_.lastPageFooter)) return;
-    const Page& p = doc_.pages.last();
+    Page& p = doc_.pages.last();
     int row = p.firstRow >= 0 ? p.firstRow : pageRow_;
     y_ = bodyBottom_;
     place(footer_, row, r_.pageFooter.height);
+    p.footer = true;
   }
 
   const Report& r_;
@@ -341,6 +423,9 @@ class Layouter {
   bool finished_ = false;
   bool pageHasBody_ = false;
   int pageRow_ = -1;
+  Page* target_ = nullptr;  // the page being filled
+  int held_ = 0;            // complete pages whose items are kept (0: all)
+  int released_ = 0;        // pages before this one are released
 };
 
 }  // namespace
@@ -369,6 +454,12 @@ void Document::append(const Document& other) {
     }
     pages.append(std::move(p));
   }
+}
+
+QList<Item> Document::itemsOf(int index) const {
+  if (index < 0 || index >= pages.size()) return {};
+  const Page& p = pages[index];
+  return p.released && relayout ? relayout(index) : p.items;
 }
 
 QString Document::systemText(const Item& item, int index) const {
@@ -411,6 +502,7 @@ const Document& LayoutJob::document() const { return d_->layouter.document(); }
 Document& LayoutJob::document() { return d_->layouter.document(); }
 int LayoutJob::rowsDone() const { return d_->layouter.rowsDone(); }
 int LayoutJob::rows() const { return d_->layouter.rows(); }
+void LayoutJob::setPagesHeld(int pages) { d_->layouter.setPagesHeld(pages); }
 int LayoutJob::completePages() const {
   const int pages = document().pageCount();
   return done() ? pages : std::max(0, pages - 1);

@@ -36,6 +36,11 @@ struct Page {
   QList<Item> items;
   int firstRow = -1;  // first data row on the page, -1 when none
   int rowCount = 0;
+  // What else the page holds, so a page whose items were let go is laid out again alike.
+  int startRow = -1;      // the row its page and column headers print
+  bool summary = false;   // the summary band
+  bool footer = false;    // the page footer
+  bool released = false;  // items let go (LayoutJob::setPagesHeld); itemsOf() lays them out again
 };
 
 // Laid-out pages, ready to draw any number of times on any device.
@@ -50,7 +55,13 @@ struct Document {
   // False while a LayoutJob is still adding pages: the page count then prints as "...".
   bool complete = true;
 
+  // Lays out again the items of a released page; set by the LayoutJob that released it, and
+  // valid while that job lives.
+  std::function<QList<Item>(int index)> relayout;
+
   int pageCount() const { return static_cast<int>(pages.size()); }
+  // The items of page `index`: those it holds, or laid out again when they were let go.
+  QList<Item> itemsOf(int index) const;
   // Appends another document's pages; page numbers then run on. The paper and orientation
   // must be the same (AppError otherwise).
   void append(const Document& other);
@@ -81,6 +92,10 @@ class LayoutJob {
   int completePages() const;
   int rowsDone() const;
   int rows() const;
+  // Keeps the items of at most `pages` complete pages (0: all): older ones are let go as the
+  // layout goes on and laid out again from their rows when drawn, so a report of a million
+  // rows holds a few pages, not all of them. The data source is read again for those pages.
+  void setPagesHeld(int pages);
 
  private:
   struct Impl;

@@ -45,6 +45,8 @@ QPageLayout pageLayoutOf(const PageSetup& page) {
 
 void renderPage(QPainter& painter, const Document& doc, int index) {
   if (index < 0 || index >= doc.pageCount()) return;
+  // Laid out again first when the page was let go: that may add the fonts it shrinks to.
+  const QList<Item> items = doc.itemsOf(index);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -59,8 +61,7 @@ void renderPage(QPainter& painter, const Document& doc, int index) {
   if (!doc.background.isNull())
     drawPicture(painter, QRectF(QPointF(0, 0), doc.page.paperUnits()), doc.background, ImageFit::Proportional);
 
-  const Page& page = doc.pages[index];
-  for (const Item& it : page.items) {
+  for (const Item& it : items) {
     switch (it.kind) {
       case Item::Kind::Text:
       case Item::Kind::System: {
@@ -118,6 +119,17 @@ void writePdf(const Document& doc, const QString& path) {
     if (!paintDocument(writer, doc)) throw AppError(saveFailureMessage(path, file.device().errorString()));
   }
   file.commit();
+}
+
+int writePdf(Report report, const QString& path, const std::function<void(int rows, int of)>& progress) {
+  LayoutJob job(std::move(report));
+  // The pages are counted first (their items let go as they are laid out), then each is laid
+  // out again as it is written: "page x of y" knows y, and memory holds a few pages.
+  job.setPagesHeld(2);
+  while (!job.step(2000))
+    if (progress) progress(job.rowsDone(), job.rows());
+  writePdf(job.document(), path);
+  return job.document().pageCount();
 }
 
 QImage pageImage(const Document& doc, int index, double dpi) {
