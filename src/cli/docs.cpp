@@ -73,12 +73,7 @@ program::ProgramDoc programDoc() {
   }
   doc.sections << program::DocSection{L("Veja também", "Vea también", "See also"),
                                       QStringLiteral("  erp-host(1), sqlite3(1), psql(1)")};
-  doc.headings.name = L("NOME", "NOMBRE", "NAME");
-  doc.headings.synopsis = L("SINOPSE", "SINOPSIS", "SYNOPSIS");
-  doc.headings.description = L("DESCRIÇÃO", "DESCRIPCIÓN", "DESCRIPTION");
-  doc.headings.options = L("OPÇÕES", "OPCIONES", "OPTIONS");
-  doc.headings.commands = L("COMANDOS", "COMANDOS", "COMMANDS");
-  doc.headings.manual = L("Comandos do usuário", "Comandos de usuario", "User Commands");
+  doc.headings = program::manHeadings(language());
   return doc;
 }
 

@@ -148,14 +148,7 @@ pi::program::ProgramDoc hostDoc(int language) {
          "the tour did not come")},
       {L("Veja também", "Vea también", "See also"), QStringLiteral("  prodimport(1)")},
   };
-  doc.headings.name = L("NOME", "NOMBRE", "NAME");
-  doc.headings.synopsis = L("SINOPSE", "SINOPSIS", "SYNOPSIS");
-  doc.headings.description = L("DESCRIÇÃO", "DESCRIPCIÓN", "DESCRIPTION");
-  doc.headings.options = L("OPÇÕES", "OPCIONES", "OPTIONS");
-  doc.headings.commands = L("COMANDOS", "COMANDOS", "COMMANDS");
-  doc.headings.manual = L("Comandos do usuário", "Comandos de usuario", "User Commands");
-  doc.headings.usage = L("Uso: ", "Uso: ", "Usage: ");
-  doc.headings.optionsTitle = L("Opções", "Opciones", "Options");
+  doc.headings = pi::program::manHeadings(language);
   return doc;
 }
 

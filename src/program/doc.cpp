@@ -1,8 +1,24 @@
 #include "program/doc.h"
 
+#include "program/language.h"
+
 #include <algorithm>
 
 namespace pi::program {
+
+ManHeadings manHeadings(int language) {
+  const auto L = [language](const char* pt, const char* es, const char* en) { return inLanguage(language, pt, es, en); };
+  ManHeadings h;
+  h.name = L("NOME", "NOMBRE", "NAME");
+  h.synopsis = L("SINOPSE", "SINOPSIS", "SYNOPSIS");
+  h.description = L("DESCRIÇÃO", "DESCRIPCIÓN", "DESCRIPTION");
+  h.options = L("OPÇÕES", "OPCIONES", "OPTIONS");
+  h.commands = L("COMANDOS", "COMANDOS", "COMMANDS");
+  h.manual = L("Comandos do usuário", "Comandos de usuario", "User Commands");
+  h.usage = L("Uso: ", "Uso: ", "Usage: ");
+  h.optionsTitle = L("Opções", "Opciones", "Options");
+  return h;
+}
 
 namespace {
 

@@ -50,6 +50,9 @@ struct ManHeadings {
   QString optionsTitle = QStringLiteral("Options");
 };
 
+// The headings in `language` (1 Portuguese, 2 Spanish, 3 English), as both programs' pages use.
+ManHeadings manHeadings(int language);
+
 struct ProgramDoc {
   QString name;
   QString summary;        // the NAME line after the dash
