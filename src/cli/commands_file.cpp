@@ -89,8 +89,7 @@ int cmdFileAdd(Context& c) {
   import::AddFile request;
   request.path = path;
   request.layout = import::layoutIndex(batch->value(import::col::kLayout));
-  // Of the readers only the 218 layout's takes the header.
-  request.options.cabecalho = headerOf(c, *batch, request.layout, request.layout == import::Layout218);
+  request.options.cabecalho = headerOf(c, *batch, request.layout, import::leituraComCabecalho(request.layout));
   if (closed(batch->status())) {
     // "+" is disabled for an imported or cancelled batch.
     dialogs().error(import::msg::kFalhaImportar + import::msg::kInclusaoStatus);

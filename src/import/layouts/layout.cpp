@@ -82,4 +82,9 @@ bool documentoDasCaixas(int indice) {
   return l && l->documentoDasCaixas;
 }
 
+bool leituraComCabecalho(int indice) {
+  const Leiaute* l = leiaute(indice);
+  return l && l->leituraComCabecalho;
+}
+
 }  // namespace pi::import

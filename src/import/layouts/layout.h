@@ -146,6 +146,8 @@ struct Leiaute {
   bool documentoNoCabecalho = true;
   // The reception's consistency rows take document and series from the boxes, not the header.
   bool documentoDasCaixas = false;
+  // The reading writes the header's Documento and Série into each box, so it needs the header.
+  bool leituraComCabecalho = false;
   Estrutura estrutura;
   // The longest line read field by field (0: any); a longer one is one problem of that line.
   qsizetype linhaMaxima = 0;
@@ -210,6 +212,8 @@ QStringList layoutNames();
 bool documentoNoCabecalho(int indice);
 // Whether the consistency rows take document and series from the boxes.
 bool documentoDasCaixas(int indice);
+// Whether the reading of a file needs the batch's header (Documento and Série).
+bool leituraComCabecalho(int indice);
 
 // The layouts' own descriptors (layout_*.cpp).
 const Leiaute& leiauteERP();

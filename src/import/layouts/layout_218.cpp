@@ -59,6 +59,7 @@ Leiaute descritor() {
   d.arquivo = QStringLiteral("218");
   d.documentoNoCabecalho = true;
   d.documentoDasCaixas = false;
+  d.leituraComCabecalho = true;
   d.estrutura.medida = Estrutura::Comprimento;
   d.estrutura.minimo = 218;
   d.estrutura.posicao = QStringLiteral("1 a 218");
