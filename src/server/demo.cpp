@@ -244,6 +244,25 @@ QString demoLine(const DemoBox& box, int item, int documento = kDocumento) {
   return erpLine(line);
 }
 
+// One box of a demo file; `consistencia` is the reception row of an imported box (null: none).
+void demoItem(QSqlDatabase& db, qint64 id, qint64 arquivo, const QVariant& consistencia, const DemoBox& b, int item,
+              int documento) {
+  const Product& p = kProducts[b.produto];
+  Values values{{QStringLiteral("id_importacao_produto_item"), id}, {QStringLiteral("id_importacao_produto_arquivo"), arquivo}};
+  if (!consistencia.isNull()) values.emplace_back(QStringLiteral("id_consistencia_item_recepcao"), consistencia);
+  values.insert(values.end(),
+                {{QStringLiteral("codigo_produto_arquivo"), s(p.codigoFornecedor)},
+                 {QStringLiteral("sequencial_produto"), p.sequencialProduto}, {QStringLiteral("sequencia_pesagem"), item},
+                 {QStringLiteral("numero_caixa"), s(b.numeroCaixa)}, {QStringLiteral("data_producao"), kDataProducao.toString(Qt::ISODate)},
+                 {QStringLiteral("data_validade"), kDataValidade.toString(Qt::ISODate)}, {QStringLiteral("quantidade"), kg(kQuantidade)},
+                 {QStringLiteral("peso_bruto"), kg(b.pesoLiquido + kTaraTotal)},
+                 {QStringLiteral("peso_liquido"), kg(b.pesoLiquido)}, {QStringLiteral("tara_interna"), kg(kTaraInterna)},
+                 {QStringLiteral("tara_externa"), kg(kTaraExterna)}, {QStringLiteral("tara_total"), kg(kTaraTotal)},
+                 {QStringLiteral("serie"), kSerie}, {QStringLiteral("numero_documento"), documento},
+                 {QStringLiteral("codigo_sif"), s(kSif)}});
+  ensure(db, QStringLiteral("velta_ven.importacao_produto_item"), values);
+}
+
 void companies(QSqlDatabase& db) {
   for (const Company& c : kCompanies) {
     Values v{{QStringLiteral("codigo_empresa"), c.codigo}, {QStringLiteral("razao_social"), s(c.razaoSocial)}};
@@ -381,18 +400,7 @@ void importedBatch(QSqlDatabase& db, const QString& demoUser) {
             {QStringLiteral("data_validade"), kDataValidade.toString(Qt::ISODate)}, {QStringLiteral("numero_documento"), kDocumento},
             {QStringLiteral("numero_nota_saida"), kDocumento}, {QStringLiteral("serie"), kSerie},
             {QStringLiteral("codigo_sif"), s(kSif)}});
-    ensure(db, QStringLiteral("velta_ven.importacao_produto_item"),
-           {{QStringLiteral("id_importacao_produto_item"), id}, {QStringLiteral("id_importacao_produto_arquivo"), kArquivo},
-            {QStringLiteral("id_consistencia_item_recepcao"), id},
-            {QStringLiteral("codigo_produto_arquivo"), s(p.codigoFornecedor)},
-            {QStringLiteral("sequencial_produto"), p.sequencialProduto}, {QStringLiteral("sequencia_pesagem"), item},
-            {QStringLiteral("numero_caixa"), s(b.numeroCaixa)}, {QStringLiteral("data_producao"), kDataProducao.toString(Qt::ISODate)},
-            {QStringLiteral("data_validade"), kDataValidade.toString(Qt::ISODate)}, {QStringLiteral("quantidade"), kg(kQuantidade)},
-            {QStringLiteral("peso_bruto"), kg(b.pesoLiquido + kTaraTotal)},
-            {QStringLiteral("peso_liquido"), kg(b.pesoLiquido)}, {QStringLiteral("tara_interna"), kg(kTaraInterna)},
-            {QStringLiteral("tara_externa"), kg(kTaraExterna)}, {QStringLiteral("tara_total"), kg(kTaraTotal)},
-            {QStringLiteral("serie"), kSerie}, {QStringLiteral("numero_documento"), kDocumento},
-            {QStringLiteral("codigo_sif"), s(kSif)}});
+    demoItem(db, id, kArquivo, id, b, item, kDocumento);
   }
 }
 
@@ -454,19 +462,8 @@ void pendingFile(QSqlDatabase& db) {
           {QStringLiteral("data_inclusao"), QStringLiteral("2026-12-14 16:05:00")}});
   item = 0;
   for (const DemoBox& b : kPendingBoxes) {
-    const Product& p = kProducts[b.produto];
     const qint64 id = kPendingItem + item++;
-    ensure(db, QStringLiteral("velta_ven.importacao_produto_item"),
-           {{QStringLiteral("id_importacao_produto_item"), id}, {QStringLiteral("id_importacao_produto_arquivo"), kPendingArquivo},
-            {QStringLiteral("codigo_produto_arquivo"), s(p.codigoFornecedor)},
-            {QStringLiteral("sequencial_produto"), p.sequencialProduto}, {QStringLiteral("sequencia_pesagem"), item},
-            {QStringLiteral("numero_caixa"), s(b.numeroCaixa)}, {QStringLiteral("data_producao"), kDataProducao.toString(Qt::ISODate)},
-            {QStringLiteral("data_validade"), kDataValidade.toString(Qt::ISODate)}, {QStringLiteral("quantidade"), kg(kQuantidade)},
-            {QStringLiteral("peso_bruto"), kg(b.pesoLiquido + kTaraTotal)},
-            {QStringLiteral("peso_liquido"), kg(b.pesoLiquido)}, {QStringLiteral("tara_interna"), kg(kTaraInterna)},
-            {QStringLiteral("tara_externa"), kg(kTaraExterna)}, {QStringLiteral("tara_total"), kg(kTaraTotal)},
-            {QStringLiteral("serie"), kSerie}, {QStringLiteral("numero_documento"), kPendingDocumento},
-            {QStringLiteral("codigo_sif"), s(kSif)}});
+    demoItem(db, id, kPendingArquivo, QVariant(), b, item, kPendingDocumento);
   }
 }
 
