@@ -25,8 +25,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "import/ui/batchdetail.h"
-#include "import/ui/batchlist.h"
+#include "import/screens/batchdetail.h"
+#include "import/screens/batchlist.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/query.h"

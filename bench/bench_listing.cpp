@@ -16,7 +16,7 @@
 #include "bench_data.h"
 #include "forms/listagem5.h"
 #include "forms/preview.h"
-#include "import/ui/batchlist.h"
+#include "import/screens/batchlist.h"
 #include "platform/dataset/memtable.h"
 #include "platform/report/layout.h"
 #include "platform/report/render.h"

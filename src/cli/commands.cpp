@@ -8,7 +8,7 @@
 #include "cli/console.h"
 #include "cli/exitcode.h"
 #include "import/store/batch.h"
-#include "import/ui/batchdetail.h"
+#include "import/screens/batchdetail.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/sql.h"
 #include "base/apperror.h"

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "forms/formlogic.h"
-#include "import/ui/batchdetail.h"
-#include "import/ui/batchlist.h"
+#include "import/screens/batchdetail.h"
+#include "import/screens/batchlist.h"
 #include "import/operations/operations.h"
 #include <memory>
 

@@ -7,7 +7,7 @@
 #   reception  Importar and its undo
 #   ingest     the reading of a file into a batch (beside reception: neither uses the other)
 #   operations what a user can do to a batch, without a window: the CLI's and the screens' way in
-#   ui         the screens' controllers, without widgets (pi_import_screens)
+#   screens    the screens' controllers, without widgets (pi_import_screens)
 #   reports    the printed outputs: the item printout is the items grid's
 #   windows    the windows of the screens and of the reports (pi_import_windows)
 
@@ -70,7 +70,7 @@ pi_import_part(pi_import_store store DEPENDS pi_import_layouts pi_session)
 pi_import_part(pi_import_reception reception DEPENDS pi_import_store)
 pi_import_part(pi_import_ingest ingest DEPENDS pi_import_store)
 pi_import_part(pi_import_operations operations DEPENDS pi_import_ingest pi_import_reception)
-pi_import_part(pi_import_screens ui DEPENDS pi_import_operations pi_forms)
+pi_import_part(pi_import_screens screens DEPENDS pi_import_operations pi_forms)
 pi_import_part(pi_import_reports reports DEPENDS pi_import_screens)
 pi_import_part(pi_import_windows windows DEPENDS pi_import_reports pi_forms_ui pi_platform_ui WIDGETS)
 

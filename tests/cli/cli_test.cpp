@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include "cli/cli_support.h"
-#include "import/ui/batchdetail.h"
-#include "import/ui/batchlist.h"
+#include "import/screens/batchdetail.h"
+#include "import/screens/batchlist.h"
 #include "import/ingest/ingest.h"
 #include "import/reception/reception.h"
 #include "base/engineerror.h"

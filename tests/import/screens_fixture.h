@@ -13,8 +13,8 @@
 #include <deque>
 #include <memory>
 
-#include "import/ui/batchdetail.h"
-#include "import/ui/batchlist.h"
+#include "import/screens/batchdetail.h"
+#include "import/screens/batchlist.h"
 #include "platform/dataset/query.h"
 #include "platform/ui/dialogs.h"
 #include "server/supplierfiles.h"

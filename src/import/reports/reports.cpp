@@ -4,7 +4,7 @@
 #include <QImage>
 #include <algorithm>
 
-#include "import/ui/batchdetail.h"
+#include "import/screens/batchdetail.h"
 #include "import/layouts/layoutdoc.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/format.h"

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 
 #include "forms/entrygrid5.h"
-#include "import/ui/batchlist.h"
+#include "import/screens/batchlist.h"
 #include "platform/dataset/datacontrols.h"
 
 namespace pi::import {

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "forms/detailgrid5.h"
-#include "import/ui/batchdetail.h"
+#include "import/screens/batchdetail.h"
 #include "platform/dataset/datacontrols.h"
 
 namespace pi::import {

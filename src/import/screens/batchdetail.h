@@ -20,7 +20,7 @@
 #include "import/ingest/ingest.h"
 #include "import/reception/reception.h"
 #include "import/operations/operations.h"
-#include "import/ui/messages.h"
+#include "import/screens/messages.h"
 
 namespace pi {
 class BackgroundQuery;

@@ -1,4 +1,4 @@
-#include "import/ui/messages.h"
+#include "import/screens/messages.h"
 
 #include <QLocale>
 

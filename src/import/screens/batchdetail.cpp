@@ -1,4 +1,4 @@
-#include "import/ui/batchdetail.h"
+#include "import/screens/batchdetail.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -14,7 +14,7 @@
 
 #include "import/operations/operations.h"
 #include "import/store/batch.h"
-#include "import/ui/messages.h"
+#include "import/screens/messages.h"
 
 namespace pi {
 class Database;

@@ -1,4 +1,4 @@
-#include "import/ui/batchlist.h"
+#include "import/screens/batchlist.h"
 
 #include <QLocale>
 
@@ -6,7 +6,7 @@
 #include <QScopeGuard>
 
 #include "import/store/batch.h"
-#include "import/ui/batchdetail.h"
+#include "import/screens/batchdetail.h"
 #include "import/store/batchlock.h"
 #include "import/reception/reception.h"
 #include "import/reception/undo.h"
