@@ -112,8 +112,8 @@ int cmdBatchList(Context& c) {
   f.campo = campo;
   f.operador = static_cast<import::SearchOperator>(opIndex);
   f.conteudo = c.inv.value(QStringLiteral("value"));
-  s.list.B_LocalizaClick();
   if (!pdf.isEmpty()) {
+    s.list.B_LocalizaClick();
     // What Ctrl+P on the list prints: the listing of its table view.
     ListingGrid grid{GridKind::TableView, &s.list.mainTable(), {}};
     for (const ListColumn& col : import::listColumns()) grid.columns.append({col.caption, col.field, col.width, col.visible});
@@ -126,7 +126,9 @@ int cmdBatchList(Context& c) {
     writeInfo(L("%1: %2 página(s)\n", "%1: %2 página(s)\n", "%1: %2 page(s)\n").arg(shownPath(pdf)).arg(doc.pageCount()));
     return ExitDone;
   }
-  DataSetRows rows(s.list.mainTable(), listFields());
+  // The rows the search opens, printed as they are read.
+  s.list.prepareSearch();
+  QueryRows rows(s.list.mainTable(), listFields());
   writeRows(rows, c.format, Out::standard(), batches());
   return ExitDone;
 }

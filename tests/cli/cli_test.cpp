@@ -1323,6 +1323,69 @@ TEST_P(CliTest, BatchShowPrintsEveryBoxInEveryFormat) {
   }
 }
 
+// The list prints its rows as it reads them, as the window's grid shows them: a creation
+// time at midnight as the date alone, whatever form the database keeps it in; document and
+// series as numbers; nothing for no import date.
+TEST_P(CliTest, ListPrintsDatesAndNumbersAsTheWindowShowsThem) {
+  struct Case {
+    qint64 id;
+    const char* stored;  // data_criacao as written
+    const char* shown;   // the text table's cell
+    const char* iso;     // CSV and JSON
+  };
+  const Case cases[] = {
+      {800001, "2026-03-05 00:00:00", "05/03/2026", "2026-03-05T00:00:00"},
+      {800002, "2026-03-06 12:34:56", "06/03/2026 12:34:56", "2026-03-06T12:34:56"},
+      {800003, "2026-03-08", "08/03/2026", "2026-03-08T00:00:00"},
+      {800004, "2026-03-09T10:11:12", "09/03/2026 10:11:12", "2026-03-09T10:11:12"},
+  };
+  for (const Case& c : cases)
+    exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto (id_importacao_produto, codigo_empresa, codigo_fornecedor, "
+                        "status, data_criacao, usuario_criacao) VALUES (%1, 1, 100, 'P', '%2', 'JOSÉ, \"X\"')")
+             .arg(c.id)
+             .arg(QLatin1String(c.stored)));
+  exec(QStringLiteral("UPDATE velta_ven.importacao_produto SET data_importacao = '2026-03-07 08:00:00' "
+                      "WHERE id_importacao_produto = 800002"));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                      "id_importacao_produto, nome_arquivo) VALUES (810002, 800002, 'a.csv')"));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_caixa, numero_documento, serie) VALUES "
+                      "(820001, 810002, 'C1', 12, 1), (820002, 810002, 'C2', 13, 2)"));
+  const QStringList list{QStringLiteral("batch"), QStringLiteral("list"), QStringLiteral("--status"), QStringLiteral("P")};
+
+  const Result json = run(QStringList{QStringLiteral("-f"), QStringLiteral("json")} + list);
+  ASSERT_EQ(json.code, 0) << describe(json);
+  QMap<qint64, QJsonObject> rows;
+  for (const QJsonValue& v : QJsonDocument::fromJson(json.out.toUtf8()).array()) {
+    const QJsonObject o = v.toObject();
+    rows.insert(o.value(QStringLiteral("id_importacao_produto")).toInteger() * 100 +
+                    o.value(QStringLiteral("numero_documento")).toInteger(),
+                o);
+  }
+  const Result csv = run(QStringList{QStringLiteral("-f"), QStringLiteral("csv")} + list);
+  ASSERT_EQ(csv.code, 0) << describe(csv);
+  const Result text = run(list);
+  ASSERT_EQ(text.code, 0) << describe(text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QJsonObject o = rows.value(c.id * 100 + (c.id == 800002 ? 12 : 0));
+    EXPECT_EQ(o.value(QStringLiteral("data_criacao")).toString(), QLatin1String(c.iso));
+    EXPECT_EQ(o.value(QStringLiteral("usuario_criacao")).toString(), QStringLiteral("JOSÉ, \"X\""));
+    EXPECT_TRUE(csv.out.contains(QStringLiteral("\n%1,").arg(c.id))) << describe(csv);
+    EXPECT_TRUE(csv.out.contains(QStringLiteral(",%1,\"JOSÉ, \"\"X\"\"\",").arg(QLatin1String(c.iso)))) << describe(csv);
+    const QRegularExpression line(QStringLiteral("(^|\\n) *%1 [^\\n]* %2 +JOSÉ, \"X\" ").arg(c.id).arg(QLatin1String(c.shown)));
+    EXPECT_TRUE(line.match(text.out).hasMatch()) << describe(text);
+  }
+  // One row per document and series, both numbers; no import date is null.
+  const QJsonObject second = rows.value(80000213);
+  EXPECT_TRUE(second.value(QStringLiteral("numero_documento")).isDouble());
+  EXPECT_EQ(second.value(QStringLiteral("serie")).toInteger(), 2);
+  EXPECT_EQ(second.value(QStringLiteral("data_importacao")).toString(), QStringLiteral("2026-03-07T08:00:00"));
+  EXPECT_TRUE(rows.value(80000100).value(QStringLiteral("data_importacao")).isNull());
+  EXPECT_TRUE(rows.value(80000100).value(QStringLiteral("numero_documento")).isNull());
+  EXPECT_TRUE(text.out.contains(QStringLiteral("07/03/2026 08:00:00"))) << describe(text);
+}
+
 // The text table: every row as wide as the header says, codes right-aligned, the status last
 // without trailing blanks, and a closing line that counts the rows, as psql's does.
 TEST_P(CliTest, ListTextIsOneAlignedTable) {

@@ -270,6 +270,11 @@ void BatchListController::FormShow() {
 }
 
 void BatchListController::B_LocalizaClick() {
+  prepareSearch();
+  mainTable_->open();
+}
+
+void BatchListController::prepareSearch() {
   if (const qsizetype size = filter_.conteudo.trimmed().size(); size > msg::kMaxPesquisa)
     throw AppError(msg::pesquisaMuitoLonga(size));
   Query& t = *mainTable_;
@@ -284,7 +289,6 @@ void BatchListController::B_LocalizaClick() {
   t.param(QStringLiteral("IMPORTADOS")).setAsInteger(filter_.importados ? 1 : 0);
   t.param(QStringLiteral("DIVERGENTES")).setAsInteger(filter_.divergentes ? 1 : 0);
   t.param(QStringLiteral("CANCELADOS")).setAsInteger(filter_.cancelados ? 1 : 0);
-  t.open();
 }
 
 CancelOutcome BatchListController::B_FiltroClick() {

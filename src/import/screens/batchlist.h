@@ -131,6 +131,9 @@ class BatchListController : public QObject {
   void FormShow();
   // The search with filter(): statement rebuilt from sqlAntiga, parameters set, list open.
   void B_LocalizaClick();
+  // The search's statement and values set on MainTable, which stays closed: a command reads
+  // the rows as it prints them.
+  void prepareSearch();
   // Cancels the current batch: confirmation, status refusal, "C" with the manifest number
   // cleared and its manifest deleted (one transaction), then the search again.
   CancelOutcome B_FiltroClick();

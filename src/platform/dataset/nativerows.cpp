@@ -20,6 +20,11 @@ struct NativeRows::Backend {
   virtual std::string_view text(int column) const = 0;
   virtual int columnCount() const = 0;
   virtual QString columnName(int column) const = 0;
+  virtual QVariant value(int column) const {
+    if (isNull(column)) return {};
+    const std::string_view t = text(column);
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+  }
   virtual std::optional<Decimal3> number(int column, bool* ok) const {
     *ok = true;
     if (isNull(column)) return std::nullopt;
@@ -29,15 +34,57 @@ struct NativeRows::Backend {
   }
 };
 
+namespace {
+bool isWholeNumber(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 // ---- SQLite: one statement stepped as the rows are taken ------------------------------------
 
 struct NativeRows::SqliteBackend final : NativeRows::Backend {
   SqliteBackend(sqlite3* handle, const QString& sql, const std::vector<std::int64_t>& params, int partRows)
       : handle_(handle), partRows_(partRows) {
+    prepare(sql);
+    for (size_t i = 0; i < params.size(); ++i) sqlite3_bind_int64(stmt_, static_cast<int>(i + 1), params[i]);
+  }
+
+  SqliteBackend(sqlite3* handle, const QString& sql, const QVariantList& params, int partRows)
+      : handle_(handle), partRows_(partRows) {
+    prepare(sql);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+      const QVariant& v = params.at(i);
+      const int at = static_cast<int>(i + 1);
+      int rc = SQLITE_OK;
+      if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(stmt_, at);
+      } else if (isWholeNumber(v)) {
+        rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
+      } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        rc = sqlite3_bind_double(stmt_, at, v.toDouble());
+      } else {
+        const QByteArray t = v.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt_, at, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      }
+      if (rc != SQLITE_OK) throw error(rc);
+    }
+  }
+
+  void prepare(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) throw error(rc);
-    for (size_t i = 0; i < params.size(); ++i) sqlite3_bind_int64(stmt_, static_cast<int>(i + 1), params[i]);
   }
   ~SqliteBackend() override { sqlite3_finalize(stmt_); }
 
@@ -72,6 +119,15 @@ struct NativeRows::SqliteBackend final : NativeRows::Backend {
     return t ? std::string_view(t, size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
   }
 
+  QVariant value(int column) const override {
+    switch (sqlite3_column_type(stmt_, column)) {
+      case SQLITE_NULL: return {};
+      case SQLITE_INTEGER: return QVariant::fromValue<qlonglong>(sqlite3_column_int64(stmt_, column));
+      case SQLITE_FLOAT: return sqlite3_column_double(stmt_, column);
+      default: return Backend::value(column);
+    }
+  }
+
   std::optional<Decimal3> number(int column, bool* ok) const override {
     const int type = sqlite3_column_type(stmt_, column);
     if (type == SQLITE_INTEGER) {
@@ -103,14 +159,43 @@ struct NativeRows::SqliteBackend final : NativeRows::Backend {
 struct NativeRows::CursorBackend final : NativeRows::Backend {
   CursorBackend(PGconn* conn, const QString& sql, const std::vector<std::int64_t>& params, int partRows)
       : conn_(conn), partRows_(partRows) {
-    static std::atomic<int> serial{0};
-    name_ = QByteArray("pi_rows_") + QByteArray::number(++serial);
+    name_ = nextName();
     // The values are integers: written into the text as numbers.
     QString text = sql;
     for (size_t i = params.size(); i > 0; --i)
       text.replace(QStringLiteral("?%1").arg(i), QString::number(params[i - 1]));
-    run("DECLARE " + name_ + " NO SCROLL CURSOR FOR " + text.toUtf8(), PGRES_COMMAND_OK);
+    PQclear(run("DECLARE " + name_ + " NO SCROLL CURSOR FOR " + text.toUtf8(), PGRES_COMMAND_OK));
     open_ = true;
+  }
+
+  CursorBackend(PGconn* conn, const QString& sql, const QVariantList& params, int partRows)
+      : conn_(conn), partRows_(partRows) {
+    name_ = nextName();
+    // ?N as $N, the highest first so ?1 does not take the start of ?12; the values go as text
+    // for the server to type, as the driver's own binding leaves them.
+    QString text = sql;
+    for (qsizetype i = params.size(); i > 0; --i)
+      text.replace(QStringLiteral("?%1").arg(i), QStringLiteral("$%1").arg(i));
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    values.reserve(size_t(params.size()));
+    for (const QVariant& v : params) {
+      const bool null = !v.isValid() || v.isNull();
+      values.push_back(null ? QByteArray()
+                            : (v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                               : v.toString().toUtf8()));
+      pointers.push_back(null ? nullptr : values.back().constData());
+    }
+    const QByteArray declare = "DECLARE " + name_ + " NO SCROLL CURSOR FOR " + text.toUtf8();
+    PQclear(check(PQexecParams(conn_, declare.constData(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
+                               nullptr, nullptr, 0),
+                  PGRES_COMMAND_OK));
+    open_ = true;
+  }
+
+  static QByteArray nextName() {
+    static std::atomic<int> serial{0};
+    return QByteArray("pi_rows_") + QByteArray::number(++serial);
   }
 
   ~CursorBackend() override {
@@ -119,8 +204,9 @@ struct NativeRows::CursorBackend final : NativeRows::Backend {
     if (open_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS) PQclear(PQexec(conn_, ("CLOSE " + name_).constData()));
   }
 
-  PGresult* run(const QByteArray& sql, ExecStatusType expected) {
-    PGresult* r = PQexec(conn_, sql.constData());
+  PGresult* run(const QByteArray& sql, ExecStatusType expected) { return check(PQexec(conn_, sql.constData()), expected); }
+
+  PGresult* check(PGresult* r, ExecStatusType expected) {
     if (PQresultStatus(r) != expected) {
       const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
       const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
@@ -171,6 +257,14 @@ NativeRows::NativeRows(Database& db, const QString& sql, const std::vector<std::
     backend_ = std::make_unique<SqliteBackend>(sqliteHandle(db), sql, params, partRows);
 }
 
+NativeRows::NativeRows(Database& db, const QString& sql, const QVariantList& params, int partRows) {
+  partRows = std::max(1, partRows);
+  if (db.dialect().isPostgres())
+    backend_ = std::make_unique<CursorBackend>(postgresHandle(db), sql, params, partRows);
+  else
+    backend_ = std::make_unique<SqliteBackend>(sqliteHandle(db), sql, params, partRows);
+}
+
 NativeRows::~NativeRows() = default;
 
 bool NativeRows::nextPart() { return backend_->nextPart(); }
@@ -188,6 +282,8 @@ QString NativeRows::string(int column) const {
   const std::string_view t = backend_->text(column);
   return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
+
+QVariant NativeRows::value(int column) const { return backend_->value(column); }
 
 std::optional<Decimal3> NativeRows::number(int column, bool* ok) const { return backend_->number(column, ok); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ class Database;
 class NativeRows {
  public:
   NativeRows(Database& db, const QString& sql, const std::vector<std::int64_t>& params, int partRows);
+  // The same with values of any kind bound to ?1, ?2...: null, whole numbers, doubles and
+  // text (anything else as its text), as Query::nativeSql() gives them.
+  NativeRows(Database& db, const QString& sql, const QVariantList& params, int partRows);
   ~NativeRows();
   NativeRows(const NativeRows&) = delete;
   NativeRows& operator=(const NativeRows&) = delete;
@@ -39,6 +43,9 @@ class NativeRows {
   // UTF-8 text of the value; valid until next().
   std::string_view text(int column) const;
   QString string(int column) const;
+  // The value as the Qt driver gives it: on SQLite by its storage class (a whole number, a
+  // double or text), on PostgreSQL its text; invalid for null.
+  QVariant value(int column) const;
   // A number as the database holds it (integer, double or exact numeric text); nullopt for
   // null; throws nothing, `ok` false when the value is not a number.
   std::optional<Decimal3> number(int column, bool* ok) const;

@@ -88,8 +88,11 @@ FieldType typeOfColumn(const QSqlField& f) {
 
 }  // namespace
 
-QStringList sqlParamNames(const QString& text) {
-  QStringList out;
+namespace {
+// Calls `at(start, end)` for each :NAME of `text` outside quotes and comments (start at the
+// colon, end after the name).
+template <typename F>
+void forEachParam(const QString& text, F&& at) {
   const int n = static_cast<int>(text.size());
   for (int i = 0; i < n; ++i) {
     const QChar c = text[i];
@@ -115,11 +118,19 @@ QStringList sqlParamNames(const QString& text) {
     } else if (c == QLatin1Char(':') && i + 1 < n && identStart(text[i + 1]) && (i == 0 || text[i - 1] != QLatin1Char(':'))) {
       int j = i + 1;
       while (j < n && identChar(text[j])) ++j;
-      const QString name = text.mid(i + 1, j - i - 1);
-      if (!out.contains(name, Qt::CaseInsensitive)) out << name;
+      at(i, j);
       i = j - 1;
     }
   }
+}
+}  // namespace
+
+QStringList sqlParamNames(const QString& text) {
+  QStringList out;
+  forEachParam(text, [&](int start, int end) {
+    const QString name = text.mid(start + 1, end - start - 1);
+    if (!out.contains(name, Qt::CaseInsensitive)) out << name;
+  });
   return out;
 }
 
@@ -191,6 +202,28 @@ Param& Query::param(const QString& name) {
 }
 
 QStringList Query::paramNames() const { return paramOrder_; }
+
+QString Query::nativeSql(QVariantList& values) const {
+  const QString text = sqlText();
+  QString out;
+  int from = 0;
+  forEachParam(text, [&](int start, int end) {
+    const QString name = text.mid(start + 1, end - start - 1);
+    out += QStringView(text).mid(from, start - from);
+    qsizetype place = 0;
+    while (place < paramOrder_.size() && paramOrder_.at(place).compare(name, Qt::CaseInsensitive) != 0) ++place;
+    out += QLatin1Char('?') + QString::number(place + 1);
+    from = end;
+  });
+  out += QStringView(text).mid(from);
+  Database& db = database();
+  values.clear();
+  for (const QString& name : paramOrder_) {
+    const Param p = params_.value(name.toUpper(), Param(name));
+    values << bindable(db, p.value(), p.dataType());
+  }
+  return out;
+}
 
 namespace {
 void prepareAndBind(QSqlQuery& q, Database& db, const QString& text, const QStringList& names,

@@ -88,6 +88,10 @@ class Query : public DataSet {
   bool hasParam(const QString& name) const;
   // Names in the statement, in order of first appearance, without the colon.
   QStringList paramNames() const;
+  // The statement with each :NAME written ?N (N its place in paramNames(), from 1), and in
+  // `values` the values bound to them as open() binds them: for reading its rows on the
+  // connection's own handle (NativeRows).
+  QString nativeSql(QVariantList& values) const;
 
   // Windowed reading (0 rows: every row at open). `countSql` counts the rows the statement
   // gives (with the same parameters); the statement is ordered by the unique integer key
