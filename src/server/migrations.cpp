@@ -158,6 +158,15 @@ QStringList pairsByStatementDdl(Backend b) {
   };
 }
 
+// The boxes indexed by file and key: the items grid counts off the box a far page starts
+// from in that index instead of sorting the batch's keys. SQLite's index by file holds each
+// box's key (its rowid) after the file already.
+QStringList boxesByFileAndKeyDdl(Backend b) {
+  if (b != Backend::PostgreSQL) return {};
+  return {QStringLiteral("CREATE INDEX ix_importacao_item_arquivo_item ON velta_ven.importacao_produto_item "
+                         "(id_importacao_produto_arquivo, id_importacao_produto_item)")};
+}
+
 void sqlitePairs(QSqlDatabase& db) {
   if (backendOf(db) == Backend::SQLite) installSqlitePairs(db);
 }
@@ -171,11 +180,12 @@ struct Migration {
 
 // In order; each one runs once, inside the transaction of the whole upgrade. Never change
 // one that has shipped: add the next.
-constexpr std::array<Migration, 4> kMigrations{{
+constexpr std::array<Migration, 5> kMigrations{{
     {1, baselineDdl, sqlitePairs},
     {2, cascadeDdl, nullptr},
     {3, digestDdl, nullptr},
     {4, pairsByStatementDdl, nullptr},
+    {5, boxesByFileAndKeyDdl, nullptr},
 }};
 static_assert(kMigrations.back().version == kSchemaVersion);
 

@@ -9,7 +9,7 @@ namespace pi::server {
 
 // The version of the ERP schema this program works with. The database keeps its own in
 // `velta.versao_esquema`; one installed before versions counts as 0.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Creates every table, index, sequence, view and server function of the ERP schema the
 // module works on, or brings an older one up to kSchemaVersion: in one transaction, all or

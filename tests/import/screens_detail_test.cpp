@@ -98,11 +98,32 @@ TEST_P(DetailTest, ItemsAreReadAPageAtATimeWithServerTotals) {
   ASSERT_EQ(boxes.size(), 1203);
   EXPECT_EQ(boxes.first(), QStringLiteral("CX4001"));
   EXPECT_EQ(boxes.last(), QStringLiteral("C1202"));
+  // A second file read later, and another batch's boxes on either side: a far page, found
+  // from either end of the batch's boxes, holds the batch's boxes in key order.
+  batch(39, 1, 100, QStringLiteral("P"), QStringLiteral("ANA"), QStringLiteral("2024-03-05 10:20:30"));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_arquivo (id_importacao_produto_arquivo, "
+                      "id_importacao_produto, nome_arquivo) VALUES (39, 39, 'outro.txt'), (41, 40, 'segundo.txt')"));
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_caixa, quantidade, peso_liquido) WITH RECURSIVE s(i) AS "
+                      "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 1500) "
+                      "SELECT 100000 + i, 41, 'D' || CAST(i AS VARCHAR(10)), 1, 0.125 FROM s UNION ALL "
+                      "SELECT 80000 + i, 39, 'X' || CAST(i AS VARCHAR(10)), 1, 0.125 FROM s UNION ALL "
+                      "SELECT 200000 + i, 39, 'Y' || CAST(i AS VARCHAR(10)), 1, 0.125 FROM s"));
+  detail_->reloadItens();
+  ASSERT_EQ(items.recordCount(), 2703);
+  const int box = items.field(QStringLiteral("NUMERO_CAIXA")).index();
+  for (const auto& [row, expected] : std::initializer_list<std::pair<int, const char*>>{
+           {2702, "D1500"}, {2203, "D1001"}, {1203, "D1"}, {1202, "C1202"}, {1500, "D298"}, {700, "C700"}, {0, "CX4001"}}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(items.valueAt(row, box).toString(), QLatin1String(expected));
+  }
+  items.last();
+  EXPECT_EQ(items.field(QStringLiteral("NUMERO_CAIXA")).asString(), QStringLiteral("D1500"));
   // Without a grid the boxes are read whole, and nothing is totalled on the side.
   detail_->setItemsShown(false);
   detail_->reloadItens();
   EXPECT_FALSE(items.isWindowed());
-  EXPECT_EQ(items.recordCount(), 1203);
+  EXPECT_EQ(items.recordCount(), 2703);
   EXPECT_FALSE(items.totals);
 }
 

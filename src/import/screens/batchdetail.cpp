@@ -150,27 +150,29 @@ namespace {
 // Rows the items grid reads at a time, as it is scrolled to them.
 constexpr int kItemsPage = 500;
 
+// The batch's files, for `IN (...)`.
 const QString kFilesOfBatch = QStringLiteral(
-    "ID_IMPORTACAO_PRODUTO_ARQUIVO IN (SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
-    "                                   WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO)");
+    "SELECT F.ID_IMPORTACAO_PRODUTO_ARQUIVO FROM VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO F\n"
+    "                                   WHERE F.ID_IMPORTACAO_PRODUTO = :ID_IMPORTACAO_PRODUTO");
 
 // The items query for a grid: a page of the batch's boxes (after the box :PAGE_AFTER, or
 // from the box :PAGE_SKIP boxes from the first), taken from the boxes alone in key order
 // before the joins, so a page of a million-box batch joins a page, not the batch. The box a
-// page starts from is found in the boxes' index by file (a batch's files are read one at a
-// time, so by file and key is the boxes' key order), from whichever end is nearer, never by
-// skipping whole rows.
-QString itemsPageSql() {
+// page starts from is counted off in the boxes' index by file and key (a batch's files are
+// read one at a time, so by file and key is the boxes' key order), from whichever end is
+// nearer, never by skipping whole rows nor sorting the batch's keys.
+QString itemsPageSql(const Dialect& dialect) {
   const QString from = QStringLiteral("  FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI\n");
   QString sql = itensImportadosSql();
   Q_ASSERT(sql.contains(from));
   const QString start = QStringLiteral(
-      "(SELECT K.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM K WHERE K.%1\n"
+      "(SELECT K.ID_IMPORTACAO_PRODUTO_ITEM FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM K WHERE %1\n"
       "                  ORDER BY K.ID_IMPORTACAO_PRODUTO_ARQUIVO %2, K.ID_IMPORTACAO_PRODUTO_ITEM %2\n"
       "                  LIMIT 1 OFFSET CAST(:%3 AS INTEGER))");
+  const QString keysOfBatch = dialect.oneOf(QStringLiteral("K.ID_IMPORTACAO_PRODUTO_ARQUIVO"), kFilesOfBatch);
   return sql.replace(
       from, QStringLiteral("  FROM (SELECT I.* FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I\n"
-                           "         WHERE I.%1\n"
+                           "         WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO IN (%1)\n"
                            "           AND I.ID_IMPORTACAO_PRODUTO_ITEM >= COALESCE(CAST(:PAGE_AFTER AS BIGINT) + 1,\n"
                            "                CASE WHEN CAST(:PAGE_SKIP AS INTEGER) = 0 THEN -9223372036854775807\n"
                            "                WHEN CAST(:PAGE_SKIP AS INTEGER) <= CAST(:PAGE_FROM_END AS INTEGER)\n"
@@ -178,13 +180,14 @@ QString itemsPageSql() {
                            "                ELSE %3 END)\n"
                            "         ORDER BY I.ID_IMPORTACAO_PRODUTO_ITEM\n"
                            "         LIMIT CAST(:PAGE_ROWS AS INTEGER)) IPI\n")
-                .arg(kFilesOfBatch, start.arg(kFilesOfBatch, QStringLiteral("ASC"), QStringLiteral("PAGE_SKIP")),
-                     start.arg(kFilesOfBatch, QStringLiteral("DESC"), QStringLiteral("PAGE_FROM_END"))));
+                .arg(kFilesOfBatch, start.arg(keysOfBatch, QStringLiteral("ASC"), QStringLiteral("PAGE_SKIP")),
+                     start.arg(keysOfBatch, QStringLiteral("DESC"), QStringLiteral("PAGE_FROM_END"))));
 }
 
 // The boxes the grid shows, counted before the first page.
 QString itemsCountSql() {
-  return QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I WHERE I.%1").arg(kFilesOfBatch);
+  return QStringLiteral("SELECT COUNT(*) FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM I WHERE I.ID_IMPORTACAO_PRODUTO_ARQUIVO IN (%1)")
+      .arg(kFilesOfBatch);
 }
 
 // Rows a printout reads at a time as it is laid out.
@@ -311,7 +314,7 @@ void BatchDetailController::reloadItens() {
   // A grid reads the boxes as it is scrolled to them and sums them on the server; without
   // one (a printout, a command) they are read whole.
   const qint64 id = batch_.value(kId).toLongLong();
-  itens_->setSql(itemsShown_ ? itemsPageSql() : itensImportadosSql());
+  itens_->setSql(itemsShown_ ? itemsPageSql(db_.dialect()) : itensImportadosSql());
   itens_->setWindow(itemsShown_ ? kItemsPage : 0, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), itemsCountSql());
   itens_->param(kId).setAsInteger(id);
   itens_->totals = nullptr;
@@ -345,7 +348,7 @@ QString BatchDetailController::itemTotalsSql() const {
   QStringList sums{QStringLiteral("COUNT(*)")};
   for (const Field* f : itens_->fields())
     if (f->dataType() == FieldType::Decimal) sums << QStringLiteral("SUM(ROUND(IPI.%1 * 1000))").arg(f->fieldName());
-  return QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.%2")
+  return QStringLiteral("SELECT %1 FROM VELTA_VEN.IMPORTACAO_PRODUTO_ITEM IPI WHERE IPI.ID_IMPORTACAO_PRODUTO_ARQUIVO IN (%2)")
       .arg(sums.join(QStringLiteral(", ")), kFilesOfBatch);
 }
 
@@ -745,7 +748,7 @@ std::shared_ptr<Query> BatchDetailController::printoutItems() {
   auto q = std::make_shared<Query>(nullptr, db_.databaseName());
   declareItemFields(*q);
   const qint64 id = batch_.value(kId).toLongLong();
-  q->setSql(itemsPageSql());
+  q->setSql(itemsPageSql(db_.dialect()));
   q->setWindow(kPrintoutPage, QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), itemsCountSql());
   q->param(kId).setAsInteger(id);
   auto totals = std::make_shared<std::optional<QVariantMap>>();

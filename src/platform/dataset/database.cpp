@@ -19,6 +19,11 @@ QString Dialect::nextValueSql(const QString& sequence) const {
 
 QString Dialect::forUpdate() const { return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString(); }
 
+QString Dialect::oneOf(const QString& column, const QString& subquery) const {
+  if (isPostgres()) return QStringLiteral("%1 = ANY (ARRAY(%2))").arg(column, subquery);
+  return QStringLiteral("%1 IN (%2)").arg(column, subquery);
+}
+
 QVariant Dialect::bindValue(const QVariant& value) const {
   if (!value.isValid()) return value;
   if (value.userType() == qMetaTypeId<Decimal3>()) {

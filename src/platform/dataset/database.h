@@ -29,6 +29,10 @@ class Dialect {
   QString forUpdate() const;
   // A value as it is bound on this backend (dates as local ISO text, Decimal3 as text).
   QVariant bindValue(const QVariant& value) const;
+  // The condition that `column` is one of the values `subquery` gives, in the form that lets
+  // an index leading with the column give its rows in the index's order: " = ANY (ARRAY(...))"
+  // on PostgreSQL, where IN becomes a join whose rows would be sorted; IN on SQLite.
+  QString oneOf(const QString& column, const QString& subquery) const;
 
  private:
   Backend backend_;
