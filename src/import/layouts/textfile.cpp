@@ -1,5 +1,11 @@
 #include "import/layouts/textfile.h"
 
+#include <openssl/evp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +190,17 @@ void storedTextInPlace(QByteArray& bytes, qsizetype size, qsizetype length, cons
   }
 }
 
+// SHA-256 in lower-case hex. OpenSSL's digest uses the processor's SHA instructions where
+// there are some: a file of 36 MB takes a few hundredths of a second, where Qt's own code
+// takes most of one, and the reading waits for it.
+QString sha256Hex(const char* data, qsizetype size) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(data, static_cast<size_t>(size), digest, &length, EVP_sha256(), nullptr) == 1)
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
+  return QString::fromLatin1(QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).toHex());
+}
+
 }  // namespace
 
 bool isKnownCodePage(const QString& codePage) {
@@ -284,8 +301,7 @@ SupplierFile readSupplierFile(const QString& path, const QString& codePage, bool
   // The digest reads the bytes where they are; the file waits for it before it changes them.
   if (digest)
     sha256 = std::async(std::launch::async, [data = bytes.constData(), size = bytes.size()] {
-               return QString::fromLatin1(
-                   QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).toHex());
+               return sha256Hex(data, size);
              }).share();
   return SupplierFile(nome, std::move(bytes), codePage, std::move(sha256));
 }
