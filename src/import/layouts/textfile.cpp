@@ -256,10 +256,20 @@ QStringView SupplierFile::linha(qsizetype i) const {
   const qsizetype start = starts_[i];
   const qsizetype length = (i + 1 < starts_.size() ? starts_[i + 1] : text.size()) - 2 - start;
   const char* p = text.constData() + start;
-  // Nearly every line is plain ASCII: widened into the buffer kept from the line before.
+  // Nearly every line is plain ASCII: widened into the buffer kept from the line before,
+  // 16 bytes at a time. The passes read every line several times.
   linha_.resize(length);
   auto* o = reinterpret_cast<char16_t*>(linha_.data());
   qsizetype k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= length; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    if (_mm_movemask_epi8(bytes)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
   while (k < length && static_cast<unsigned char>(p[k]) < 0x80) {
     o[k] = static_cast<unsigned char>(p[k]);
     ++k;
