@@ -132,7 +132,23 @@ std::optional<QStringConverter::Encoding> bomEncoding(const QByteArray& bytes) {
 // line break CR LF, a final one added.
 qsizetype storedLength(const unsigned char* b, qsizetype size, const Table& table) {
   qsizetype out = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+#endif
   for (qsizetype i = 0; i < size; ++i) {
+#if defined(__SSE2__)
+    // A run of 16 plain characters without a line break (most of a line) counts as it is.
+    if (i + 16 <= size) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+      if (_mm_movemask_epi8(_mm_or_si128(chunk, breaks)) == 0) {
+        out += 16;
+        i += 15;
+        continue;
+      }
+    }
+#endif
     const unsigned char c = b[i];
     if (c < 0x80) {
       if (c == '\r') {
