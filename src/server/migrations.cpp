@@ -161,12 +161,14 @@ QStringList pairsByStatementDdl(Backend b) {
 }
 
 // The boxes indexed by file and key: the items grid counts off the box a far page starts
-// from in that index instead of sorting the batch's keys. SQLite's index by file holds each
-// box's key (its rowid) after the file already.
+// from in that index instead of sorting the batch's keys. It takes the place of the index by
+// file alone, which it serves as well, so storing a file keeps as many indexes to write.
+// SQLite's index by file holds each box's key (its rowid) after the file already.
 QStringList boxesByFileAndKeyDdl(Backend b) {
   if (b != Backend::PostgreSQL) return {};
   return {QStringLiteral("CREATE INDEX ix_importacao_item_arquivo_item ON velta_ven.importacao_produto_item "
-                         "(id_importacao_produto_arquivo, id_importacao_produto_item)")};
+                         "(id_importacao_produto_arquivo, id_importacao_produto_item)"),
+          QStringLiteral("DROP INDEX velta_ven.ix_importacao_item_arquivo")};
 }
 
 void sqlitePairs(QSqlDatabase& db) {
