@@ -425,9 +425,18 @@ TEST_P(IngestPipeline, DatabaseRefusalAmongManyBoxesLeavesNothingAndTheTriggersB
   expectNothingStored(out);
   EXPECT_EQ(documentPairs(), documentPairs(true));
 
-  exec(isPostgres() ? QStringLiteral("DROP INDEX velta_ven.ix_falha_caixa") : QStringLiteral("DROP INDEX velta_ven.ix_falha_caixa"));
-  ASSERT_EQ(read(LayoutCSV, lines).result, IngestOutcome::Stored);
-  EXPECT_EQ(storedItems(), 1000);
+  // Boxes of six document and series pairs, counted as they are stored.
+  QStringList erp;
+  for (int i = 0; i < 300; ++i) {
+    ErpBox b;
+    b.caixa = box(i + 1);
+    b.documento = QStringLiteral("%1").arg(12345 + i % 3, 9, 10, QLatin1Char('0'));
+    b.serie = QStringLiteral("%1").arg(1 + i % 2, 3, 10, QLatin1Char('0'));
+    erp << erpLine(b);
+  }
+  ASSERT_EQ(read(LayoutERP, erp).result, IngestOutcome::Stored);
+  EXPECT_EQ(storedItems(), 300);
+  EXPECT_EQ(documentPairs(), documentPairs(true));
   exec(QStringLiteral("UPDATE velta_ven.importacao_produto_item SET serie = 9 WHERE numero_caixa = '%1'").arg(box(1)));
   exec(QStringLiteral("DELETE FROM velta_ven.importacao_produto_item WHERE numero_caixa = '%1'").arg(box(2)));
   EXPECT_EQ(documentPairs(), documentPairs(true));

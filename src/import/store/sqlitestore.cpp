@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <map>
 #include <optional>
 
 #include "import/store/backends.h"
 #include "platform/dataset/bulkinsert.h"
 #include "platform/dataset/database.h"
+#include "platform/dataset/decimal.h"
 #include "platform/dataset/nativehandle.h"
 #include "platform/dataset/sql.h"
 
@@ -80,10 +82,22 @@ class SqliteItems final : public ItemWriter {
       triggersOff_.emplace(db_);
     }
     items_.emplace(db_, colunas);
+    for (Coluna c : colunas) {
+      if (c == Coluna::NumeroDocumento) documento_ = true;
+      if (c == Coluna::Serie) serie_ = true;
+    }
   }
 
   void add(qint64 id, const QString& codigo, qint64 produto, const ItemRow& row) override {
     items_->add(id, idArquivo_, codigo, produto, row);
+    if (pairs_ && !porConsulta_) {
+      const std::optional<Chave> documento = chave(documento_, row[Coluna::NumeroDocumento]);
+      const std::optional<Chave> serie = chave(serie_, row[Coluna::Serie]);
+      if (documento && serie)
+        ++pares_[{*documento, *serie}];
+      else
+        porConsulta_ = true;
+    }
   }
 
   void finish() override {
@@ -91,6 +105,19 @@ class SqliteItems final : public ItemWriter {
     items_.reset();
     triggersOff_.reset();
     if (!pairs_) return;
+    if (!porConsulta_) {
+      // Counted as the boxes went by: each pair bound as its boxes were.
+      BulkInsert add(db_, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC"),
+                     {QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"), QStringLiteral("NUMERO_DOCUMENTO"),
+                      QStringLiteral("SERIE"), QStringLiteral("QUANTIDADE")});
+      for (const auto& [par, caixas] : pares_) {
+        const QVariant values[4] = {idArquivo_, valor(par.first), valor(par.second), caixas};
+        add.add(values);
+      }
+      add.finish();
+      movePairs(db_, false);
+      return;
+    }
     Sql count(db_, QStringLiteral(
                        "INSERT INTO VELTA_VEN.IMPORTACAO_PRODUTO_ARQUIVO_DOC\n"
                        "       (ID_IMPORTACAO_PRODUTO_ARQUIVO, NUMERO_DOCUMENTO, SERIE, QUANTIDADE)\n"
@@ -105,7 +132,21 @@ class SqliteItems final : public ItemWriter {
  private:
   Database& db_;
   qint64 idArquivo_;
+  // A pair's value: null, or thousandths (a number bound as the boxes' own).
+  using Chave = std::optional<qint64>;
+  // The key of a box's value; nullopt for a value of another kind (the pairs are then
+  // counted by a query after the boxes).
+  static std::optional<Chave> chave(bool stored, const QVariant& v) {
+    if (!stored || v.isNull() || !v.isValid()) return Chave();
+    if (v.userType() == qMetaTypeId<Decimal3>()) return Chave(v.value<Decimal3>().milli());
+    return std::nullopt;
+  }
+  static QVariant valor(const Chave& c) { return c ? QVariant::fromValue(Decimal3::fromMilli(*c)) : QVariant(); }
+
   bool pairs_;
+  bool documento_ = false, serie_ = false;
+  bool porConsulta_ = false;
+  std::map<std::pair<Chave, Chave>, qint64> pares_;
   // Declared before the insert, so that it is finalised before the triggers come back.
   std::optional<TriggersOff> triggersOff_;
   std::optional<ItemColumns> items_;
