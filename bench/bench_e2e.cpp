@@ -3,17 +3,26 @@
 //
 // For each backend (SQLite; PostgreSQL too when PRODIMPORT_TEST_PG names a server), each
 // layout and each size of clean file:
-//   file add  `prodimport file add BATCH FILE`, against one transaction of the sqlite3 C API's
-//             prepared insert of the same item rows (SQLite) or a COPY of them (PostgreSQL);
-//   import    `prodimport import BATCH` of those boxes, against the same floors for the
-//             consistency rows it wrote.
-// Prints the median time, lines per second, the ratio to the floor and the peak memory of
+//   file add  `prodimport file add BATCH FILE`, against its floor: on SQLite the same final
+//             rows (the file row with its text, the box rows, the file's document pairs)
+//             written set-based (INSERT ... SELECT) by a fresh sqlite3 shell, in one
+//             transaction with every trigger dropped, into the database as it was before,
+//             from a copy of the tool's own result; on PostgreSQL a COPY of the same boxes
+//             and the file row in one transaction;
+//   import    `prodimport import BATCH` of those boxes, against the same kind of floor for
+//             the rows it wrote (manifest, consistency rows, batch row) plus the update that
+//             links the boxes to them (on PostgreSQL: a COPY of the consistency rows and an
+//             update of the same boxes).
+// The old floors (a C-API prepared insert of the item rows or consistency rows alone on
+// SQLite, a COPY of them on PostgreSQL) are printed beside, so earlier figures compare.
+// Prints the median time, lines per second, the ratios to the floors and the peak memory of
 // the whole process against 4 x file size + 50 MB; with 100k and 1M both run, the time per
 // line at 1M against 100k. With --list it also fills 10,000 batches of 100 boxes and times
 // `batch list` (each batch with its creation time) and `batch show` of one batch.
 //
 //   bench_e2e [--sizes 1000,10000,100000] [--layouts ERP,CSV,218,251] [--reps 3]
 //             [--backend sqlite|pg] [--no-import] [--list] [--prodimport PATH]
+//             [--sqlite3 PATH]
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -27,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -121,8 +131,16 @@ double sqliteFloor(const QString& file, const char* table, const QString& where,
   return s;
 }
 
-// The same with COPY on PostgreSQL.
-double copyFloor(const QString& url, const char* table, const QString& where, qint64 offset) {
+// Rows of `table` that `where` selects, copied again; the columns `moved` (by index) move
+// by the offset.
+struct CopyPart {
+  QString table, where;
+  QList<int> moved;
+};
+
+// The parts with COPY on PostgreSQL, in one transaction, then `after` in it too; returns the
+// time of that transaction.
+double copyFloor(const QString& url, const QList<CopyPart>& parts, qint64 offset, const QString& after = {}) {
   PGconn* conn = PQconnectdb(url.toUtf8().constData());
   if (PQstatus(conn) != CONNECTION_OK) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
   auto exec = [&](const QByteArray& sql, ExecStatusType expected) {
@@ -131,39 +149,94 @@ double copyFloor(const QString& url, const char* table, const QString& where, qi
     PQclear(r);
     if (!ok) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
   };
-  exec(QStringLiteral("COPY (SELECT * FROM %1 WHERE %2) TO STDOUT").arg(QLatin1String(table), where).toUtf8(),
-       PGRES_COPY_OUT);
-  QByteArray data;
-  char* buf = nullptr;
-  int n = 0;
-  while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
-    // Each row's id moves by `offset`.
-    const QByteArray line(buf, n);
-    PQfreemem(buf);
-    const qsizetype tab = line.indexOf('\t');
-    data += QByteArray::number(line.left(tab).toLongLong() + offset);
-    data += line.mid(tab);
+  std::vector<QByteArray> data;
+  for (const CopyPart& part : parts) {
+    exec(QStringLiteral("COPY (SELECT * FROM %1 WHERE %2) TO STDOUT").arg(part.table, part.where).toUtf8(),
+         PGRES_COPY_OUT);
+    QByteArray rows;
+    char* buf = nullptr;
+    int n = 0;
+    while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
+      const QByteArray line(buf, n);
+      PQfreemem(buf);
+      qsizetype from = 0;
+      for (int column = 0; from <= line.size(); ++column) {
+        qsizetype end = line.indexOf('\t', from);
+        if (end < 0) end = line.size();
+        const QByteArray field = line.mid(from, end - from);
+        if (column) rows += '\t';
+        rows += part.moved.contains(column) ? QByteArray::number(field.toLongLong() + offset) : field;
+        from = end + 1;
+        if (end == line.size()) break;
+      }
+      if (!rows.endsWith('\n')) rows += '\n';
+    }
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    data.push_back(std::move(rows));
   }
-  while (PGresult* r = PQgetResult(conn)) PQclear(r);
 
   QElapsedTimer t;
   t.start();
   exec("BEGIN", PGRES_COMMAND_OK);
-  exec(QStringLiteral("COPY %1 FROM STDIN").arg(QLatin1String(table)).toUtf8(), PGRES_COPY_IN);
-  constexpr qsizetype kPart = 1 << 20;
-  for (qsizetype from = 0; from < data.size(); from += kPart)
-    PQputCopyData(conn, data.constData() + from, static_cast<int>(std::min(kPart, data.size() - from)));
-  PQputCopyEnd(conn, nullptr);
-  bool ok = true;
-  while (PGresult* r = PQgetResult(conn)) {
-    ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
+  for (size_t i = 0; i < data.size(); ++i) {
+    exec(QStringLiteral("COPY %1 FROM STDIN").arg(parts[qsizetype(i)].table).toUtf8(), PGRES_COPY_IN);
+    constexpr qsizetype kPart = 1 << 20;
+    for (qsizetype from = 0; from < data[i].size(); from += kPart)
+      PQputCopyData(conn, data[i].constData() + from, static_cast<int>(std::min(kPart, data[i].size() - from)));
+    PQputCopyEnd(conn, nullptr);
+    bool ok = true;
+    while (PGresult* r = PQgetResult(conn)) {
+      ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+    }
+    if (!ok) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
   }
-  if (!ok) throw AppError(QString::fromUtf8(PQerrorMessage(conn)));
+  if (!after.isEmpty()) exec(after.toUtf8(), PGRES_COMMAND_OK);
   exec("COMMIT", PGRES_COMMAND_OK);
   const double s = t.nsecsElapsed() / 1e9;
   PQfinish(conn);
   return s;
+}
+
+// `sql` on a SQLite file of its own through the C API.
+void sqliteRun(const QString& file, const QString& sql) {
+  sqlite3* db = nullptr;
+  QString error;
+  if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) {
+    error = QStringLiteral("cannot open");
+  } else {
+    sqlite3_busy_timeout(db, 5000);
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+      error = QString::fromUtf8(message);
+      sqlite3_free(message);
+    }
+  }
+  sqlite3_close(db);
+  if (!error.isEmpty()) throw AppError(file + QStringLiteral(": ") + error + QStringLiteral(" in ") + sql);
+}
+
+QStringList sqliteTriggers(const QString& file) {
+  sqlite3* db = nullptr;
+  QStringList names;
+  if (sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", -1, &q, nullptr) == SQLITE_OK)
+      while (sqlite3_step(q) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(db);
+  return names;
+}
+
+// A copy of a file that is on the disk when it returns: the floor's commit does not write
+// the copy's pages back.
+void copyDurably(const QString& from, const QString& to) {
+  QFile::remove(to);
+  if (!QFile::copy(from, to)) throw AppError(QStringLiteral("cannot copy ") + from);
+  QFile f(to);
+  if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) throw AppError(QStringLiteral("cannot sync ") + to);
 }
 
 // ---- The run -------------------------------------------------------------------------------
@@ -213,13 +286,14 @@ struct Bench {
     return id;
   }
 
-  // The floor of rows of velta_ven.`table` that `where` selects; the copies are deleted after.
-  double floor(const char* table, const char* idColumn, const QString& where) {
+  // The old floor: the rows of velta_ven.`table` that `where` selects, copied alone; the
+  // copies are deleted after.
+  double oldFloor(const char* table, const char* idColumn, const QString& where) {
     const qint64 offset = nextOffset;
     nextOffset += 1000000000LL;
     const QString qualified = QStringLiteral("velta_ven.") + QLatin1String(table);
-    const double s = pg() ? copyFloor(location, qPrintable(qualified), where, offset)
-                          : sqliteFloor(QDir(location).filePath(QStringLiteral("velta_ven.db")), table, where, offset);
+    const double s = pg() ? copyFloor(location, {{qualified, where, {0}}}, offset)
+                          : sqliteFloor(schemaFile(), table, where, offset);
     // On SQLite the copies' pairs were never counted: they go without the triggers too.
     const bool aside = !pg() && std::strcmp(table, "importacao_produto_item") == 0;
     if (aside) {
@@ -233,19 +307,125 @@ struct Bench {
     }
     return s;
   }
+
+  // ---- SQLite's set-based floor
+  QString sqlite3;  // the shell
+  QString schemaFile() const { return QDir(location).filePath(QStringLiteral("velta_ven.db")); }
+  QString beforeFile() const { return work + QStringLiteral("/before.db"); }
+  QString resultFile() const { return work + QStringLiteral("/result.db"); }
+
+  // The database as it is now, kept for the floor of the action that follows.
+  void keepBefore() {
+    if (!pg()) copyDurably(schemaFile(), beforeFile());
+  }
+
+  // The action's rows, `copies` (a table of the copy and the SELECT on the tool's database
+  // that fills it), written again by `replay` in a fresh sqlite3 shell into the database as
+  // it was before the action, in one transaction, every trigger dropped; the time of that
+  // shell.
+  double setBasedFloor(const QList<std::pair<QString, QString>>& copies, const QString& replay) {
+    QFile::remove(resultFile());
+    QStringList make{QStringLiteral("ATTACH '%1' AS r").arg(resultFile())};
+    for (const auto& [name, select] : copies) make << QStringLiteral("CREATE TABLE r.%1 AS %2").arg(name, select);
+    sqliteRun(schemaFile(), make.join(QStringLiteral(";\n")));
+    for (const QString& trigger : sqliteTriggers(beforeFile()))
+      sqliteRun(beforeFile(), QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger));
+    const Run r = runProcess(sqlite3,
+                             {QStringLiteral("-bail"), beforeFile(),
+                              QStringLiteral("ATTACH '%1' AS r;\nBEGIN;\n%2;\nCOMMIT;").arg(resultFile(), replay)},
+                             work + QStringLiteral("/sqlite3.txt"));
+    if (r.exitCode != 0)
+      throw AppError(QStringLiteral("sqlite3 exited %1: %2").arg(r.exitCode).arg(QString::fromUtf8(r.errors)));
+    QFile::remove(beforeFile());
+    QFile::remove(resultFile());
+    return r.seconds;
+  }
+
+  // The floor of a file add: the file row with its text, its boxes and its pairs.
+  double fileFloor(qint64 arquivo) {
+    const QString of = QStringLiteral(" WHERE id_importacao_produto_arquivo = %1").arg(arquivo);
+    if (pg()) {
+      const qint64 offset = nextOffset;
+      nextOffset += 1000000000LL;
+      const double s = copyFloor(location,
+                                 {{QStringLiteral("velta_ven.importacao_produto_arquivo"), of.mid(7), {0}},
+                                  {QStringLiteral("velta_ven.importacao_produto_item"), of.mid(7), {0, 1}}},
+                                 offset);
+      sql(QStringLiteral("DELETE FROM velta_ven.importacao_produto_item WHERE id_importacao_produto_item >= %1").arg(offset));
+      sql(QStringLiteral("DELETE FROM velta_ven.importacao_produto_arquivo WHERE id_importacao_produto_arquivo >= %1")
+              .arg(offset));
+      return s;
+    }
+    return setBasedFloor(
+        {{QStringLiteral("arquivo"), QStringLiteral("SELECT * FROM importacao_produto_arquivo") + of},
+         {QStringLiteral("item"),
+          QStringLiteral("SELECT * FROM importacao_produto_item") + of + QStringLiteral(" ORDER BY 1")},
+         {QStringLiteral("pares"), QStringLiteral("SELECT * FROM importacao_produto_arquivo_doc") + of}},
+        QStringLiteral("INSERT INTO importacao_produto_arquivo SELECT * FROM r.arquivo;\n"
+                       "INSERT INTO importacao_produto_item SELECT * FROM r.item;\n"
+                       "INSERT INTO importacao_produto_arquivo_doc SELECT * FROM r.pares"));
+  }
+
+  // The floor of an import: the manifest, the consistency rows, the batch row and the
+  // boxes' links (with the header's document and series when `header`), and the files' pairs.
+  double importFloor(qint64 lote, qint64 romaneio, bool header) {
+    const QString files = QStringLiteral(
+                              " WHERE id_importacao_produto_arquivo IN (SELECT id_importacao_produto_arquivo FROM "
+                              "%1importacao_produto_arquivo WHERE id_importacao_produto = %2)")
+                              .arg(pg() ? QStringLiteral("velta_ven.") : QString())
+                              .arg(lote);
+    const auto set = [&](const QString& from) {
+      return header ? QStringLiteral(", numero_documento = %1numero_documento, serie = %1serie").arg(from) : QString();
+    };
+    if (pg()) {
+      const qint64 offset = nextOffset;
+      nextOffset += 1000000000LL;
+      const double s = copyFloor(
+          location,
+          {{QStringLiteral("velta_ven.consistencia_item_recepcao"), QStringLiteral("sequencial_romaneio = %1").arg(romaneio),
+            {0}}},
+          offset,
+          QStringLiteral("UPDATE velta_ven.importacao_produto_item SET id_consistencia_item_recepcao = "
+                         "id_consistencia_item_recepcao") +
+              set(QString()) + files);
+      sql(QStringLiteral("DELETE FROM velta_ven.consistencia_item_recepcao WHERE id_consistencia_item_recepcao >= %1")
+              .arg(offset));
+      return s;
+    }
+    return setBasedFloor(
+        {{QStringLiteral("romaneio"), QStringLiteral("SELECT * FROM romaneio WHERE sequencial_romaneio = %1").arg(romaneio)},
+         {QStringLiteral("consistencia"),
+          QStringLiteral("SELECT * FROM consistencia_item_recepcao WHERE sequencial_romaneio = %1 ORDER BY 1").arg(romaneio)},
+         {QStringLiteral("lote"), QStringLiteral("SELECT * FROM importacao_produto WHERE id_importacao_produto = %1").arg(lote)},
+         {QStringLiteral("vinculo"), QStringLiteral("SELECT id_importacao_produto_item, id_consistencia_item_recepcao, "
+                                                    "numero_documento, serie FROM importacao_produto_item") +
+                                         files + QStringLiteral(" ORDER BY 1")},
+         {QStringLiteral("pares"), QStringLiteral("SELECT * FROM importacao_produto_arquivo_doc") + files}},
+        QStringLiteral("INSERT INTO romaneio SELECT * FROM r.romaneio;\n"
+                       "INSERT INTO consistencia_item_recepcao SELECT * FROM r.consistencia;\n"
+                       "INSERT OR REPLACE INTO importacao_produto SELECT * FROM r.lote;\n"
+                       "UPDATE importacao_produto_item AS i SET id_consistencia_item_recepcao = "
+                       "v.id_consistencia_item_recepcao%1\n"
+                       "  FROM r.vinculo AS v WHERE i.id_importacao_produto_item = v.id_importacao_produto_item;\n"
+                       "DELETE FROM importacao_produto_arquivo_doc WHERE id_importacao_produto_arquivo IN "
+                       "(SELECT id_importacao_produto_arquivo FROM r.pares);\n"
+                       "INSERT INTO importacao_produto_arquivo_doc SELECT * FROM r.pares")
+            .arg(set(QStringLiteral("v."))));
+  }
 };
 
 struct Figures {
-  std::vector<double> action, floor, peak;
+  std::vector<double> action, floor, oldFloor, peak;
 };
 
 void report(const Bench& b, const char* what, const QString& layout, int n, double fileMb, const Figures& f) {
   const double a = median(f.action);
   const double fl = median(f.floor);
-  std::printf("%-10s %-8s %-3s %8d lines %6.1f MB | %7.2f s %8.0f lines/s | floor %6.2f s | ratio %5.2f | peak %6.1f MB "
-              "(budget %6.1f)\n",
-              qPrintable(b.backend), what, qPrintable(layout), n, fileMb, a, n / a, fl, a / fl, median(f.peak),
-              4 * fileMb + 50);
+  const double old = median(f.oldFloor);
+  std::printf("%-10s %-8s %-3s %8d lines %6.1f MB | %7.2f s %8.0f lines/s | floor %6.2f s | ratio %5.2f | "
+              "old floor %6.2f s ratio %5.2f | peak %6.1f MB (budget %6.1f)\n",
+              qPrintable(b.backend), what, qPrintable(layout), n, fileMb, a, n / a, fl, a / fl, old, a / old,
+              median(f.peak), 4 * fileMb + 50);
   std::fflush(stdout);
 }
 
@@ -270,6 +450,7 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
         b.nextBox += n;
         fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
         const qint64 batch = b.newBatch(leiaute);
+        b.keepBefore();
         const Run r = b.cli({QStringLiteral("file"), QStringLiteral("add"), QString::number(batch), path});
         add.action.push_back(r.seconds);
         add.peak.push_back(r.peakMb);
@@ -277,14 +458,16 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
                                                       "velta_ven.importacao_produto_arquivo WHERE id_importacao_produto = %1")
                                            .arg(batch))
                                    .toLongLong();
-        add.floor.push_back(b.floor("importacao_produto_item", "id_importacao_produto_item",
-                                    QStringLiteral("id_importacao_produto_arquivo = %1").arg(arquivo)));
+        add.floor.push_back(b.fileFloor(arquivo));
+        add.oldFloor.push_back(b.oldFloor("importacao_produto_item", "id_importacao_produto_item",
+                                          QStringLiteral("id_importacao_produto_arquivo = %1").arg(arquivo)));
         QFile::remove(path);
         if (!withImport) continue;
         QStringList args{QStringLiteral("import"), QString::number(batch)};
         if (leiaute != import::LayoutERP)
           args << QStringLiteral("--document") << QStringLiteral("123") << QStringLiteral("--series")
                << QStringLiteral("1");
+        b.keepBefore();
         const Run i = b.cli(args);
         imp.action.push_back(i.seconds);
         imp.peak.push_back(i.peakMb);
@@ -292,8 +475,9 @@ void run(Bench& b, const QList<int>& sizes, const QList<int>& layouts, int reps,
                                                        "WHERE id_importacao_produto = %1")
                                             .arg(batch))
                                     .toLongLong();
-        imp.floor.push_back(b.floor("consistencia_item_recepcao", "id_consistencia_item_recepcao",
-                                    QStringLiteral("sequencial_romaneio = %1").arg(romaneio)));
+        imp.floor.push_back(b.importFloor(batch, romaneio, leiaute != import::LayoutERP));
+        imp.oldFloor.push_back(b.oldFloor("consistencia_item_recepcao", "id_consistencia_item_recepcao",
+                                          QStringLiteral("sequencial_romaneio = %1").arg(romaneio)));
       }
       report(b, "file add", code, n, fileMb, add);
       perLineAdd[n] = median(add.action) / n;
@@ -362,6 +546,7 @@ int main(int argc, char** argv) {
   bool withImport = true;
   bool list = false;
   QString prodimport = QDir(app.applicationDirPath()).filePath(QStringLiteral("../prodimport"));
+  QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
@@ -372,6 +557,7 @@ int main(int argc, char** argv) {
     if (args[i] == QLatin1String("--backend")) backend = args[i + 1];
     if (args[i] == QLatin1String("--reps")) reps = std::max(1, args[i + 1].toInt());
     if (args[i] == QLatin1String("--prodimport")) prodimport = args[i + 1];
+    if (args[i] == QLatin1String("--sqlite3")) sqlite3 = args[i + 1];
     if (args[i] == QLatin1String("--layouts")) {
       layouts.clear();
       for (const QString& code : args[i + 1].split(QLatin1Char(',')))
@@ -384,12 +570,14 @@ int main(int argc, char** argv) {
   if ((backend.isEmpty() && !pg.isEmpty()) || backend == QLatin1String("pg")) backends << QStringLiteral("pg");
   try {
     if (!QFileInfo(prodimport).isExecutable()) throw AppError(QStringLiteral("no prodimport at ") + prodimport);
+    if (!QFileInfo(sqlite3).isExecutable()) throw AppError(QStringLiteral("no sqlite3 shell (--sqlite3 PATH)"));
     for (const QString& which : backends) {
       QTemporaryDir dir;
       // The command line reads no settings of the person running the benchmark.
       qputenv("PRODIMPORT_SETTINGS", dir.filePath(QStringLiteral("prodimport.ini")).toLocal8Bit());
       Bench b;
       b.prodimport = QFileInfo(prodimport).absoluteFilePath();
+      b.sqlite3 = sqlite3;
       b.work = dir.path();
       std::optional<bench::ScratchPgDatabase> scratch;
       if (which == QLatin1String("sqlite")) {
