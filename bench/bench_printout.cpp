@@ -6,8 +6,9 @@
 //
 //   bench_printout [boxes...] [--pdf boxes]     default 50000 1000000, PDF of 100000
 //
-// The rows are the grid's texts as the detail window hands them over (formatted numbers and
-// dates, descriptions of the demo's products), made as they are read; no database is read.
+// The rows are the items grid's visible columns and texts as the detail window hands them over
+// (formatted numbers and dates, descriptions of the demo's products, one of them too long for
+// its column), made as they are read; no database is read.
 // Prints the process's peak resident memory after each size.
 
 #include <QElapsedTimer>
@@ -18,52 +19,62 @@
 #include <sys/resource.h>
 
 #include "import/reports/reports.h"
+#include "import/screens/batchdetail.h"
 #include "platform/report/layout.h"
 
 namespace {
 
-// Box `row`'s texts, made when asked, so the rows take no memory of their own.
+// Box `row`'s texts in the items grid's visible columns, made when asked, so the rows take no
+// memory of their own.
 class Boxes : public pi::report::DataSource {
  public:
-  explicit Boxes(int count) : count_(count) {}
+  Boxes(int count, QStringList fields) : count_(count), fields_(std::move(fields)) {}
   int rowCount() const override { return count_; }
   int fieldIndex(const QString& name) const override {
     bool ok = false;
     const int i = name.mid(1).toInt(&ok);
-    return ok && i >= 0 && i < 11 ? i : -1;
+    return ok && i >= 0 && i < fields_.size() ? i : -1;
   }
-  QString text(int row, int field) const override {
+  QString text(int row, int column) const override {
     static const char* const kDescriptions[] = {"CONTRA FILE BOVINO RESFRIADO", "PICANHA BOVINA RESFRIADA",
                                                 "COSTELA BOVINA CONGELADA", "COXA E SOBRECOXA DE FRANGO CONGELADA"};
-    switch (field) {
-      case 0: return QString::number(7400000001LL + row);
-      case 1: return QStringLiteral("10001");
-      case 2: return QStringLiteral("1001");
-      case 3: return QString::fromUtf8(kDescriptions[row % 4]);
-      case 4: return QStringLiteral("01/03/2026");
-      case 5: return QStringLiteral("01/06/2026");
-      case 6: return QStringLiteral("12,000");
-      case 7: return QStringLiteral("22,858");
-      case 8: return QStringLiteral("21,358");
-      case 9: return QStringLiteral("1,500");
-      default: return QStringLiteral("BOMGADO_ENTREGA_20261214.TXT");
-    }
+    const QString& f = fields_[column];
+    if (f == QLatin1String("NUMERO_CAIXA")) return QString::number(7400000001LL + row);
+    if (f == QLatin1String("CODIGO_PRODUTO_ARQUIVO")) return QStringLiteral("10001");
+    if (f == QLatin1String("CODIGO_PRODUTO")) return QStringLiteral("1001");
+    if (f == QLatin1String("DESCRICAO_PRODUTO")) return QString::fromUtf8(kDescriptions[row % 4]);
+    if (f == QLatin1String("SEQUENCIA_PESAGEM")) return QString::number(row % 1000000);
+    if (f == QLatin1String("DATA_PRODUCAO")) return QStringLiteral("01/03/2026");
+    if (f == QLatin1String("DATA_VALIDADE")) return QStringLiteral("01/06/2026");
+    if (f == QLatin1String("QUANTIDADE")) return QStringLiteral("12,000");
+    if (f == QLatin1String("PESO_BRUTO")) return QStringLiteral("22,858");
+    if (f == QLatin1String("PESO_LIQUIDO")) return QStringLiteral("21,358");
+    if (f == QLatin1String("TARA_INTERNA")) return QStringLiteral("0,300");
+    if (f == QLatin1String("TARA_EXTERNA")) return QStringLiteral("1,200");
+    if (f == QLatin1String("TARA_TOTAL")) return QStringLiteral("1,500");
+    if (f == QLatin1String("NUMERO_DOCUMENTO")) return QStringLiteral("123456");
+    if (f == QLatin1String("SERIE")) return QStringLiteral("1");
+    return QStringLiteral("BOMGADO_20261214.TXT");
   }
 
  private:
   int count_;
+  QStringList fields_;
 };
 
+// The items grid's visible columns with their titles and widths, as the detail window prints them.
 pi::import::GridPrint boxes(int count) {
   pi::import::GridPrint g;
-  g.columns = {{QStringLiteral("Número Caixa"), 110},       {QStringLiteral("Código Produto Arquivo"), 90},
-               {QStringLiteral("Código Produto"), 70},      {QStringLiteral("Descrição"), 200},
-               {QStringLiteral("Data Produção"), 80},       {QStringLiteral("Data Validade"), 80},
-               {QStringLiteral("Quantidade"), 75, true},    {QStringLiteral("Peso Bruto"), 80, true},
-               {QStringLiteral("Peso Líquido"), 80, true},  {QStringLiteral("Tara Total"), 70, true},
-               {QStringLiteral("Arquivo"), 140}};
-  g.source = std::make_shared<Boxes>(count);
-  g.footer = QStringList(11, QString());
+  QStringList fields;
+  for (const pi::import::ItemColumn& c : pi::import::itemColumns()) {
+    if (!c.visible) continue;
+    const bool number = c.field.startsWith(QLatin1String("PESO")) || c.field.startsWith(QLatin1String("TARA")) ||
+                        c.field == QLatin1String("QUANTIDADE");
+    g.columns.append({c.caption, c.width, number});
+    g.footer << (c.footerSum ? QStringLiteral("1.234.567,000") : QString());
+    fields << c.field;
+  }
+  g.source = std::make_shared<Boxes>(count, fields);
   return g;
 }
 

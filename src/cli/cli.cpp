@@ -603,7 +603,7 @@ int runCommand(const QStringList& arguments) {
     writeErr(terminalText(e.message()) + QLatin1Char('\n'));
     return ExitRefused;
   } catch (const server::ConnectionError& e) {
-    writeErr(terminalText(e.message()) + QLatin1Char('\n'));
+    writeErr(terminalText(e.message()) + QLatin1Char('\n'), e.technical());
     return e.busy() || busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;
   } catch (const Abort&) {
     return busyErrorsSeen() > 0 ? ExitBusy : ExitFailure;

@@ -47,11 +47,13 @@ Session& Context::session() {
     } catch (const server::ConnectionError& e) {
       // A database another workstation keeps busy is there: nothing to install.
       if (e.busy()) throw;
-      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options, e.cause()), e.cause());
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + connectionHint(options, e.cause()), e.cause(),
+                                    e.technical());
     } catch (const DbError& e) {
       if (e.busy()) throw;
       // A server without the ERP schema lacks the session functions.
-      throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options));
+      throw server::ConnectionError(e.message() + QLatin1Char('\n') + schemaHint(options), server::ConnectionCause::Other,
+                                    e.technical());
     }
     writeVerbose(L("banco %1, usuário %2, empresa %3\n", "base %1, usuario %2, empresa %3\n", "database %1, user %2, company %3\n")
                      .arg(printableLocation(options.location), options.user)

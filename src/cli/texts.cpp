@@ -1,5 +1,6 @@
 #include "cli/texts.h"
 
+#include "base/messagelanguage.h"
 #include "program/language.h"
 
 namespace pi::cli {
@@ -8,7 +9,12 @@ namespace {
 int active = 1;
 }
 
-void setLanguage(int l) { active = l == 2 || l == 3 ? l : 1; }
+void setLanguage(int l) {
+  active = l == 2 || l == 3 ? l : 1;
+  // The lower layers' own messages (a database that cannot be opened, an output that
+  // cannot be written) speak it too.
+  setMessageLanguage(active);
+}
 
 int language() { return active; }
 

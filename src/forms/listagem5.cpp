@@ -139,10 +139,10 @@ void TF_Listagem5::CriaRelatorio(const ListingGrid& grid) {
     r.page.orientation = Orientation::Landscape;
     for (const QString& name : kFooterRight) element(name).rect.translate(kLandscapeShift, 0);
   }
-  const double scale = total > r.page.printableWidth() ? r.page.printableWidth() / total : 1.0;
-  const double fontScale = std::max(scale, kFontFloorPt / r.font.pointSizeF());
-  QFont plain = r.font;
-  plain.setPointSizeF(r.font.pointSizeF() * fontScale);
+  const ColumnFit fit = fitColumns(total, r.page.printableWidth(), r.font.pointSizeF(), kFontFloorPt);
+  const double scale = fit.columns;
+  const double fontScale = fit.font;
+  const QFont plain = scaledFont(r.font, fontScale);
   QFont bold = plain;
   bold.setBold(true);
   r.detail.height = 17 * fontScale;

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
                           QStringLiteral("DEFAULT COMPANY=") + company, QStringLiteral("USER NAME=") + user,
                           QStringLiteral("SERVER NAME=") + pi::server::locationWithoutPassword(location)});
   } catch (const pi::server::ConnectionError& e) {
-    return fail(e.message(), gui);
+    return fail(e.fullText(), gui);
   }
 
   QString modulePath = parser.value(QStringLiteral("module"));

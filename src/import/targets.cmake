@@ -66,6 +66,8 @@ function(pi_import_part target folder)
 endfunction()
 
 pi_import_part(pi_import_layouts layouts DEPENDS pi_platform)
+# A supplier file's digest.
+target_link_libraries(pi_import_layouts PUBLIC OpenSSL::Crypto)
 pi_import_part(pi_import_store store DEPENDS pi_import_layouts pi_session)
 pi_import_part(pi_import_reception reception DEPENDS pi_import_store)
 pi_import_part(pi_import_ingest ingest DEPENDS pi_import_store)

@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "base/engineerror.h"
+#include "base/messagelanguage.h"
 #include "server/schema.h"
 #include "server/sqlite_functions.h"
 
@@ -72,11 +74,11 @@ ConnectionCause causeOf(const QSqlDatabase& db, const QSqlError& e) {
 
 // Lets go of a connection that failed to open or to prepare, then throws `message`.
 [[noreturn]] void discard(QSqlDatabase& db, const QString& name, const QString& message,
-                          ConnectionCause cause = ConnectionCause::Other) {
+                          ConnectionCause cause = ConnectionCause::Other, const QString& technical = {}) {
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(name);
-  throw ConnectionError(message, cause);
+  throw ConnectionError(message, cause, technical);
 }
 
 // Runs `prepare` on a freshly opened connection; any failure discards the connection.
@@ -85,7 +87,7 @@ void prepareOrDiscard(QSqlDatabase& db, const QString& name, F&& prepare) {
   try {
     prepare();
   } catch (const ConnectionError& e) {
-    discard(db, name, e.message(), e.cause());
+    discard(db, name, e.message(), e.cause(), e.technical());
   }
 }
 
@@ -93,7 +95,10 @@ void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& what) {
   QSqlQuery q(db);
   if (q.exec(sql)) return;
   if (isBusyError(q.lastError())) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
-  throw ConnectionError(what + QStringLiteral(": ") + q.lastError().text(), causeOf(db, q.lastError()));
+  throw ConnectionError(said("Não foi possível preparar o banco de dados (%1).", "No se pudo preparar la base de datos (%1).",
+                             "Could not prepare the database (%1).")
+                            .arg(what),
+                        causeOf(db, q.lastError()), engineText(q.lastError()));
 }
 
 // A transaction over several schema files leaves a super-journal (main.db-mj…) named in each
@@ -137,19 +142,25 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
   const QString mainFile = dir.filePath(QStringLiteral("main.db"));
   if (!o.create) {
     if (!dir.exists())
-      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: a pasta \"%1\" não existe.").arg(locationWithoutPassword(o.location)),
+      throw ConnectionError(said("Banco de dados não encontrado: a pasta \"%1\" não existe.",
+                                 "Base de datos no encontrada: la carpeta \"%1\" no existe.",
+                                 "Database not found: the folder \"%1\" does not exist.").arg(locationWithoutPassword(o.location)),
                             ConnectionCause::Missing);
     if (!QFileInfo::exists(mainFile))
-      throw ConnectionError(QStringLiteral("Banco de dados não encontrado: \"%1\" não existe.").arg(mainFile),
+      throw ConnectionError(said("Banco de dados não encontrado: \"%1\" não existe.", "Base de datos no encontrada: \"%1\" no existe.",
+                                 "Database not found: \"%1\" does not exist.").arg(mainFile),
                             ConnectionCause::Missing);
     for (const char* schema : kSchemas) {
       const QString f = dir.filePath(QLatin1String(schema) + QStringLiteral(".db"));
       if (!QFileInfo::exists(f))
-        throw ConnectionError(QStringLiteral("Banco de dados incompleto: \"%1\" não existe.").arg(f),
+        throw ConnectionError(said("Banco de dados incompleto: \"%1\" não existe.", "Base de datos incompleta: \"%1\" no existe.",
+                                   "Incomplete database: \"%1\" does not exist.").arg(f),
                               ConnectionCause::Missing);
     }
   } else if (!QDir().mkpath(o.location)) {
-    throw ConnectionError(QStringLiteral("Não foi possível criar a pasta do banco de dados \"%1\".").arg(locationWithoutPassword(o.location)));
+    throw ConnectionError(said("Não foi possível criar a pasta do banco de dados \"%1\".",
+                               "No se pudo crear la carpeta de la base de datos \"%1\".",
+                               "Could not create the database folder \"%1\".").arg(locationWithoutPassword(o.location)));
   }
   const QString name = connectionNameOr(o);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -160,8 +171,10 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
     discard(db, name,
             isBusyError(db.lastError())
                 ? kBancoOcupado
-                : QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(mainFile, db.lastError().text()),
-            causeOf(db, db.lastError()));
+                : said("Não foi possível abrir o banco de dados \"%1\".", "No se pudo abrir la base de datos \"%1\".",
+                       "Could not open the database \"%1\".")
+                      .arg(mainFile),
+            causeOf(db, db.lastError()), engineText(db.lastError()));
   prepareOrDiscard(db, name, [&] {
     // A transaction that spans schema files commits atomically only with a rollback journal.
     execOrThrow(db, QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("journal"));
@@ -187,9 +200,10 @@ QSqlDatabase openSqlite(const ConnectionOptions& o) {
       q.bindValue(QStringLiteral(":file"), dir.filePath(QLatin1String(schema) + QStringLiteral(".db")));
       if (!q.exec()) {
         if (isBusyError(q.lastError())) throw ConnectionError(kBancoOcupado, ConnectionCause::Locked);
-        throw ConnectionError(QStringLiteral("Não foi possível anexar o esquema %1: %2")
-                                  .arg(QLatin1String(schema), q.lastError().text()),
-                              causeOf(db, q.lastError()));
+        throw ConnectionError(said("Não foi possível anexar o esquema %1.", "No se pudo adjuntar el esquema %1.",
+                                   "Could not attach the schema %1.")
+                                  .arg(QLatin1String(schema)),
+                              causeOf(db, q.lastError()), engineText(q.lastError()));
       }
       execOrThrow(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(QLatin1String(schema)),
                   QStringLiteral("journal"));
@@ -232,7 +246,9 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   static const QRegularExpression scheme(QStringLiteral("^\\s*(postgres(ql)?)://"), QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch schemeMatch = scheme.match(o.location);
   const QString invalid =
-      QStringLiteral("Endereço PostgreSQL inválido: \"%1\". Informe postgresql://usuario@servidor:porta/banco.")
+      said("Endereço PostgreSQL inválido: \"%1\". Informe postgresql://usuario@servidor:porta/banco.",
+           "Dirección PostgreSQL inválida: \"%1\". Indique postgresql://usuario@servidor:puerto/base.",
+           "Invalid PostgreSQL address: \"%1\". Give postgresql://user@server:port/database.")
           .arg(locationWithoutPassword(o.location).trimmed());
   if (!schemeMatch.hasMatch()) throw ConnectionError(invalid);
   const QUrl url(schemeMatch.captured(1).toLower() + QStringLiteral("://") + o.location.mid(schemeMatch.capturedEnd()).trimmed());
@@ -263,7 +279,8 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
       continue;
     // The driver turns every ";" into a blank: a value holding one cannot reach libpq whole.
     if (!keyword.match(key).hasMatch() || value.contains(QLatin1Char(';')))
-      throw ConnectionError(QStringLiteral("Opção inválida no endereço PostgreSQL: \"%1\".").arg(key));
+      throw ConnectionError(said("Opção inválida no endereço PostgreSQL: \"%1\".", "Opción inválida en la dirección PostgreSQL: \"%1\".",
+                                 "Invalid option in the PostgreSQL address: \"%1\".").arg(key));
     if (key == QLatin1String("options"))
       serverOptions = value;
     else
@@ -281,7 +298,8 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
   if (!db.isValid()) {
     QSqlDatabase::removeDatabase(name);
-    throw ConnectionError(QStringLiteral("O driver PostgreSQL (QPSQL) não está instalado."));
+    throw ConnectionError(said("O driver PostgreSQL (QPSQL) não está instalado.", "El driver PostgreSQL (QPSQL) no está instalado.",
+                               "The PostgreSQL driver (QPSQL) is not installed."));
   }
   db.setHostName(host);
   int port = url.port();
@@ -293,16 +311,20 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
   db.setConnectOptions(connectOptions(false));
   // The password never goes into the message.
   const auto cannotConnect = [&] {
-    return QStringLiteral("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\": %4")
-        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, database, user, db.lastError().text());
+    return said("Não foi possível conectar ao servidor PostgreSQL %1/%2 como \"%3\".",
+                "No se pudo conectar al servidor PostgreSQL %1/%2 como \"%3\".",
+                "Could not connect to the PostgreSQL server %1/%2 as \"%3\".")
+        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, database, user);
   };
-  if (!db.open()) discard(db, name, cannotConnect());
+  if (!db.open()) discard(db, name, cannotConnect(), ConnectionCause::Other, engineText(db.lastError()));
   // A database or role set to backslash escapes: opened anew with standard strings from the
   // start, so that the driver escapes bound text for them too.
   if (!usesStandardStrings(db)) {
     db.close();
     db.setConnectOptions(connectOptions(true));
-    if (!db.open()) discard(db, name, kSemStringsPadrao + QLatin1Char(' ') + cannotConnect());
+    if (!db.open())
+      discard(db, name, kSemStringsPadrao + QLatin1Char(' ') + cannotConnect(), ConnectionCause::Other,
+              engineText(db.lastError()));
     if (!usesStandardStrings(db)) discard(db, name, kSemStringsPadrao);
   }
   // Numbers come back as exact text; the dataset converts them.
@@ -329,7 +351,7 @@ QSqlDatabase openPostgres(const ConnectionOptions& o) {
 }  // namespace
 
 QSqlDatabase openErpDatabase(const ConnectionOptions& options) {
-  if (options.location.trimmed().isEmpty()) throw ConnectionError(QStringLiteral("Banco de dados não informado."));
+  if (options.location.trimmed().isEmpty()) throw ConnectionError(said("Banco de dados não informado.", "Base de datos no indicada.", "No database given."));
   return isServerLocation(options.location) ? openPostgres(options) : openSqlite(options);
 }
 

@@ -15,18 +15,32 @@ namespace pi::server {
 // schema newer than this program's.
 enum class ConnectionCause { Other, Missing, Locked, NotADatabase, ReadOnly, SchemaOutdated, SchemaNewer };
 
-// A failure to reach or prepare the ERP database; the message names what is wrong.
+// A failure to reach or prepare the ERP database; the message names what is wrong, in the
+// message language, and the engine's own text, when there is one, is kept apart as the
+// technical information.
 class ConnectionError : public std::runtime_error {
  public:
-  explicit ConnectionError(const QString& message, ConnectionCause cause = ConnectionCause::Other)
-      : std::runtime_error(message.toStdString()), cause_(cause) {}
-  QString message() const { return QString::fromStdString(what()); }
+  explicit ConnectionError(const QString& message, ConnectionCause cause = ConnectionCause::Other,
+                           const QString& technical = {})
+      : std::runtime_error(joined(message, technical).toStdString()),
+        message_(message),
+        technical_(technical),
+        cause_(cause) {}
+  QString message() const { return message_; }
+  QString technical() const { return technical_; }
+  // Both, for a front end that has one text to show.
+  QString fullText() const { return joined(message_, technical_); }
   ConnectionCause cause() const { return cause_; }
   // Another workstation held the database longer than the wait allows: the database is
   // there and sound, nothing is to be installed.
   bool busy() const { return cause_ == ConnectionCause::Locked; }
 
  private:
+  static QString joined(const QString& message, const QString& technical) {
+    return technical.isEmpty() ? message : message + QLatin1Char('\n') + technical;
+  }
+  QString message_;
+  QString technical_;
   ConnectionCause cause_;
 };
 

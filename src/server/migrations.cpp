@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <array>
 
+#include "base/engineerror.h"
+#include "base/messagelanguage.h"
 #include "server/connection.h"
 #include "server/schema.h"
 #include "server/schema_ddl.h"
@@ -202,7 +204,10 @@ int versionInTransaction(QSqlDatabase& db) {
 int versionAtOpen(QSqlDatabase& db) {
   const auto unreadable = [](const QSqlError& e) {
     if (isBusyError(e)) return ConnectionError(kBancoOcupado, ConnectionCause::Locked);
-    return ConnectionError(QStringLiteral("Não foi possível ler a versão do esquema do banco de dados: ") + e.text());
+    return ConnectionError(said("Não foi possível ler a versão do esquema do banco de dados.",
+                                "No se pudo leer la versión del esquema de la base de datos.",
+                                "Could not read the database's schema version."),
+                           ConnectionCause::Other, engineText(e));
   };
   QSqlQuery q(db);
   if (q.exec(QStringLiteral("SELECT versao FROM velta.versao_esquema"))) return q.next() ? q.value(0).toInt() : 0;
@@ -213,8 +218,12 @@ int versionAtOpen(QSqlDatabase& db) {
 }
 
 ConnectionError newerError(int version) {
-  return ConnectionError(QStringLiteral("O banco de dados está na versão %1 do esquema, mais nova que a versão %2 que "
-                                        "este programa conhece. Use o programa que o atualizou; nada foi alterado.")
+  return ConnectionError(said("O banco de dados está na versão %1 do esquema, mais nova que a versão %2 que este programa "
+                              "conhece. Use o programa que o atualizou; nada foi alterado.",
+                              "La base de datos está en la versión %1 del esquema, más nueva que la versión %2 que este "
+                              "programa conoce. Use el programa que la actualizó; no se cambió nada.",
+                              "The database is at schema version %1, newer than the version %2 this program knows. Use "
+                              "the program that upgraded it; nothing was changed.")
                              .arg(version)
                              .arg(kSchemaVersion),
                          ConnectionCause::SchemaNewer);
@@ -238,19 +247,26 @@ bool notAllowed(const QSqlError& e) {
 
 ConnectionError upgradeError(const DdlFailure& f, int from) {
   if (isBusyError(f.error)) return ConnectionError(kBancoOcupado, ConnectionCause::Locked);
-  const QString versions = from < 0 ? QStringLiteral("O esquema do banco de dados não pôde ser instalado")
-                                    : QStringLiteral("O banco de dados está na versão %1 do esquema e este programa "
-                                                     "precisa da versão %2")
-                                          .arg(from)
-                                          .arg(kSchemaVersion);
+  const QString versions =
+      from < 0 ? said("O esquema do banco de dados não pôde ser instalado",
+                      "El esquema de la base de datos no se pudo instalar", "The database schema could not be installed")
+               : said("O banco de dados está na versão %1 do esquema e este programa precisa da versão %2",
+                      "La base de datos está en la versión %1 del esquema y este programa necesita la versión %2",
+                      "The database is at schema version %1 and this program needs version %2")
+                     .arg(from)
+                     .arg(kSchemaVersion);
   if (notAllowed(f.error))
-    return ConnectionError(
-        versions + QStringLiteral(": este usuário não pode alterar o esquema (%1). Abra o banco uma vez com o usuário "
-                                  "dono do esquema para atualizá-lo; nada foi alterado.")
-                       .arg(f.error.text()),
-        ConnectionCause::SchemaOutdated);
-  return ConnectionError(versions + QStringLiteral(": a atualização falhou e nada foi alterado. %1\n%2")
-                                        .arg(f.error.text(), f.statement.left(300)));
+    return ConnectionError(versions + said(": este usuário não pode alterar o esquema. Abra o banco uma vez com o usuário "
+                                           "dono do esquema para atualizá-lo; nada foi alterado.",
+                                           ": este usuario no puede cambiar el esquema. Abra la base una vez con el "
+                                           "usuario dueño del esquema para actualizarla; no se cambió nada.",
+                                           ": this user may not change the schema. Open the database once as the owner "
+                                           "of the schema to upgrade it; nothing was changed."),
+                           ConnectionCause::SchemaOutdated, engineText(f.error));
+  return ConnectionError(versions + said(": a atualização falhou e nada foi alterado.",
+                                         ": la actualización falló y no se cambió nada.",
+                                         ": the upgrade failed and nothing was changed."),
+                         ConnectionCause::Other, engineText(f.error) + QStringLiteral(" :: ") + f.statement.left(300));
 }
 
 // Brings the database to `target` in one transaction: all of it or nothing. A database with

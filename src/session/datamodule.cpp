@@ -56,7 +56,7 @@ TDataModule_Library::TDataModule_Library(const ModuleSettings& settings, const Q
     try {
       return server::openErpDatabase(o);
     } catch (const server::ConnectionError& e) {
-      throw DbError(e.message(), e.busy() ? DbError::Kind::Busy : DbError::Kind::Other);
+      throw DbError(e.message(), e.busy() ? DbError::Kind::Busy : DbError::Kind::Other, e.technical());
     }
   });
   Database1->setAfterConnect([this](Database& db) { Database1AfterConnect(db); });

@@ -170,7 +170,7 @@ TEST_F(CliCommandLine, WritesThatFailSayWhyAndKeepTheOldFile) {
   ASSERT_TRUE(p.waitForFinished(60000));
   const QString err = QString::fromUtf8(p.readAllStandardError());
   EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-  EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar o arquivo"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("Could not write the file"))) << err.toStdString();
   EXPECT_FALSE(err.contains(QStringLiteral("page(s)"))) << err.toStdString();
   QFile after(pdf);
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -197,7 +197,7 @@ TEST_F(CliCommandLine, LocationsAreNeverEchoedWithTheirPassword) {
   }
   const Result malformed = run({QStringLiteral("--db"), QStringLiteral("postgresql:/u:Segredo1@127.0.0.1/erp"),
                                 QStringLiteral("batch"), QStringLiteral("list")});
-  EXPECT_TRUE(malformed.err.contains(QStringLiteral("Endereço PostgreSQL inválido"))) << describe(malformed);
+  EXPECT_TRUE(malformed.err.contains(QStringLiteral("Invalid PostgreSQL address"))) << describe(malformed);
 }
 
 // One line of 16 MB without a delimiter: one problem of that line, exit 3.
@@ -236,6 +236,14 @@ TEST_F(CliCommandLine, SpeaksTheActiveLanguage) {
       {{"batch", "burn"}, "es_AR.UTF-8", "comando desconocido 'batch burn'"},
       {{"--language", "9", "layout", "206"}, "", "--language deve ser 1 (português)"},
       {{"-f", "text", "layout", "251"}, "", "Leiaute Importação de Produtos"},
+      // A database that cannot be opened: the sentence in the active language, the engine's
+      // own text after it.
+      {{"--db", "/nonexistent-pi/db", "batch", "list"}, "en_US.UTF-8", "Database not found: the folder"},
+      {{"--language", "2", "--db", "/nonexistent-pi/db", "batch", "list"}, "", "Base de datos no encontrada"},
+      {{"--db", "/nonexistent-pi/db", "batch", "list"}, "", "Banco de dados não encontrado"},
+      {{"--db", "postgresql://u@127.0.0.1:1/erp", "batch", "list"}, "en_US.UTF-8",
+       "Could not connect to the PostgreSQL server 127.0.0.1/erp as \"u\".\nCheck the URL"},
+      {{"--db", "postgresql://u@127.0.0.1:1/erp", "batch", "list"}, "en_US.UTF-8", "\nTechnical message: connection to server"},
   };
   for (const auto& c : cases) {
     QProcessEnvironment env = cleanEnvironment(dir_.filePath(QStringLiteral("settings.ini")));
@@ -293,7 +301,7 @@ TEST_F(CliCommandLine, MissingDatabaseFailsWithWhatToDo) {
   const QString missing = dir_.filePath(QStringLiteral("nowhere"));
   const Result r = run({QStringLiteral("--db"), missing, QStringLiteral("batch"), QStringLiteral("list")});
   EXPECT_EQ(r.code, 1) << describe(r);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("Banco de dados não encontrado"))) << describe(r);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Database not found"))) << describe(r);
   EXPECT_TRUE(r.err.contains(QStringLiteral("init"))) << describe(r);
   EXPECT_FALSE(QDir(missing).exists()) << "only init creates a database";
 }
@@ -1529,8 +1537,8 @@ TEST_P(CliTest, PdfToStandardOutput) {
     const char* redirect;
     const char* says;
   } outputs[] = {
-      {"> /dev/full", "Não foi possível escrever na saída padrão: não há espaço livre no disco."},
-      {">&-", "Não foi possível escrever na saída padrão: a saída padrão está fechada."},
+      {"> /dev/full", "Could not write to standard output: there is no free space on the disk."},
+      {">&-", "Could not write to standard output: standard output is closed."},
   };
   for (const auto& o : outputs) {
     for (const QStringList& args : {QStringList{"batch", "show", demo, "--items", "--pdf", "-"},

@@ -407,6 +407,43 @@ TEST_P(IngestPipeline, DatabaseFailureOnThe500thItemLeavesNothing) {
   }
 }
 
+// A file of many boxes, where the pairs' triggers are the only ones on the boxes: the
+// database itself refuses the 500th box. Nothing stays, and afterwards a box changed by hand
+// on the same connection moves its pair again (every trigger is back).
+TEST_P(IngestPipeline, DatabaseRefusalAmongManyBoxesLeavesNothingAndTheTriggersBack) {
+  const QString refused = box(500);
+  exec(QStringLiteral("INSERT INTO velta_ven.importacao_produto_item (id_importacao_produto_item, "
+                      "id_importacao_produto_arquivo, numero_caixa) VALUES (900006, 900051, '%1')")
+           .arg(refused));
+  exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (numero_caixa) WHERE numero_caixa = '%3'")
+           .arg(isPostgres() ? QStringLiteral("ix_falha_caixa") : QStringLiteral("velta_ven.ix_falha_caixa"),
+                isPostgres() ? QStringLiteral("velta_ven.importacao_produto_item") : QStringLiteral("importacao_produto_item"),
+                refused));
+  const QStringList lines = cleanLines(LayoutCSV, 1000);
+  const IngestOutcome out = read(LayoutCSV, lines);
+  EXPECT_EQ(out.result, IngestOutcome::Failed);
+  EXPECT_TRUE(out.message.startsWith(QStringLiteral("Falha ao gravar os itens do arquivo.\rErro: "))) << out.message.toStdString();
+  expectNothingStored(out);
+  EXPECT_EQ(documentPairs(), documentPairs(true));
+
+  // Boxes of six document and series pairs, counted as they are stored.
+  QStringList erp;
+  for (int i = 0; i < 300; ++i) {
+    ErpBox b;
+    b.caixa = box(i + 1);
+    b.documento = QStringLiteral("%1").arg(12345 + i % 3, 9, 10, QLatin1Char('0'));
+    b.serie = QStringLiteral("%1").arg(1 + i % 2, 3, 10, QLatin1Char('0'));
+    erp << erpLine(b);
+  }
+  ASSERT_EQ(read(LayoutERP, erp).result, IngestOutcome::Stored);
+  EXPECT_EQ(storedItems(), 300);
+  EXPECT_EQ(documentPairs(), documentPairs(true));
+  exec(QStringLiteral("UPDATE velta_ven.importacao_produto_item SET serie = 9 WHERE numero_caixa = '%1'").arg(box(1)));
+  exec(QStringLiteral("DELETE FROM velta_ven.importacao_produto_item WHERE numero_caixa = '%1'").arg(box(2)));
+  EXPECT_EQ(documentPairs(), documentPairs(true));
+  EXPECT_NE(documentPairs().find(" 9 1"), std::string::npos);
+}
+
 TEST_P(IngestPipeline, DatabaseFailureOnTheFileRow) {
   failOn(QStringLiteral("INSERT"), QStringLiteral("importacao_produto_arquivo"), QString(), QStringLiteral("arquivo recusado"));
   // A small file's row goes in one statement, a large one's (over 256 KB) by a bulk path.

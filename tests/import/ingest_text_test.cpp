@@ -93,6 +93,34 @@ TEST(IngestText, StoredTextOfSingleByteCodePages) {
   }
 }
 
+// Long lines go through the 16-byte paths: plain runs, breaks of every kind and (every other
+// round) high bytes at any offset read and store as a character-by-character decoding does.
+TEST(IngestText, LongLinesReadAsDecodedCharacterByCharacter) {
+  quint32 seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) & 0x7FFF);
+  };
+  for (int round = 0; round < 60; ++round) {
+    QByteArray bytes;
+    const int n = 1 + next() % 400;
+    for (int i = 0; i < n; ++i) {
+      const int r = next() % 100;
+      if (r < 3) bytes += '\r';
+      else if (r < 6) bytes += '\n';
+      else if (r < 9 && round % 2) bytes += static_cast<char>(0x80 + next() % 128);
+      else bytes += static_cast<char>('0' + next() % 40);
+    }
+    SCOPED_TRACE(bytes.toStdString());
+    const QString decoded = decodeLines(bytes, kDefaultCodePage);
+    const SupplierFile f(QStringLiteral("F"), bytes, kDefaultCodePage);
+    EXPECT_EQ(f.arquivo(), decoded);
+    QStringList expected = decoded.split(QStringLiteral("\r\n"));
+    expected.removeLast();
+    EXPECT_EQ(linesOf(f), expected);
+  }
+}
+
 TEST(IngestText, ByteOrderMarkCountsInTheLinesButNotInTheStoredText) {
   struct Case {
     const char* name;

@@ -8,6 +8,7 @@
 
 #include "import/store/batch.h"
 #include "import/layouts/layoutdoc.h"
+#include "import/screens/batchdetail.h"
 #include "import/reports/reports.h"
 #include "platform/report/render.h"
 #include "support/pdf.h"
@@ -269,14 +270,26 @@ TEST(InconsistencySpreadsheet, ColumnsAccentsAndQuoting) {
                          .toUtf8());
 }
 
-// A description wider than its grid column gets the room the page has to spare, so a row
-// stays one line; one far too long for that still wraps.
-TEST(ItemPrintout, LongTextShrinksToOneLineBeforeItWraps) {
+// The printout keeps the grid's columns, narrowed to the page with its font: a description
+// that fits its column on the screen prints on one line in every row, the band's one font;
+// one too long for that wraps rather than lose its end.
+TEST(ItemPrintout, TextThatFitsTheGridColumnPrintsOnOneLine) {
   import::GridPrint grid;
-  grid.columns = {{QStringLiteral("Número Caixa"), 120}, {QStringLiteral("Descrição"), 200}};
-  const QString longer = QStringLiteral("COXA E SOBRECOXA DE FRANGO CONGELADA");
-  const QString huge = QString(longer + QLatin1Char(' ')).repeated(8).trimmed();
-  grid.rows = {{QStringLiteral("1"), QStringLiteral("PICANHA")}, {QStringLiteral("2"), longer}, {QStringLiteral("3"), huge}};
+  for (const import::ItemColumn& c : import::itemColumns())
+    if (c.visible) grid.columns.append({c.caption, c.width, c.footerSum});
+  const int descricao = [&] {
+    for (int i = 0; i < grid.columns.size(); ++i)
+      if (grid.columns[i].title == QStringLiteral("Descrição")) return i;
+    return -1;
+  }();
+  ASSERT_GE(descricao, 0);
+  const QString longer = QStringLiteral("CONTRA FILE BOVINO RESFRIADO");
+  const QString huge = QString(longer + QLatin1Char(' ')).repeated(4).trimmed();
+  for (const QString& d : {QStringLiteral("PICANHA"), longer, huge}) {
+    QStringList row(grid.columns.size(), QStringLiteral("1"));
+    row[descricao] = d;
+    grid.rows << row;
+  }
   const report::Document doc = report::layout(import::itemsReport(grid));
   const auto item = [&](const QString& text) -> const report::Item& {
     for (const report::Item& i : doc.pages.first().items)
@@ -285,12 +298,19 @@ TEST(ItemPrintout, LongTextShrinksToOneLineBeforeItWraps) {
     return doc.pages.first().items.first();
   };
   const report::Item& shortOne = item(QStringLiteral("PICANHA"));
-  const report::Item& shrunk = item(longer);
+  const report::Item& oneLine = item(longer);
   const report::Item& wrapped = item(huge);
-  EXPECT_DOUBLE_EQ(shrunk.rect.height(), shortOne.rect.height());
-  EXPECT_LE(report::textWidth(longer, doc.fonts.value(shrunk.font)), shrunk.rect.width());
+  double total = 0;
+  for (const import::GridPrint::Column& c : grid.columns) total += c.width;
+  const double width = doc.page.printableWidth();
+  // The description's column is the grid's, narrowed with the others.
+  EXPECT_NEAR(oneLine.rect.width() / width, 250 / total, 0.01);
+  EXPECT_DOUBLE_EQ(oneLine.rect.height(), shortOne.rect.height());
+  EXPECT_FALSE(oneLine.flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere));
+  EXPECT_LE(report::textWidth(longer, doc.fonts.value(oneLine.font)), oneLine.rect.width());
   EXPECT_GT(wrapped.rect.height(), 1.5 * shortOne.rect.height());
-  EXPECT_EQ(doc.fonts.value(wrapped.font).pointSizeF(), doc.fonts.value(shortOne.font).pointSizeF());
+  EXPECT_EQ(wrapped.font, shortOne.font);
+  EXPECT_EQ(oneLine.font, shortOne.font);
 }
 
 // Pages of the reports as pictures for scripts/screenshots: runs only when

@@ -97,33 +97,6 @@ TEST(ReportLayout, StretchingFieldGrowsItsBandAndPushesTheNextRowDown) {
   EXPECT_NEAR(second->rect.top(), first->rect.top() + needed + 1 + 1, 0.5);
 }
 
-// A shrinking field: a text a little too wide prints smaller on its one line, one far too
-// wide wraps at the field's own size; a short one is left alone.
-TEST(ReportLayout, ShrinkingFieldKeepsOneLineDownToItsFloorThenWraps) {
-  Report r;
-  const QFont font = reportFont(QStringLiteral("Arial"), 10);
-  r.detail.height = 20;
-  Element& e = r.detail.add(field(QStringLiteral("t"), QRectF(0, 0, 0, 16), QStringLiteral("T"), font, Qt::AlignLeft, true));
-  const QString shortText = QStringLiteral("PICANHA"), wider = QStringLiteral("COXA E SOBRECOXA DE FRANGO");
-  e.rect.setWidth(textWidth(wider, font) * 0.8);
-  e.shrinkToPt = 6;
-  const QString far = wider + QLatin1Char(' ') + wider;
-  r.data = std::make_shared<TableSource>(QStringList{QStringLiteral("T")}, QList<QStringList>{{shortText}, {wider}, {far}});
-  const Document doc = layout(r);
-  ASSERT_EQ(doc.pages.first().items.size(), 3);
-  const Item& a = doc.pages.first().items[0];
-  const Item& b = doc.pages.first().items[1];
-  const Item& c = doc.pages.first().items[2];
-  EXPECT_EQ(doc.fonts.value(a.font).pointSizeF(), 10);
-  EXPECT_LT(doc.fonts.value(b.font).pointSizeF(), 10);
-  EXPECT_GE(doc.fonts.value(b.font).pointSizeF(), 6);
-  EXPECT_LE(textWidth(wider, doc.fonts.value(b.font)), b.rect.width());
-  EXPECT_DOUBLE_EQ(b.rect.height(), a.rect.height());
-  EXPECT_FALSE(b.flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere));
-  EXPECT_EQ(doc.fonts.value(c.font).pointSizeF(), 10);
-  EXPECT_GT(c.rect.height(), 1.5 * a.rect.height());
-}
-
 TEST(ReportLayout, HeaderFieldsShowTheFirstRowOfTheirPageAndTheSummaryComesLast) {
   Report r = listReport(60);
   r.pageHeader.add(field(QStringLiteral("first"), QRectF(420, 4, 200, 16), QStringLiteral("NOME")));

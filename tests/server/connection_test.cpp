@@ -84,7 +84,7 @@ TEST_P(ServerConnection, UrlOptionsReachLibpq) {
       open(QString::fromUtf8(r.query), QStringLiteral("bad-option"));
       ADD_FAILURE() << "connected with " << r.query;
     } catch (const server::ConnectionError& e) {
-      EXPECT_TRUE(e.message().contains(QString::fromUtf8(r.says))) << e.message().toStdString();
+      EXPECT_TRUE(e.technical().contains(QString::fromUtf8(r.says))) << e.fullText().toStdString();
     }
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("bad-option")));
   }

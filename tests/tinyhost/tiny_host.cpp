@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   try {
     db = pi::server::openErpDatabase(o);
   } catch (const pi::server::ConnectionError& e) {
-    std::fprintf(stderr, "tiny_host: %s\n", qPrintable(e.message()));
+    std::fprintf(stderr, "tiny_host: %s\n", qPrintable(e.fullText()));
     return 3;
   }
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

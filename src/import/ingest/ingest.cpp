@@ -126,7 +126,7 @@ class DbConsultas final : public ConsultasDaLeitura {
   }
 
   void verificaCaixa(LinhaVerificada& linha, const Onde& onde, const QString& mostrada, const QString& busca) override {
-    pendentes_.push_back({busca, mostrada, onde.texto(), linha.numero, lista_.size()});
+    pendentes_.push_back({busca, mostrada, onde, linha.numero, lista_.size()});
     if (static_cast<qsizetype>(pendentes_.size()) >= kCaixasPendentes) respondePendentes();
   }
 
@@ -230,7 +230,8 @@ class DbConsultas final : public ConsultasDaLeitura {
 
  private:
   struct Pendente {
-    QString busca, mostrada, onde;
+    QString busca, mostrada;
+    Onde onde;  // its label is written only for a box found
     int linha;
     qsizetype posicao;  // size of the list when the line asked
   };
@@ -280,7 +281,7 @@ class DbConsultas final : public ConsultasDaLeitura {
     if (!found.isEmpty())
       for (const Pendente& p : pendentes_)
         if (const auto it = found.constFind(p.busca); it != found.constEnd())
-          achados_.push_back({p.posicao, p.linha, p.onde, p.mostrada, *it});
+          achados_.push_back({p.posicao, p.linha, p.onde.texto(), p.mostrada, *it});
     pendentes_.clear();
   }
 

@@ -1,5 +1,11 @@
 #include "import/layouts/textfile.h"
 
+#include <openssl/evp.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +132,23 @@ std::optional<QStringConverter::Encoding> bomEncoding(const QByteArray& bytes) {
 // line break CR LF, a final one added.
 qsizetype storedLength(const unsigned char* b, qsizetype size, const Table& table) {
   qsizetype out = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+#endif
   for (qsizetype i = 0; i < size; ++i) {
+#if defined(__SSE2__)
+    // A run of 16 plain characters without a line break (most of a line) counts as it is.
+    if (i + 16 <= size) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+      if (_mm_movemask_epi8(_mm_or_si128(chunk, breaks)) == 0) {
+        out += 16;
+        i += 15;
+        continue;
+      }
+    }
+#endif
     const unsigned char c = b[i];
     if (c < 0x80) {
       if (c == '\r') {
@@ -184,6 +206,17 @@ void storedTextInPlace(QByteArray& bytes, qsizetype size, qsizetype length, cons
   }
 }
 
+// SHA-256 in lower-case hex. OpenSSL's digest uses the processor's SHA instructions where
+// there are some: a file of 36 MB takes a few hundredths of a second, where Qt's own code
+// takes most of one, and the reading waits for it.
+QString sha256Hex(const char* data, qsizetype size) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(data, static_cast<size_t>(size), digest, &length, EVP_sha256(), nullptr) == 1)
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
+  return QString::fromLatin1(QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).toHex());
+}
+
 }  // namespace
 
 bool isKnownCodePage(const QString& codePage) {
@@ -239,10 +272,20 @@ QStringView SupplierFile::linha(qsizetype i) const {
   const qsizetype start = starts_[i];
   const qsizetype length = (i + 1 < starts_.size() ? starts_[i + 1] : text.size()) - 2 - start;
   const char* p = text.constData() + start;
-  // Nearly every line is plain ASCII: widened into the buffer kept from the line before.
+  // Nearly every line is plain ASCII: widened into the buffer kept from the line before,
+  // 16 bytes at a time. The passes read every line several times.
   linha_.resize(length);
   auto* o = reinterpret_cast<char16_t*>(linha_.data());
   qsizetype k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= length; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    if (_mm_movemask_epi8(bytes)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
   while (k < length && static_cast<unsigned char>(p[k]) < 0x80) {
     o[k] = static_cast<unsigned char>(p[k]);
     ++k;
@@ -284,8 +327,7 @@ SupplierFile readSupplierFile(const QString& path, const QString& codePage, bool
   // The digest reads the bytes where they are; the file waits for it before it changes them.
   if (digest)
     sha256 = std::async(std::launch::async, [data = bytes.constData(), size = bytes.size()] {
-               return QString::fromLatin1(
-                   QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).toHex());
+               return sha256Hex(data, size);
              }).share();
   return SupplierFile(nome, std::move(bytes), codePage, std::move(sha256));
 }

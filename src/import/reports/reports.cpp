@@ -1,6 +1,5 @@
 #include "import/reports/reports.h"
 
-#include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
 
@@ -295,38 +294,22 @@ GridPrint itemsGridPrint(std::shared_ptr<const DataSet> itens) {
 
 namespace {
 
-// The smallest size a cell of the item printout shrinks to before it wraps, points.
-constexpr double kItemsShrinkFloorPt = 5;
+// The grid printer prints in Tahoma 8; the printout's font follows its columns down to this.
+constexpr double kItemsFontPt = 8;
+constexpr double kItemsFontFloorPt = 4;
 
 // Widths of the printed columns: the grid's, times `scale`, but never below the widest word
-// of a column's title, cells (the first rows are enough: their formats repeat) and footer;
-// what that adds is taken back from the columns with room to spare. Then, where the page
-// allows, each column is widened until its texts fit one line at `shrinkFloorPt`.
-QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFont& bold, double scale, double pageWidth,
-                            double pad, double shrinkFloorPt) {
-  QImage device(1, 1, QImage::Format_RGB32);  // layout units: 96 to the inch
-  device.setDotsPerMeterX(3780);
-  device.setDotsPerMeterY(3780);
-  const QFontMetricsF fm(font, &device);
-  const QFontMetricsF fmBold(bold, &device);
-  const auto widestWord = [](const QFontMetricsF& m, const QString& text) {
+// of a column's title or footer sum (a number is never cut); what that adds is taken back
+// from the columns with room to spare.
+QList<double> printedWidths(const GridPrint& grid, const QFont& bold, double scale, double pageWidth, double pad) {
+  const auto widestWord = [&](const QString& text) {
     double w = 0;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) w = std::max(w, m.horizontalAdvance(word));
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) w = std::max(w, report::textWidth(word, bold));
     return w;
   };
-  // The first rows are enough: their formats repeat.
-  const int sampled = std::min(grid.rowCount(), 2000);
-  QList<QStringList> sample;
-  for (int r = 0; r < sampled; ++r) {
-    QStringList texts;
-    for (int i = 0; i < grid.columns.size(); ++i) texts << grid.text(r, i);
-    sample << texts;
-  }
   QList<double> widths, minimum;
   for (int i = 0; i < grid.columns.size(); ++i) {
-    double need = std::max(widestWord(fmBold, grid.columns[i].title), widestWord(fmBold, grid.footer.value(i)));
-    for (int r = 0; r < sampled; ++r) need = std::max(need, widestWord(fm, sample[r].value(i)));
-    minimum << need + 2 * pad + 1;
+    minimum << std::max(widestWord(grid.columns[i].title), widestWord(grid.footer.value(i))) + 2 * pad + 1;
     widths << std::max(grid.columns[i].width * scale, minimum.last());
   }
   double sum = 0, slack = 0;
@@ -335,39 +318,13 @@ QList<double> printedWidths(const GridPrint& grid, const QFont& font, const QFon
     slack += widths[i] - minimum[i];
   }
   const double excess = sum - pageWidth;
-  if (excess > 0) {
-    if (slack < excess) {
-      for (double& w : widths) w *= pageWidth / sum;  // not even the words fit: everything narrows
-      return widths;
-    }
-    for (int i = 0; i < widths.size(); ++i) widths[i] -= excess * (widths[i] - minimum[i]) / slack;
-    sum = pageWidth;
+  if (excess <= 0) return widths;
+  if (slack < excess) {
+    for (double& w : widths) w *= pageWidth / sum;  // not even the words fit: everything narrows
+    return widths;
   }
-  // Then room for each column's longest text on one line at the smallest size a cell shrinks
-  // to (a description), from the page's free width and the columns wider than their own text
-  // needs (the file's name), so a row prints on one line wherever the page allows.
-  const double shrink = shrinkFloorPt / font.pointSizeF();
-  QList<double> oneLine;
-  double wanted = 0, spare = 0;
-  for (int i = 0; i < widths.size(); ++i) {
-    double full = 0;
-    for (int r = 0; r < sampled; ++r) full = std::max(full, fm.horizontalAdvance(sample[r].value(i)));
-    oneLine << std::max(minimum[i], full * shrink + 2 * pad + 1);
-    wanted += std::max(0.0, oneLine[i] - widths[i]);
-    spare += std::max(0.0, widths[i] - oneLine[i]);
-  }
-  const double free = std::max(0.0, pageWidth - sum);
-  if (wanted <= 0 || free + spare <= 0) return widths;
-  const double moved = std::min(wanted, free + spare);
-  const double taken = std::max(0.0, moved - free);
-  QList<double> out = widths;
-  for (int i = 0; i < widths.size(); ++i) {
-    if (oneLine[i] > widths[i])
-      out[i] += (oneLine[i] - widths[i]) * moved / wanted;
-    else if (spare > 0)
-      out[i] -= (widths[i] - oneLine[i]) * taken / spare;
-  }
-  return out;
+  for (int i = 0; i < widths.size(); ++i) widths[i] -= excess * (widths[i] - minimum[i]) / slack;
+  return widths;
 }
 
 }  // namespace
@@ -380,22 +337,22 @@ report::Report itemsReport(const GridPrint& grid) {
   r.page.leftMm = r.page.topMm = r.page.rightMm = r.page.bottomMm = 12.7;
   const double width = r.page.printableWidth();
 
-  // The grid's widths, narrowed when the grid is wider than the page; no column is made
-  // narrower than its longest word, so numbers and dates are never cut.
+  // The grid's columns narrowed together to the page's width and the font with them, as the
+  // listing prints a grid: a text that fits its column on the screen prints on one line.
   double total = 0;
   for (const GridPrint::Column& c : grid.columns) total += c.width;
-  const double scale = total > width ? width / total : 1.0;
-  const double points = scale < 1.0 ? 7.0 : 8.0;
-  const QFont font = report::reportFont(QStringLiteral("Tahoma"), points);
-  const QFont bold = report::reportFont(QStringLiteral("Tahoma"), points, true);
-  const double pad = mm(0.8);
-  const QList<double> widths = printedWidths(grid, font, bold, scale, width, pad, kItemsShrinkFloorPt);
+  const report::ColumnFit fit = report::fitColumns(total, width, kItemsFontPt, kItemsFontFloorPt);
+  const QFont base = report::reportFont(QStringLiteral("Tahoma"), kItemsFontPt);
+  const QFont font = report::scaledFont(base, fit.font);
+  const QFont bold = report::scaledFont(report::reportFont(QStringLiteral("Tahoma"), kItemsFontPt, true), fit.font);
+  const double pad = mm(0.8) * fit.font;
+  const QList<double> widths = printedWidths(grid, bold, fit.columns, width, pad);
 
   // Header and footer areas of the grid printer.
   r.pageHeader.height = mm(8.28);
   r.pageFooter.height = mm(8.28);
   report::Element& page = r.pageFooter.add(report::system(QStringLiteral("Pagina"), QRectF(width - mm(40), mm(3), mm(40), mm(4.5)),
-                                                          report::SystemField::PageOfPages, font, Qt::AlignRight,
+                                                          report::SystemField::PageOfPages, base, Qt::AlignRight,
                                                           QStringLiteral("Página %1 de %2")));
   page.bandAlign = report::BandAlign::Right;
 
@@ -420,10 +377,8 @@ report::Report itemsReport(const GridPrint& grid) {
                                                          QRectF(x + pad, pad, w - 2 * pad, headerHeight - 2 * pad), c.title, bold,
                                                          Qt::AlignHCenter | Qt::AlignVCenter));
     t.wordWrap = true;
-    // A text too wide for its column prints smaller on its one line; only what does not fit
-    // even at the floor wraps (a long description took three lines, 50,000 boxes 3,126 pages).
-    r.detail.add(report::field(name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), name, font, align, /*stretch=*/true))
-        .shrinkToPt = kItemsShrinkFloorPt;
+    // One line where the text fits; a longer one grows the row rather than lose its end.
+    r.detail.add(report::field(name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), name, font, align, /*stretch=*/true));
     const QString sum = grid.footer.value(i);
     if (!sum.isEmpty())
       r.summary.add(report::text(QStringLiteral("Soma") + name, QRectF(x + pad, pad, w - 2 * pad, rowHeight - 2 * pad), sum, bold,

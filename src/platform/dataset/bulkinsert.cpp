@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <vector>
-#include <cstdio>
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
@@ -56,10 +55,24 @@ int decimalText(Decimal3 d, char* buf) {
   return n;
 }
 
-// A date as the dialect binds it ("yyyy-MM-dd"); 0 when it has no four-digit year.
+// A date as the dialect binds it ("yyyy-MM-dd"); 0 when it has no four-digit year. Written
+// digit by digit: a file's boxes bind a few dates each.
 int dateText(const QDate& d, char* buf) {
-  if (!d.isValid() || d.year() < 0 || d.year() > 9999) return 0;
-  return std::snprintf(buf, 16, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+  if (!d.isValid()) return 0;
+  int year = 0, month = 0, day = 0;
+  d.getDate(&year, &month, &day);
+  if (year < 0 || year > 9999) return 0;
+  const auto two = [](char* o, int v) {
+    o[0] = static_cast<char>('0' + v / 10);
+    o[1] = static_cast<char>('0' + v % 10);
+  };
+  two(buf, year / 100);
+  two(buf + 2, year % 100);
+  buf[4] = '-';
+  two(buf + 5, month);
+  buf[7] = '-';
+  two(buf + 8, day);
+  return 10;
 }
 
 // Null as the drivers bind it: a null text or date is a NULL too.

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <unordered_map>
 
 #include "base/apperror.h"
@@ -41,17 +40,9 @@ struct Prepared {
   int field = -1;
   int flags = 0;
   std::unique_ptr<QFontMetricsF> metrics;  // stretching elements only
-  // Smaller sizes of the font a shrinking element took, by quarter points.
-  struct Shrunk {
-    quint16 font;
-    std::unique_ptr<QFontMetricsF> metrics;
-  };
-  mutable std::map<int, Shrunk> shrunk;
-  QFont baseFont;
   // What a text measured in this element (stretching ones): a band's height and its items
   // ask alike, and the texts of a column repeat (products, dates, files).
   struct Measure {
-    const Shrunk* shrunk = nullptr;
     int flags = 0;
     double height = 0;
   };
@@ -152,6 +143,15 @@ class Layouter {
     release();
   }
 
+  void describeOnly() {
+    describing_ = true;
+    if (!doc_.relayout) doc_.relayout = [this](int index) { return relaid(index); };
+    for (Page& p : doc_.pages) {
+      p.items = QList<Item>();
+      p.released = true;
+    }
+  }
+
   // The items of page `index` laid out again from what the page recorded: the same bands
   // over the same rows at the same places.
   QList<Item> relaid(int index) {
@@ -162,6 +162,8 @@ class Layouter {
     const double y = y_;
     const bool body = pageHasBody_;
     const int pageRow = pageRow_;
+    const bool describing = describing_;
+    describing_ = false;
     target_ = &out;
     y_ = top_;
     placeHeaders(index == 0, meta.startRow);
@@ -179,6 +181,7 @@ class Layouter {
     y_ = y;
     pageHasBody_ = body;
     pageRow_ = pageRow;
+    describing_ = describing;
     return out.items;
   }
 
@@ -208,7 +211,6 @@ class Layouter {
       }
       if (e.stretch && (e.type == ElementType::Field || e.type == ElementType::Text)) {
         p.metrics = std::make_unique<QFontMetricsF>(font, measuringDevice());
-        p.baseFont = font;
         pb.stretches = true;
       }
       pb.elements.push_back(std::move(p));
@@ -251,46 +253,24 @@ class Layouter {
     return p.flags;
   }
 
-  // The smaller font in which a too-wide text of a shrinking element fits on one line, or
-  // nullptr when it does not fit even at the element's smallest size (or needs no shrinking).
-  const Prepared::Shrunk* shrunkFont(const Prepared& p, const QString& text) const {
-    if (!p.metrics || p.e->shrinkToPt <= 0 || text.isEmpty()) return nullptr;
-    const double width = p.e->rect.width();
-    const double advance = p.metrics->horizontalAdvance(text);
-    if (advance <= width || text.contains(QLatin1Char('\n'))) return nullptr;
-    const double base = p.baseFont.pointSizeF();
-    for (int quarter = static_cast<int>(base * width / advance * 4); quarter >= p.e->shrinkToPt * 4; --quarter) {
-      auto it = p.shrunk.find(quarter);
-      if (it == p.shrunk.end()) {
-        QFont f = p.baseFont;
-        f.setPointSizeF(quarter / 4.0);
-        Prepared::Shrunk s{const_cast<Document&>(doc_).fontIndex(f), std::make_unique<QFontMetricsF>(f, measuringDevice())};
-        it = p.shrunk.emplace(quarter, std::move(s)).first;
-      }
-      if (it->second.metrics->horizontalAdvance(text) <= width) return &it->second;
-    }
-    return nullptr;
-  }
-
-  double stretchedHeight(const Prepared& p, const QString& text) const {
-    if (text.isEmpty()) return p.e->rect.height();
-    if (shrunkFont(p, text)) return p.e->rect.height();
-    // One line that fits needs no layout of its lines.
-    if (!text.contains(QLatin1Char('\n')) && p.metrics->horizontalAdvance(text) <= p.e->rect.width())
-      return std::max(p.e->rect.height(), p.metrics->height());
-    const QRectF need = p.metrics->boundingRect(QRectF(0, 0, p.e->rect.width(), 1e6), stretchFlags(p, text), text);
-    return std::max(p.e->rect.height(), need.height());
-  }
-
-  // A stretching element's text measured once: its smaller font, flags and height.
+  // A stretching element's text measured once: its flags and height. A text that fits on one
+  // line loses its wrapping flags, so it is drawn as the one line it is.
   const Prepared::Measure& measure(const Prepared& p, const QString& text) const {
     auto it = p.measured.constFind(text);
     if (it != p.measured.cend()) return *it;
     if (p.measured.size() >= 4096) p.measured.clear();
     Prepared::Measure m;
-    m.shrunk = shrunkFont(p, text);
-    m.flags = m.shrunk ? p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere) : stretchFlags(p, text);
-    m.height = stretchedHeight(p, text);
+    const QRectF& rc = p.e->rect;
+    if (text.isEmpty()) {
+      m.flags = p.flags;
+      m.height = rc.height();
+    } else if (!text.contains(QLatin1Char('\n')) && p.metrics->horizontalAdvance(text) <= rc.width()) {
+      m.flags = p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere);
+      m.height = std::max(rc.height(), p.metrics->height());
+    } else {
+      m.flags = stretchFlags(p, text);
+      m.height = std::max(rc.height(), p.metrics->boundingRect(QRectF(0, 0, rc.width(), 1e6), m.flags, text).height());
+    }
     return *p.measured.insert(text, m);
   }
 
@@ -324,6 +304,12 @@ class Layouter {
     Page& page = *target_;
     const double bandTop = y_;
     const double bandBottom = y_ + h;
+    if (describing_) {
+      // Only where the band ends: the page's items are made when it is drawn.
+      y_ = bandBottom;
+      if (pb.band == &r_.detail || pb.band == &r_.summary) pageHasBody_ = true;
+      return;
+    }
     for (const Prepared& p : pb.elements) {
       const Element& e = *p.e;
       QRectF rc = placed(e, bandTop);
@@ -342,7 +328,6 @@ class Layouter {
             const Prepared::Measure& m = measure(p, t);
             rc.setHeight(std::min(m.height, bandBottom - rc.top()));
             it.flags = m.flags;
-            if (m.shrunk) it.font = m.shrunk->font;
           }
           it.text = std::move(t);
           it.fill = e.background;
@@ -390,6 +375,7 @@ class Layouter {
   void startPage(int row) {
     doc_.pages.append(Page{});
     doc_.pages.last().startRow = row;
+    doc_.pages.last().released = describing_;
     target_ = &doc_.pages.last();
     y_ = top_;
     pageHasBody_ = false;
@@ -425,6 +411,7 @@ class Layouter {
   int pageRow_ = -1;
   Page* target_ = nullptr;  // the page being filled
   int held_ = 0;            // complete pages whose items are kept (0: all)
+  bool describing_ = false;  // pages are described, their items made when drawn
   int released_ = 0;        // pages before this one are released
 };
 
@@ -503,6 +490,7 @@ Document& LayoutJob::document() { return d_->layouter.document(); }
 int LayoutJob::rowsDone() const { return d_->layouter.rowsDone(); }
 int LayoutJob::rows() const { return d_->layouter.rows(); }
 void LayoutJob::setPagesHeld(int pages) { d_->layouter.setPagesHeld(pages); }
+void LayoutJob::describeOnly() { d_->layouter.describeOnly(); }
 int LayoutJob::completePages() const {
   const int pages = document().pageCount();
   return done() ? pages : std::max(0, pages - 1);

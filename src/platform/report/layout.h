@@ -40,7 +40,7 @@ struct Page {
   int startRow = -1;      // the row its page and column headers print
   bool summary = false;   // the summary band
   bool footer = false;    // the page footer
-  bool released = false;  // items let go (LayoutJob::setPagesHeld); itemsOf() lays them out again
+  bool released = false;  // items let go or never made (LayoutJob); itemsOf() lays them out
 };
 
 // Laid-out pages, ready to draw any number of times on any device.
@@ -96,6 +96,9 @@ class LayoutJob {
   // layout goes on and laid out again from their rows when drawn, so a report of a million
   // rows holds a few pages, not all of them. The data source is read again for those pages.
   void setPagesHeld(int pages);
+  // Keeps no items at all: each page is only described (its rows, the row its headers print,
+  // summary, footer) and laid out when it is drawn, so pages written once are laid out once.
+  void describeOnly();
 
  private:
   struct Impl;

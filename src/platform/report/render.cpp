@@ -1,14 +1,18 @@
 #include "platform/report/render.h"
 
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
-#include "base/savefile.h"
+#include <QRawFont>
+#include <QTextLayout>
+#include <vector>
 
 #include "base/apperror.h"
+#include "base/savefile.h"
 
 namespace pi::report {
 
@@ -41,55 +45,191 @@ QPageLayout pageLayoutOf(const PageSetup& page) {
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// Draws the pages of one document on one device. A one-line text is shaped once per
+// document (a column's texts repeat) and placed where QPainter::drawText would put it; texts
+// that follow one another in one font and colour go to the device as one run of glyphs, so a
+// PDF page holds a few text objects instead of one per cell, still in the order of the items.
+class PageRenderer {
+ public:
+  PageRenderer(const Document& doc, const QPaintDevice* device)
+      : doc_(doc), device_(device), dpi_(device ? device->logicalDpiY() : kUnitsPerInch) {}
+
+  void draw(QPainter& painter, int index) {
+    if (index < 0 || index >= doc_.pageCount()) return;
+    // Laid out first when the page holds no items of its own (which may add a font).
+    const QList<Item> items = doc_.itemsOf(index);
+    // Point sizes resolve against the device's resolution, and the caller's transform scales
+    // layout units to the device already: take that resolution out once per font.
+    for (qsizetype i = faces_.size(); i < doc_.fonts.size(); ++i) {
+      QFont f = doc_.fonts[i];
+      if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * kUnitsPerInch / dpi_);
+      faces_.emplace_back();
+      faces_.back().font = f;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    font_ = -1;
+    if (!doc_.background.isNull())
+      drawPicture(painter, QRectF(QPointF(0, 0), doc_.page.paperUnits()), doc_.background, ImageFit::Proportional);
+
+    for (const Item& it : items) {
+      switch (it.kind) {
+        case Item::Kind::Text:
+        case Item::Kind::System: {
+          if (it.fill.isValid()) {
+            flush(painter);
+            painter.fillRect(it.rect, it.fill);
+          }
+          const QString text = it.kind == Item::Kind::Text ? it.text : doc_.systemText(it, index);
+          if (!queue(painter, it, text)) {
+            flush(painter);
+            setFont(painter, it.font);
+            painter.setPen(it.color);
+            painter.drawText(it.rect, it.flags, text);
+          }
+          break;
+        }
+        case Item::Kind::Line: {
+          QPen pen(it.color, it.pen);
+          pen.setCapStyle(Qt::FlatCap);
+          painter.setPen(pen);
+          painter.drawLine(it.rect.topLeft(), it.rect.bottomRight());
+          break;
+        }
+        case Item::Kind::Box:
+          if (it.fill.isValid()) flush(painter);
+          painter.setPen(it.pen > 0 ? QPen(it.color, it.pen) : QPen(Qt::NoPen));
+          painter.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+          painter.drawRect(it.rect);
+          painter.setBrush(Qt::NoBrush);
+          break;
+        case Item::Kind::Image:
+          flush(painter);
+          drawPicture(painter, it.rect, doc_.images.value(it.image), it.fit);
+          break;
+      }
+    }
+    flush(painter);
+    painter.restore();
+  }
+
+ private:
+  // A one-line text shaped in its font: its glyphs from the line's origin, its width and height.
+  struct Shaped {
+    bool ok = false;
+    QRawFont raw;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;  // baseline included
+    double width = 0;
+    double height = 0;
+  };
+  struct Face {
+    QFont font;
+    QHash<QString, Shaped> shaped;
+  };
+  // Glyphs waiting to be drawn in one font and colour.
+  struct Run {
+    QRgb color = 0;
+    QRawFont raw;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+  };
+
+  void setFont(QPainter& painter, int font) {
+    if (font == font_) return;
+    painter.setFont(faces_[font].font);
+    font_ = font;
+  }
+
+  static bool plainLine(const QString& text) {
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+    for (const QChar c : text)
+      if (c.unicode() < 0x20 || c == QLatin1Char('&')) return false;
+    return true;
+  }
+
+  const Shaped& shape(int font, const QString& text) {
+    Face& face = faces_[font];
+    auto it = face.shaped.constFind(text);
+    if (it != face.shaped.cend()) return *it;
+    if (face.shaped.size() >= 8192) face.shaped.clear();
+    Shaped s;
+    QTextLayout layout(text, face.font, const_cast<QPaintDevice*>(device_));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e9);
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (oneLine && runs.size() == 1) {
+      s.ok = true;
+      s.raw = runs.first().rawFont();
+      s.glyphs = runs.first().glyphIndexes();
+      s.positions = runs.first().positions();
+      s.width = line.horizontalAdvance();
+      s.height = line.ascent() + line.descent();
+    }
+    return *face.shaped.insert(text, std::move(s));
+  }
+
+  // Puts a one-line text among the page's glyph runs; false when it must be drawn as text.
+  // A wrapping text that fits its width is one line too.
+  bool queue(QPainter& painter, const Item& it, const QString& text) {
+    if (it.flags & Qt::TextJustificationForced) return false;
+    if (it.font >= faces_.size() || !plainLine(text)) return false;
+    const Shaped& s = shape(it.font, text);
+    if (!s.ok) return false;
+    if ((it.flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) && s.width > it.rect.width()) return false;
+    const QRectF& r = it.rect;
+    double x = r.left(), y = r.top();
+    if (it.flags & Qt::AlignRight)
+      x += r.width() - s.width;
+    else if (it.flags & Qt::AlignHCenter)
+      x += (r.width() - s.width) / 2;
+    if (it.flags & Qt::AlignBottom)
+      y += r.height() - s.height;
+    else if (it.flags & Qt::AlignVCenter)
+      y += (r.height() - s.height) / 2;
+    const QRgb color = it.color.rgba();
+    if (pending_ && (run_.color != color || run_.raw != s.raw)) flush(painter);
+    if (!pending_) {
+      run_.color = color;
+      run_.raw = s.raw;
+      pending_ = true;
+    }
+    run_.glyphs += s.glyphs;
+    for (const QPointF& p : s.positions) run_.positions.append(QPointF(x + p.x(), y + p.y()));
+    return true;
+  }
+
+  void flush(QPainter& painter) {
+    if (!pending_) return;
+    QGlyphRun glyphs;
+    glyphs.setRawFont(run_.raw);
+    glyphs.setGlyphIndexes(run_.glyphs);
+    glyphs.setPositions(run_.positions);
+    painter.setPen(QColor::fromRgba(run_.color));
+    painter.drawGlyphRun(QPointF(0, 0), glyphs);
+    run_.glyphs.clear();
+    run_.positions.clear();
+    pending_ = false;
+  }
+
+  const Document& doc_;
+  const QPaintDevice* device_;
+  const double dpi_;
+  std::vector<Face> faces_;
+  Run run_;
+  bool pending_ = false;
+  int font_ = -1;
+};
+
 }  // namespace
 
 void renderPage(QPainter& painter, const Document& doc, int index) {
-  if (index < 0 || index >= doc.pageCount()) return;
-  // Laid out again first when the page was let go: that may add the fonts it shrinks to.
-  const QList<Item> items = doc.itemsOf(index);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  // Point sizes resolve against the device's resolution, and the caller's transform scales
-  // layout units to the device already: take that resolution out once.
-  const double dpi = painter.device() ? painter.device()->logicalDpiY() : kUnitsPerInch;
-  QList<QFont> fonts = doc.fonts;
-  for (QFont& f : fonts)
-    if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * kUnitsPerInch / dpi);
-
-  if (!doc.background.isNull())
-    drawPicture(painter, QRectF(QPointF(0, 0), doc.page.paperUnits()), doc.background, ImageFit::Proportional);
-
-  for (const Item& it : items) {
-    switch (it.kind) {
-      case Item::Kind::Text:
-      case Item::Kind::System: {
-        if (it.fill.isValid()) painter.fillRect(it.rect, it.fill);
-        painter.setFont(fonts.value(it.font));
-        painter.setPen(it.color);
-        painter.drawText(it.rect, it.flags, it.kind == Item::Kind::Text ? it.text : doc.systemText(it, index));
-        break;
-      }
-      case Item::Kind::Line: {
-        QPen pen(it.color, it.pen);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        painter.drawLine(it.rect.topLeft(), it.rect.bottomRight());
-        break;
-      }
-      case Item::Kind::Box:
-        painter.setPen(it.pen > 0 ? QPen(it.color, it.pen) : QPen(Qt::NoPen));
-        painter.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
-        painter.drawRect(it.rect);
-        painter.setBrush(Qt::NoBrush);
-        break;
-      case Item::Kind::Image:
-        drawPicture(painter, it.rect, doc.images.value(it.image), it.fit);
-        break;
-    }
-  }
-  painter.restore();
+  PageRenderer(doc, painter.device()).draw(painter, index);
 }
 
 bool paintDocument(QPagedPaintDevice& device, const Document& doc, int from, int to) {
@@ -99,11 +239,12 @@ bool paintDocument(QPagedPaintDevice& device, const Document& doc, int from, int
   QPainter p;
   if (!p.begin(&device)) return false;
   const double scale = device.logicalDpiX() / kUnitsPerInch;
+  PageRenderer renderer(doc, &device);
   for (int i = from; i <= to; ++i) {
     if (i > from) device.newPage();
     p.resetTransform();
     p.scale(scale, scale);
-    renderPage(p, doc, i);
+    renderer.draw(p, i);
   }
   return p.end();
 }
@@ -123,9 +264,10 @@ void writePdf(const Document& doc, const QString& path) {
 
 int writePdf(Report report, const QString& path, const std::function<void(int rows, int of)>& progress) {
   LayoutJob job(std::move(report));
-  // The pages are counted first (their items let go as they are laid out), then each is laid
-  // out again as it is written: "page x of y" knows y, and memory holds a few pages.
-  job.setPagesHeld(2);
+  // The pages are paginated first, each page only described (its rows, the row its headers
+  // print, summary, footer), then each is laid out as it is written: "page x of y" knows y,
+  // no item is made twice, and memory holds one page.
+  job.describeOnly();
   while (!job.step(2000))
     if (progress) progress(job.rowsDone(), job.rows());
   writePdf(job.document(), path);

@@ -27,9 +27,10 @@ bool paintDocument(QPagedPaintDevice& device, const Document& doc, int from = 0,
 // Writes the whole document as a PDF file; throws AppError naming the file when it cannot.
 void writePdf(const Document& doc, const QString& path);
 
-// Lays the report out and writes it as a PDF file holding only a few laid-out pages at a time,
-// so a report of a million rows takes bounded memory; `progress` hears of the rows laid out
-// now and then. Returns the number of pages; throws as writePdf() above.
+// Paginates the report, keeping only what each page holds, then writes it as a PDF file laying
+// each page out as it is drawn: every page is laid out once and a report of a million rows
+// takes bounded memory; `progress` hears of the rows paginated now and then. Returns the
+// number of pages; throws as writePdf() above.
 int writePdf(Report report, const QString& path, const std::function<void(int rows, int of)>& progress = {});
 
 // One page as an image at `dpi` dots per inch, white paper.

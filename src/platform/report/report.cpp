@@ -33,6 +33,18 @@ QFont reportFont(const QString& family, double points, bool bold, bool italic) {
   return f;
 }
 
+ColumnFit fitColumns(double total, double width, double fontPt, double floorPt) {
+  ColumnFit fit;
+  if (total > width && width > 0) fit.columns = width / total;
+  fit.font = fontPt > 0 ? std::min(1.0, std::max(fit.columns, floorPt / fontPt)) : 1.0;
+  return fit;
+}
+
+QFont scaledFont(QFont font, double factor) {
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
+  return font;
+}
+
 namespace {
 Element make(ElementType type, const QString& name, const QRectF& rect) {
   Element e;

@@ -61,6 +61,17 @@ struct PageSetup {
 // (Liberation Sans and DejaVu Sans); any other family is asked of the system as it is.
 QFont reportFont(const QString& family, double points, bool bold = false, bool italic = false);
 
+// How columns `total` wide print across `width`: narrowed together when wider (columns), and
+// the font with them (font), but not below `floorPt` of a font of `fontPt`. A text that fits
+// its column on the screen then fits it on paper, unless the floor stopped the font.
+struct ColumnFit {
+  double columns = 1;
+  double font = 1;
+};
+ColumnFit fitColumns(double total, double width, double fontPt, double floorPt);
+// `font` at `factor` times its size.
+QFont scaledFont(QFont font, double factor);
+
 enum class ElementType { Text, Field, System, Line, Box, Image };
 enum class SystemField { DateTime, Date, Time, PageNumber, PageCount, PageOfPages };
 enum class ImageFit { Stretch, Proportional, Normal };
@@ -83,9 +94,6 @@ struct Element {
   bool wordWrap = false;
   // Grows downwards to show its whole text (wrapping at its width); the band grows with it.
   bool stretch = false;
-  // Stretching only: a text wider than the element first prints on one line in a smaller font,
-  // down to this size in points; only what does not fit even then wraps. 0: never shrinks.
-  double shrinkToPt = 0;
   double pen = 1;     // rules and box outlines, layout units
   QColor fill;        // box fill, invalid: none
   QImage image;

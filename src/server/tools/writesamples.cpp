@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   try {
     pi::server::writeSampleFiles(QString::fromLocal8Bit(argv[1]));
   } catch (const pi::server::ConnectionError& e) {
-    std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));
     return 1;
   }
   return 0;
