@@ -39,7 +39,7 @@ class NumberWidths {
     QString reversed = set;
     std::reverse(reversed.begin(), reversed.end());
     ok_ = true;
-    for (const QString& probe : {set, reversed, QStringLiteral("11/11/2011 10.000,111-7:77")}) {
+    for (const QString& probe : {set, reversed, QStringLiteral("11/11/2011-10.000,111:77")}) {
       const double sum = width(probe);
       if (sum < 0 || std::abs(sum - fm.horizontalAdvance(probe)) > 1e-9) ok_ = false;
     }

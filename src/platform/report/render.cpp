@@ -221,7 +221,7 @@ class PageRenderer {
     n.height = all.height;
     QString reversed = set;
     std::reverse(reversed.begin(), reversed.end());
-    for (const QString& probe : {reversed, QStringLiteral("11/11/2011 10.000,111-7:77").remove(QLatin1Char(' '))}) {
+    for (const QString& probe : {reversed, QStringLiteral("11/11/2011-10.000,111:77")}) {
       const Shaped whole = shaped(face, probe);
       Shaped parts;
       if (!whole.ok || !assemble(n, probe, parts) || whole.glyphs != parts.glyphs || whole.raw != parts.raw ||
