@@ -1,6 +1,7 @@
 // The four layout readers through the whole reading, on both backends: every structure
 // bound and every field check with its exact position, content and message (one-line
 // files), and the item columns each layout stores.
+#include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
 
@@ -315,6 +316,34 @@ Values operator+(Values a, const Values& b) {
   return a;
 }
 
+// On PostgreSQL each value is stored as the same value written as text is: a number keeps
+// the decimals of its text form ("7.5" one, "0.3" three in a column of three).
+void expectStoredAsText(const QSqlDatabase& db, qint64 idArquivo, const std::vector<Values>& items) {
+  QSqlQuery ids(db);
+  ASSERT_TRUE(ids.exec(QStringLiteral("SELECT id_importacao_produto_item FROM velta_ven.importacao_produto_item "
+                                      "WHERE id_importacao_produto_arquivo = %1 ORDER BY 1")
+                           .arg(idArquivo)));
+  for (const Values& item : items) {
+    ASSERT_TRUE(ids.next());
+    for (auto it = item.begin(); it != item.end(); ++it) {
+      if (it.value() == QLatin1String("null")) continue;
+      QSqlQuery type(db);
+      ASSERT_TRUE(type.exec(QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                                           "'velta_ven.importacao_produto_item'::regclass AND attname = lower('%1')")
+                                .arg(it.key())));
+      ASSERT_TRUE(type.next()) << it.key().toStdString();
+      QSqlQuery q(db);
+      q.prepare(QStringLiteral("SELECT CAST(%1 AS text), CAST(CAST(CAST(:v AS text) AS %2) AS text) FROM "
+                               "velta_ven.importacao_produto_item WHERE id_importacao_produto_item = :id")
+                    .arg(it.key(), type.value(0).toString()));
+      q.bindValue(QStringLiteral(":v"), it.value());
+      q.bindValue(QStringLiteral(":id"), ids.value(0));
+      ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+      EXPECT_EQ(q.value(0).toString(), q.value(1).toString()) << it.key().toStdString();
+    }
+  }
+}
+
 struct StoreCase {
   const char* name;
   int leiaute;
@@ -384,6 +413,9 @@ TEST_P(IngestLayouts, StoredColumns) {
                       {"SERIE", "7"}, {"NUMERO_DOCUMENTO", "555"}}},
        {QStringLiteral("555"), QStringLiteral(" 7 ")}},
       {"218 without a header", Layout218, {t218()}, {l218}},
+      {"218 with a series of decimals", Layout218, {t218([](Box218& b) { b.caixa = "7200000009"; })},
+       {l218 + Values{{"NUMERO_CAIXA", "7200000009"}, {"SERIE", "7.5"}, {"NUMERO_DOCUMENTO", "1000000000000000"}}},
+       {QStringLiteral("1000000000000000"), QStringLiteral("7,50")}},
       {"251", Layout251, {t251()},
        {dates + product1 + weights +
         Values{{"NUMERO_CAIXA", "7300000001"}, {"QUANTIDADE", "0.012"}, {"SERIE", "1"}, {"NUMERO_DOCUMENTO", "12345"}}}},
@@ -408,6 +440,7 @@ TEST_P(IngestLayouts, StoredColumns) {
     const auto stored = items(out.idArquivo);
     ASSERT_EQ(stored.size(), c.items.size());
     for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(text(stored[i]), text(withNulls(c.items[i]))) << "line " << i + 1;
+    if (isPostgres()) expectStoredAsText(conn(), out.idArquivo, c.items);
   }
 }
 

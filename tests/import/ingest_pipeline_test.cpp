@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "import/ingest_support.h"
+#include "import/store/values.h"
 #include "server/schema.h"
 
 using namespace pi;
@@ -445,13 +446,17 @@ TEST_P(IngestPipeline, DatabaseRefusalAmongManyBoxesLeavesNothingAndTheTriggersB
 
 TEST_P(IngestPipeline, DatabaseFailureOnTheFileRow) {
   failOn(QStringLiteral("INSERT"), QStringLiteral("importacao_produto_arquivo"), QString(), QStringLiteral("arquivo recusado"));
-  const IngestOutcome out = read(LayoutERP, cleanLines(LayoutERP, 3));
-  EXPECT_EQ(out.result, IngestOutcome::Failed);
-  EXPECT_TRUE(out.message.startsWith(QStringLiteral("Falha ao gravar o arquivo.\rErro: ")));
-  EXPECT_TRUE(out.message.contains(QStringLiteral("arquivo recusado")));
-  EXPECT_TRUE(out.message.endsWith(kCancelado));
-  EXPECT_EQ(progress.caption_, QString());
-  expectNothingStored(out);
+  // A small file's row goes in one statement, a large one's (over 256 KB) by a bulk path.
+  for (const int lines : {3, 1000}) {
+    SCOPED_TRACE(lines);
+    const IngestOutcome out = read(LayoutERP, cleanLines(LayoutERP, lines));
+    EXPECT_EQ(out.result, IngestOutcome::Failed);
+    EXPECT_TRUE(out.message.startsWith(QStringLiteral("Falha ao gravar o arquivo.\rErro: ")));
+    EXPECT_TRUE(out.message.contains(QStringLiteral("arquivo recusado"))) << out.message.toStdString();
+    EXPECT_TRUE(out.message.endsWith(kCancelado));
+    EXPECT_EQ(progress.caption_, QString());
+    expectNothingStored(out);
+  }
 }
 
 TEST_P(IngestPipeline, ProductThatNoLongerResolvesWhenStoredFailsTheReading) {
@@ -510,6 +515,18 @@ TEST_P(IngestPipeline, LargeFileTextIsStoredWhole) {
                                                "id_importacao_produto_arquivo = %1").arg(out.idArquivo)).toString();
   EXPECT_EQ(stored.size(), line.size() + 2);
   EXPECT_TRUE(stored == line + QStringLiteral("\r\n"));
+  // The rest of the row as a small file's: its name, digest, layout and the server's clock.
+  QSqlQuery row(conn());
+  ASSERT_TRUE(row.exec(QStringLiteral("SELECT nome_arquivo, sha256_arquivo, layout, data_inclusao, velta_sysdate() FROM "
+                                      "velta_ven.importacao_produto_arquivo WHERE id_importacao_produto_arquivo = %1")
+                           .arg(out.idArquivo)));
+  ASSERT_TRUE(row.next());
+  EXPECT_EQ(row.value(0).toString(), lastName);
+  EXPECT_EQ(row.value(1).toString().size(), 64);
+  EXPECT_EQ(row.value(2).toString(), QStringLiteral("218"));
+  const QDateTime stamped = values::readDateTime(row.value(3)), now = values::readDateTime(row.value(4));
+  ASSERT_TRUE(stamped.isValid());
+  EXPECT_LE(std::abs(stamped.secsTo(now)), 120) << stamped.toString().toStdString() << " / " << now.toString().toStdString();
   if (!isPostgres()) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT typeof(arquivo) FROM velta_ven.importacao_produto_arquivo WHERE "
                                     "id_importacao_produto_arquivo = %1").arg(out.idArquivo)).toString(),

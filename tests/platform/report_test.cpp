@@ -97,6 +97,26 @@ TEST(ReportLayout, StretchingFieldGrowsItsBandAndPushesTheNextRowDown) {
   EXPECT_NEAR(second->rect.top(), first->rect.top() + needed + 1 + 1, 0.5);
 }
 
+// Numbers and dates are measured from their characters' advances: a text exactly as wide as
+// its field stays on one line, one a hair wider wraps, as shaped text does.
+TEST(ReportLayout, NumbersFitTheirFieldExactlyAsShapedTextDoes) {
+  for (const QString& family : {QStringLiteral("Tahoma"), QStringLiteral("Arial")}) {
+    const QFont font = reportFont(family, 4.35);
+    for (const QString& t : {QStringLiteral("7400000001"), QStringLiteral("01/03/2026"), QStringLiteral("1.234.567,000"),
+                             QStringLiteral("-0,300"), QStringLiteral("10:15")}) {
+      for (const double slack : {0.0, -0.01}) {
+        Report r;
+        r.detail.height = 20;
+        r.detail.add(field(QStringLiteral("t"), QRectF(0, 0, textWidth(t, font) + slack, 10), QStringLiteral("T"), font,
+                           Qt::AlignLeft, true));
+        r.data = std::make_shared<TableSource>(QStringList{QStringLiteral("T")}, QList<QStringList>{{t}});
+        const Item& item = layout(r).pages.first().items.first();
+        EXPECT_EQ(bool(item.flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)), slack < 0) << t.toStdString() << " " << slack;
+      }
+    }
+  }
+}
+
 TEST(ReportLayout, HeaderFieldsShowTheFirstRowOfTheirPageAndTheSummaryComesLast) {
   Report r = listReport(60);
   r.pageHeader.add(field(QStringLiteral("first"), QRectF(420, 4, 200, 16), QStringLiteral("NOME")));

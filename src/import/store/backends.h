@@ -29,7 +29,8 @@ class ItemColumns {
 
  private:
   const std::vector<Coluna>& colunas_;
-  std::vector<QVariant> values_;
+  std::vector<QVariant> values_;  // the four leading columns
+  std::vector<const QVariant*> addresses_;
   std::unique_ptr<BulkInsert> bulk_;
 };
 

@@ -58,7 +58,9 @@ ItemColumns::ItemColumns(Database& db, const std::vector<Coluna>& colunas) : col
   QStringList names = {QStringLiteral("ID_IMPORTACAO_PRODUTO_ITEM"), QStringLiteral("ID_IMPORTACAO_PRODUTO_ARQUIVO"),
                        QStringLiteral("CODIGO_PRODUTO_ARQUIVO"), QStringLiteral("SEQUENCIAL_PRODUTO")};
   for (Coluna c : colunas_) names << nomeColuna(c);
-  values_.resize(static_cast<size_t>(names.size()));
+  values_.resize(4);
+  addresses_.resize(static_cast<size_t>(names.size()));
+  for (size_t i = 0; i < values_.size(); ++i) addresses_[i] = &values_[i];
   bulk_ = std::make_unique<BulkInsert>(db, QStringLiteral("VELTA_VEN.IMPORTACAO_PRODUTO_ITEM"), names);
 }
 
@@ -69,8 +71,9 @@ void ItemColumns::add(qint64 id, qint64 idArquivo, const QString& codigo, qint64
   values_[1] = idArquivo;
   values_[2] = codigo.isEmpty() ? QVariant() : QVariant(codigo);
   values_[3] = produto;
-  for (size_t i = 0; i < colunas_.size(); ++i) values_[i + 4] = row[colunas_[i]];
-  bulk_->add(values_.data());
+  // The layout's values are bound where the row holds them.
+  for (size_t i = 0; i < colunas_.size(); ++i) addresses_[i + 4] = &row[colunas_[i]];
+  bulk_->add(addresses_.data());
 }
 
 void ItemColumns::finish() { bulk_->finish(); }

@@ -104,7 +104,7 @@ bool isInteger(int type) {
 
 struct BulkInsert::Backend {
   virtual ~Backend() = default;
-  virtual void add(const QVariant* values) = 0;
+  virtual void add(const QVariant* const* values) = 0;
   virtual void finish() = 0;
 };
 
@@ -173,8 +173,8 @@ struct BulkInsert::SqliteBackend final : BulkInsert::Backend {
     }
   }
 
-  void add(const QVariant* values) override {
-    for (int i = 0; i < columns_; ++i) bind(i + 1, values[i]);
+  void add(const QVariant* const* values) override {
+    for (int i = 0; i < columns_; ++i) bind(i + 1, *values[i]);
     const int rc = sqlite3_step(stmt_);
     sqlite3_reset(stmt_);
     if (rc != SQLITE_DONE) throw error(rc);
@@ -334,10 +334,10 @@ struct BulkInsert::CopyBackend final : BulkInsert::Backend {
     }
   }
 
-  void add(const QVariant* values) override {
+  void add(const QVariant* const* values) override {
     for (qsizetype i = 0; i < columns_; ++i) {
       if (i) buffer_ += '\t';
-      const QVariant& v = values[i];
+      const QVariant& v = *values[i];
       if (v.userType() == QMetaType::QString && static_cast<const QString*>(v.constData())->size() > kPiece)
         appendLongText(*static_cast<const QString*>(v.constData()));
       else if (v.userType() == QMetaType::QByteArray && static_cast<const QByteArray*>(v.constData())->size() > kPiece)
@@ -402,7 +402,13 @@ std::unique_ptr<BulkInsert> BulkInsert::sqliteStatement(Database& db, const QStr
 
 BulkInsert::~BulkInsert() = default;
 
-void BulkInsert::add(const QVariant* values) { backend_->add(values); }
+void BulkInsert::add(const QVariant* values) {
+  addresses_.resize(static_cast<size_t>(columns_));
+  for (qsizetype i = 0; i < columns_; ++i) addresses_[static_cast<size_t>(i)] = values + i;
+  backend_->add(addresses_.data());
+}
+
+void BulkInsert::add(const QVariant* const* values) { backend_->add(values); }
 
 void BulkInsert::finish() { backend_->finish(); }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace pi {
 
@@ -29,6 +30,8 @@ class BulkInsert {
   qsizetype columnCount() const { return columns_; }
   // One row: `values` holds columnCount() values in column order.
   void add(const QVariant* values);
+  // The same with each value given by its address: a row held elsewhere is not copied.
+  void add(const QVariant* const* values);
   // Sends what is still buffered and ends the bulk path; the rows are then in the table.
   void finish();
 
@@ -39,6 +42,7 @@ class BulkInsert {
   BulkInsert(std::unique_ptr<Backend> backend, qsizetype columns);
   qsizetype columns_;
   std::unique_ptr<Backend> backend_;
+  std::vector<const QVariant*> addresses_;
 };
 
 // Keeps freed memory in the process while bulk work runs. With glibc's adaptive thresholds a

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
 
@@ -25,6 +27,40 @@ const QPaintDevice* measuringDevice() {
 
 constexpr double kEpsilon = 0.01;
 
+// Widths of texts made only of digits and a number's or a date's punctuation, summed from each
+// character's advance: a box number or a weight is often unique, and shaping each one would
+// cost more than the rest of its row. Used only where the font shapes these characters one by
+// one (no kerning, no ligature), which is checked against shaped texts first.
+class NumberWidths {
+ public:
+  explicit NumberWidths(const QFontMetricsF& fm) {
+    const QString set = QStringLiteral("0123456789.,/:-");
+    for (const QChar c : set) advance_[c.unicode()] = fm.horizontalAdvance(QString(c));
+    QString reversed = set;
+    std::reverse(reversed.begin(), reversed.end());
+    ok_ = true;
+    for (const QString& probe : {set, reversed, QStringLiteral("11/11/2011-10.000,111:77")}) {
+      const double sum = width(probe);
+      if (sum < 0 || std::abs(sum - fm.horizontalAdvance(probe)) > 1e-9) ok_ = false;
+    }
+  }
+  // The text's width, or -1 when it holds another character (or the font is not plain there).
+  double width(const QString& text) const {
+    double w = 0;
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      if (u >= 128 || advance_[u] <= 0) return -1;
+      w += advance_[u];
+    }
+    return w;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::array<double, 128> advance_{};
+  bool ok_ = false;
+};
+
 int textFlags(const Element& e) {
   int flags = static_cast<int>(e.align);
   if (!(e.align & Qt::AlignVertical_Mask)) flags |= Qt::AlignTop;
@@ -40,6 +76,7 @@ struct Prepared {
   int field = -1;
   int flags = 0;
   std::unique_ptr<QFontMetricsF> metrics;  // stretching elements only
+  std::unique_ptr<NumberWidths> numbers;    // stretching elements only, when the font allows
   // What a text measured in this element (stretching ones): a band's height and its items
   // ask alike, and the texts of a column repeat (products, dates, files).
   struct Measure {
@@ -47,6 +84,7 @@ struct Prepared {
     double height = 0;
   };
   mutable QHash<QString, Measure> measured;
+  Measure oneLine;  // a text that fits on one line
 };
 
 struct PreparedBand {
@@ -211,6 +249,10 @@ class Layouter {
       }
       if (e.stretch && (e.type == ElementType::Field || e.type == ElementType::Text)) {
         p.metrics = std::make_unique<QFontMetricsF>(font, measuringDevice());
+        p.numbers = std::make_unique<NumberWidths>(*p.metrics);
+        if (!p.numbers->ok()) p.numbers.reset();
+        p.oneLine.flags = p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere);
+        p.oneLine.height = std::max(e.rect.height(), p.metrics->height());
         pb.stretches = true;
       }
       pb.elements.push_back(std::move(p));
@@ -256,6 +298,10 @@ class Layouter {
   // A stretching element's text measured once: its flags and height. A text that fits on one
   // line loses its wrapping flags, so it is drawn as the one line it is.
   const Prepared::Measure& measure(const Prepared& p, const QString& text) const {
+    if (p.numbers && !text.isEmpty()) {
+      const double w = p.numbers->width(text);
+      if (w >= 0 && w <= p.e->rect.width()) return p.oneLine;
+    }
     auto it = p.measured.constFind(text);
     if (it != p.measured.cend()) return *it;
     if (p.measured.size() >= 4096) p.measured.clear();
@@ -265,8 +311,7 @@ class Layouter {
       m.flags = p.flags;
       m.height = rc.height();
     } else if (!text.contains(QLatin1Char('\n')) && p.metrics->horizontalAdvance(text) <= rc.width()) {
-      m.flags = p.flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere);
-      m.height = std::max(rc.height(), p.metrics->height());
+      m = p.oneLine;
     } else {
       m.flags = stretchFlags(p, text);
       m.height = std::max(rc.height(), p.metrics->boundingRect(QRectF(0, 0, rc.width(), 1e6), m.flags, text).height());

@@ -9,6 +9,9 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include "base/apperror.h"
@@ -125,9 +128,22 @@ class PageRenderer {
     double width = 0;
     double height = 0;
   };
+  // Digits and a number's or a date's punctuation, shaped one by one: a box number is often
+  // unique, so it is put together from its characters instead of shaped on its own. Used only
+  // where that gives what shaping the whole text gives (checked on a few texts first).
+  struct Numbers {
+    bool checked = false;
+    bool ok = false;
+    QRawFont raw;
+    std::array<quint32, 128> glyph{};
+    std::array<double, 128> advance{};
+    double baseline = 0;
+    double height = 0;
+  };
   struct Face {
     QFont font;
     QHash<QString, Shaped> shaped;
+    Numbers numbers;
   };
   // Glyphs waiting to be drawn in one font and colour.
   struct Run {
@@ -150,11 +166,7 @@ class PageRenderer {
     return true;
   }
 
-  const Shaped& shape(int font, const QString& text) {
-    Face& face = faces_[font];
-    auto it = face.shaped.constFind(text);
-    if (it != face.shaped.cend()) return *it;
-    if (face.shaped.size() >= 8192) face.shaped.clear();
+  Shaped shaped(const Face& face, const QString& text) const {
     Shaped s;
     QTextLayout layout(text, face.font, const_cast<QPaintDevice*>(device_));
     layout.beginLayout();
@@ -171,7 +183,66 @@ class PageRenderer {
       s.width = line.horizontalAdvance();
       s.height = line.ascent() + line.descent();
     }
-    return *face.shaped.insert(text, std::move(s));
+    return s;
+  }
+
+  // The text put together from its characters' glyphs, false when it holds another character.
+  bool assemble(const Numbers& n, const QString& text, Shaped& out) const {
+    out.glyphs.resize(text.size());
+    out.positions.resize(text.size());
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t u = text.at(i).unicode();
+      if (u >= 128 || n.advance[u] <= 0) return false;
+      out.glyphs[i] = n.glyph[u];
+      out.positions[i] = QPointF(x, n.baseline);
+      x += n.advance[u];
+    }
+    out.ok = true;
+    out.raw = n.raw;
+    out.width = x;
+    out.height = n.height;
+    return true;
+  }
+
+  void checkNumbers(Face& face) const {
+    Numbers& n = face.numbers;
+    n.checked = true;
+    const QString set = QStringLiteral("0123456789.,/:-");
+    const Shaped all = shaped(face, set);
+    if (!all.ok || all.glyphs.size() != set.size()) return;
+    for (qsizetype i = 0; i < set.size(); ++i) {
+      const char16_t u = set.at(i).unicode();
+      n.glyph[u] = all.glyphs[i];
+      n.advance[u] = (i + 1 < set.size() ? all.positions[i + 1].x() : all.width) - all.positions[i].x();
+    }
+    n.raw = all.raw;
+    n.baseline = all.positions.first().y();
+    n.height = all.height;
+    QString reversed = set;
+    std::reverse(reversed.begin(), reversed.end());
+    for (const QString& probe : {reversed, QStringLiteral("11/11/2011-10.000,111:77")}) {
+      const Shaped whole = shaped(face, probe);
+      Shaped parts;
+      if (!whole.ok || !assemble(n, probe, parts) || whole.glyphs != parts.glyphs || whole.raw != parts.raw ||
+          std::abs(whole.width - parts.width) > 1e-9)
+        return;
+      for (qsizetype i = 0; i < probe.size(); ++i)
+        if (std::abs(whole.positions[i].x() - parts.positions[i].x()) > 1e-9 ||
+            std::abs(whole.positions[i].y() - parts.positions[i].y()) > 1e-9)
+          return;
+    }
+    n.ok = true;
+  }
+
+  const Shaped& shape(int font, const QString& text) {
+    Face& face = faces_[font];
+    if (!face.numbers.checked) checkNumbers(face);
+    if (face.numbers.ok && assemble(face.numbers, text, number_)) return number_;
+    auto it = face.shaped.constFind(text);
+    if (it != face.shaped.cend()) return *it;
+    if (face.shaped.size() >= 8192) face.shaped.clear();
+    return *face.shaped.insert(text, shaped(face, text));
   }
 
   // Puts a one-line text among the page's glyph runs; false when it must be drawn as text.
@@ -223,6 +294,7 @@ class PageRenderer {
   std::vector<Face> faces_;
   Run run_;
   bool pending_ = false;
+  Shaped number_;  // the last text put together from its characters
   int font_ = -1;
 };
 
