@@ -14,6 +14,7 @@
 #include "import/store/backends.h"
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/field.h"
 #include "platform/dataset/decimal.h"
 #include "platform/dataset/nativehandle.h"
 #include "platform/dataset/sql.h"
@@ -242,18 +243,6 @@ Tipo tipoDe(Coluna c) {
   }
 }
 
-bool inteiro(int type) {
-  switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort: return true;
-    default: return false;
-  }
-}
 
 // The item rows of a file as one binary copy: each value goes out in the form the server
 // keeps it (a number's groups of digits, a date's day count), so the server parses no text;
@@ -293,7 +282,7 @@ class PostgresItems final : public ItemWriter {
     switch (tipo) {
       case Tipo::Numero:
         if (decimal) return copy_.numeric(static_cast<const Decimal3*>(v.constData())->milli());
-        if (inteiro(type)) return copy_.numeric(v.toLongLong(), true);
+        if (isWholeNumberType(type)) return copy_.numeric(v.toLongLong(), true);
         if (type == QMetaType::Bool) return copy_.numeric(v.toBool() ? 1 : 0, true);
         if (type == QMetaType::Double || type == QMetaType::Float) {
           if (copy_.numeric(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest))) return;

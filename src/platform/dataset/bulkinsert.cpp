@@ -12,6 +12,7 @@
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/field.h"
 #include "platform/dataset/decimal.h"
 #include "platform/dataset/nativehandle.h"
 
@@ -87,17 +88,7 @@ bool isNullValue(const QVariant& v) {
 }
 
 bool isInteger(int type) {
-  switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool: return true;
-    default: return false;
-  }
+  return isWholeNumberType(type) || type == QMetaType::Bool;
 }
 
 }  // namespace

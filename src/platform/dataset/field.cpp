@@ -369,4 +369,18 @@ QByteArray Field::asBytes() const {
 void Field::setAsString(const QString& text) { setValue(parseText(text)); }
 QString Field::displayText() const { return displayTextOf(value()); }
 
+bool isWholeNumberType(int typeId) {
+  switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
+    default: return false;
+  }
+}
+
 }  // namespace pi

@@ -18,6 +18,9 @@ class DataSet;
 // A null value is an invalid QVariant.
 enum class FieldType { String, Integer, Float, Decimal, Date, DateTime, Boolean, Blob, Clob };
 
+// Whether a value of this meta type is a whole number; bool is not one.
+bool isWholeNumberType(int typeId);
+
 // Converts a value read from a database (SQLite gives dates as text, PostgreSQL may give
 // numeric as text) or set by code to the field type. Null stays null (invalid QVariant).
 // Throws AppError when the value cannot be converted.

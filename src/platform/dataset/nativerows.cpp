@@ -8,6 +8,7 @@
 
 #include "platform/dataset/database.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/field.h"
 #include "platform/dataset/nativehandle.h"
 
 namespace pi {
@@ -36,18 +37,7 @@ struct NativeRows::Backend {
 
 namespace {
 bool isWholeNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-      return true;
-    default:
-      return false;
-  }
+  return isWholeNumberType(v.typeId()) || v.typeId() == QMetaType::Bool;
 }
 }  // namespace
 
