@@ -5,29 +5,16 @@
 
 namespace pi::cli {
 
-namespace {
-int active = 1;
-}
+// One active language for the command line's own texts and the lower layers' messages
+// (a database that cannot be opened, an output that cannot be written).
+void setLanguage(int l) { setMessageLanguage(l); }
 
-void setLanguage(int l) {
-  active = l == 2 || l == 3 ? l : 1;
-  // The lower layers' own messages (a database that cannot be opened, an output that
-  // cannot be written) speak it too.
-  setMessageLanguage(active);
-}
-
-int language() { return active; }
+int language() { return messageLanguage(); }
 
 int languageFromEnvironment() { return program::languageFromEnvironment(); }
 
 int parseLanguage(const QString& value) { return program::parseLanguage(value); }
 
-QString L(const char* pt, const char* es, const char* en) {
-  switch (active) {
-    case 2: return QString::fromUtf8(es);
-    case 3: return QString::fromUtf8(en);
-    default: return QString::fromUtf8(pt);
-  }
-}
+QString L(const char* pt, const char* es, const char* en) { return said(pt, es, en); }
 
 }  // namespace pi::cli
